@@ -1,0 +1,130 @@
+// Settings, start-up and the calculation and distribution commands, without any window.
+//
+// Calculator holds the values the windows and the CLI share: the data tables, the committed
+// settings, FieldSize, HalfFieldMm, DistributionReady and the results. A front end commits the
+// texts of its eight boxes (CommitBox), sets the waveform, and runs Calculate with the selected
+// field-size option; the distribution is computed by ComputeDistribution. Inputs the model cannot
+// handle are refused before anything is computed, and a refused or implausible calculation changes
+// no result.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DataTables.h"
+#include "Physics.h"
+
+namespace dbsf {
+
+// The eight input boxes of the main window, in their commit order.
+enum class Box { Text1, Text2, Text3, Text4, Text5, Text8, Text9, Text23 };
+
+struct BoxInfo {
+  Box box;
+  const char* name;           // the control's name, e.g. "Text5"
+  const char* cliName;        // the CLI option without dashes, e.g. "kv"
+  const char* defaultText;    // the default box text
+  double defaultValue;        // the default setting, the constant itself (not read back from the text)
+  double factor;              // 0.1 for the three filter boxes (mm typed, cm stored), else 1
+  double CalculationSettings::*field;
+};
+
+// Text1, Text2, Text3, Text4, Text5, Text8, Text9, Text23.
+const std::array<BoxInfo, 8>& Boxes();
+const BoxInfo& InfoOf(Box box);
+
+// The four field-size options; the value is the full side in cm.
+enum class FieldOption { Option4 = 10, Option5 = 20, Option6 = 30, Option7 = 40 };
+inline double FullSideOf(FieldOption option) { return static_cast<double>(static_cast<int>(option)); }
+inline double HalfSideOf(FieldOption option) { return 0.5 * FullSideOf(option); }
+std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm);
+
+// The box text committed to its field: the box-number rule, then x 0.1 for the filter boxes.
+double CommittedValue(Box box, std::string_view text);
+
+// Why a calculation or distribution did not run.
+enum class Refusal {
+  None,
+  Implausible,            // subject thicker than FID - FSD: the model's own warning
+  NonFiniteInput,         // a box holds an infinite value (e.g. 1e999)
+  TubeVoltageTooHigh,     // above 150 kV: beyond the tables
+  TargetAngleUnusable,    // the anode path factor 1 / tan(angle) is not finite (angle 0)
+  NoSpectrum,             // the spectrum total is 0 or not finite (e.g. below about 1 kV)
+  NoSkinDose,             // the skin-dose weights have no positive, finite total
+  NonFiniteResult,        // a result came out infinite or not a number
+  NoCalculation,          // a distribution was asked for before any calculation
+};
+
+struct Outcome {
+  Refusal refusal = Refusal::None;
+  std::optional<Box> box;  // the box to correct, where one is to blame
+  std::string message;     // English, for the CLI and logs
+  bool ok() const { return refusal == Refusal::None; }
+};
+
+// The warning text of the plausibility check, exactly as the window shows it.
+inline constexpr const char* kImplausibleMessage = "  被写体厚が (FID-FSD) より大きくなっています  ";
+
+// The Japanese text a window shows for a refusal (the plausibility warning for Implausible).
+std::string JapaneseMessage(const Outcome& outcome);
+
+class Calculator {
+ public:
+  Calculator() = default;
+  explicit Calculator(const DataTables& tables) : m_tables(tables) {}
+
+  // Settings to their defaults, DistributionReady = 0. (Box texts: BoxInfo::defaultText.)
+  void SetDefaultSettings();
+
+  void CommitBox(Box box, std::string_view text);
+  void SetRectification(std::int16_t code) { m_settings.Rectification = code; }
+
+  // The calculation command after the boxes are committed: FieldSize and HalfFieldMm from the
+  // option, the plausibility check, the limits, the spectrum and the beam-centre BSF. On success
+  // the results are replaced and DistributionReady = 0; otherwise no result changes (FieldSize and
+  // HalfFieldMm keep the new values, as after the plausibility warning).
+  Outcome Calculate(FieldOption selected);
+
+  // The distribution for the option selected now, with the tube voltage committed now and the
+  // dose weights of the last calculation. On success RelBsfMap and FieldSize are replaced; the
+  // caller sets DistributionReady. Uses the fast distribution.
+  Outcome ComputeDistribution(FieldOption selected, const DistributionProgress& progress = {});
+
+  const DataTables& Tables() const { return m_tables; }
+  const CalculationSettings& Settings() const { return m_settings; }
+  CalculationSettings& MutableSettings() { return m_settings; }
+  std::optional<double> FieldSize() const { return m_fieldSize; }
+  std::optional<double> HalfFieldMm() const { return m_halfFieldMm; }
+  std::int16_t DistributionReady() const { return m_distributionReady; }
+  void SetDistributionReady(std::int16_t value) { m_distributionReady = value; }
+
+  bool HasResult() const { return m_hasResult; }
+  const BinArray& Spectrum() const { return m_spectrum; }
+  const CentralBsfResult& Central() const { return m_central; }
+  double CentralBsf() const { return m_central.CentralBsf; }
+  // The beam-centre BSF as Label68 shows it ("#0.000"); empty before the first calculation.
+  const std::string& CentralBsfText() const { return m_centralBsfText; }
+  const RelBsfMapArray& RelBsfMap() const { return *m_map; }
+
+ private:
+  DataTables m_tables{};
+  CalculationSettings m_settings{};
+  std::optional<double> m_fieldSize;
+  std::optional<double> m_halfFieldMm;
+  std::int16_t m_distributionReady = 0;
+  bool m_hasResult = false;
+  BinArray m_spectrum{};
+  CentralBsfResult m_central{};
+  std::string m_centralBsfText;
+  std::unique_ptr<RelBsfMapArray> m_map = std::make_unique<RelBsfMapArray>();
+};
+
+// Data folder search: the given folder; else the current folder if it holds both files; else the
+// shipped data folder (beside the program in ../share/dbsf, the build tree's share/, or the
+// installed one). Returns the folder to load from ("" = current folder).
+std::string FindDataDirectory(const std::string& explicitDirectory, const std::string& programPath);
+
+}  // namespace dbsf

@@ -1,0 +1,109 @@
+// The dosimetry computations.
+//
+// Pipeline: ComputeSpectrum models the relative photon spectrum of a tungsten anode on the 0.5 keV
+// bins (thick-target bremsstrahlung with Thomson-Whiddington slowing down, anode self-absorption,
+// tungsten K lines, the high-voltage waveform as weighted phases, Al/Cu filtration, photon numbers
+// normalised to 1). ComputeCentralBsf weights that spectrum by skin dose (DoseWeight), sums the
+// differential-BSF table ring by ring at the centre of the square field (inverse-square weight,
+// share of each ring inside the field) at every grid energy up to TopGridIndex, and averages over
+// the spectrum (InterpolateAtEnergy, DoseWeightedAverage) into CentralBsf. ComputeBsfDistribution
+// splits the field at every millimetre of one octant into four corner rectangles, sums their rings
+// the same way without the inverse-square weight, averages, and gives RelBsfMap in percent of the
+// field centre.
+//
+// The arithmetic is the model's own to the last bit: pi is 3.14159 (so sin of 90 degrees falls
+// short of 1 by 8.8e-13 and the top bin of a whole-number kV stays empty), loop bounds such as
+// 2 x TubeVoltage are compared as reals and never rounded, the field is stepped as 0.1 x index,
+// and the additions run in the model's order. These literal versions are the reference against
+// which faster ones are tested.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "DataTables.h"
+
+namespace dbsf {
+
+inline constexpr double kModelPi = 3.14159;  // the model's pi, never the full-precision constant
+
+// The user's inputs in internal units (kV, degrees, cm) and the waveform code.
+struct CalculationSettings {
+  double TubeVoltage = 0;            // kV peak
+  double TargetAngle = 0;            // degrees
+  double InherentAl = 0;             // cm Al equivalent
+  double AddedAl = 0;                // cm Al
+  double AddedCu = 0;                // cm Cu
+  double FocusReceptorDistance = 0;  // cm
+  double SubjectThickness = 0;       // cm
+  double FocusSurfaceDistance = 0;   // cm
+  std::int16_t Rectification = 1;    // 1 constant potential, 2 three-phase 12-peak, 3 single-phase
+};
+
+// Fills Spectrum (bins 2..2 x TubeVoltage, entry 1 and the rest 0) and returns the normalisation
+// total. Only when that total is positive and finite is the spectrum normalised; otherwise it holds
+// the unnormalised values and must not be used. Never reads or writes beyond bin 300.
+double ComputeSpectrum(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum);
+
+// 1 / tan(3.14159 x TargetAngle / 180), the anode path factor of the spectrum model.
+double TargetCotangent(double targetAngle_deg);
+
+struct CentralBsfResult {
+  BinArray DoseWeight{};         // bins 2..2 x TubeVoltage; all other bins 0
+  double DoseWeightTotal = 0;    // the normalisation total of the dose weights
+  int TopGridIndex = 0;
+  GridArray CentralBsfAtGrid{};  // grid indices 1..TopGridIndex; the rest 0
+  double CentralBsf = 0;
+};
+
+// First grid index k >= 2 with GridEnergy(k) >= tubeVoltage; 32 when none is (above 150 kV).
+int FindTopGridIndex(double tubeVoltage, const GridArray& gridEnergy);
+
+// B at energy_keV, linear in energy between the grid energies that bracket it (the first k >= 2
+// with GridEnergy(k) > E); an energy equal to a grid energy yields that entry exactly. Energies at
+// or above 150 keV take the last interval.
+double InterpolateAtEnergy(const GridArray& B, double energy_keV, const GridArray& gridEnergy);
+
+// Sum over bins i = 1, 2, ... while i <= 2 x tubeVoltage (and i <= 300) of
+// DoseWeight(i) x InterpolateAtEnergy(B, i / 2); bins whose weight is not above 0 are skipped.
+double DoseWeightedAverage(const GridArray& B, const BinArray& doseWeight, double tubeVoltage,
+                           const GridArray& gridEnergy);
+
+// The beam-centre BSF. FieldSize enters as the full side in cm and leaves halved, as the shared
+// value of the calculation does. DoseWeight is left unnormalised when its total is not positive and
+// finite; the caller refuses such a result.
+void ComputeCentralBsf(const CalculationSettings& settings, double& FieldSize, const DataTables& tables,
+                       const BinArray& Spectrum, CentralBsfResult& result);
+
+inline constexpr int kMapSize = 201;  // map indexes 0..200 mm
+using RelBsfMapArray = std::array<std::array<double, kMapSize>, kMapSize>;
+
+// What one distribution computation reads, taken once when it starts.
+struct DistributionInputs {
+  double HalfSide_cm = 0;  // 5, 10, 15 or 20 from the field-size option selected now
+  double TubeVoltage = 0;  // as committed now; bounds the bins averaged
+  BinArray DoseWeight{};   // from the last calculation
+  int TopGridIndex = 0;    // from the last calculation
+};
+
+// Called once per map point before its work: n points counted so far of T in all.
+using DistributionProgress = std::function<void(long n, long T)>;
+
+// The remaining share 100 - 100 x (n / T) in the progress pattern "##0".
+std::string ProgressText(long n, long T);
+
+// Number of map points (N + 1)(N + 2) / 2 with N = Int(10 x halfSide).
+long DistributionPointCount(double halfSide_cm);
+
+// The literal distribution: the reference implementation, one arctangent per ring, rectangle and
+// grid energy. Writes the whole map.
+void ComputeBsfDistributionLiteral(const DistributionInputs& inputs, const DataTables& tables,
+                                   RelBsfMapArray& RelBsfMap, const DistributionProgress& progress = {});
+
+// The distribution the program uses: the same numbers as the literal version.
+void ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
+                            const DistributionProgress& progress = {});
+
+}  // namespace dbsf

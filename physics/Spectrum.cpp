@@ -1,0 +1,119 @@
+#include <cmath>
+
+#include "Physics.h"
+
+namespace dbsf {
+namespace {
+
+struct Phase {
+  double angle_deg;
+  double weight;
+};
+
+// Thomson-Whiddington constant of tungsten at electron energy V (keV), keV^2 cm^2 / g.
+double ThomsonWhiddingtonConstant(double V) {
+  return 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * std::pow(V, 3) -
+         0.000970158 * std::pow(V, 4);
+}
+
+// K-line intensity in percent of the bremsstrahlung of a phase at voltage V.
+double KLineFactor(double V) {
+  if (V > 70) return (std::sqrt(8.79856 * V - 595.149) - 4.55528) / 4.39928;
+  return 0;
+}
+
+// Shape of the thick-target bremsstrahlung cross section in r = E / T.
+double BremsstrahlungShape(double r) {
+  return 1 - 5.049 * r + 10.847 * (r * r) - 10.516 * std::pow(r, 3) + 3.842 * std::pow(r, 4);
+}
+
+// Stopping power of tungsten for electrons of energy T (keV).
+double StoppingPower(double T) { return 1036.1 * std::exp(-0.04695 * T) + 202.41; }
+
+// Single-phase full-wave: relative tube current grows with the 1.5 power of the instantaneous
+// voltage up to 75 % of the peak and is constant above.
+double SinglePhaseWeight(double angle_deg) {
+  double s = std::sin(kModelPi * angle_deg / 180) / 0.75;
+  if (s > 1) s = 1;
+  return std::pow(s, 1.5);
+}
+
+template <class Visit>
+void ForEachPhase(std::int16_t rectification, Visit visit) {
+  switch (rectification) {
+    case 1:
+      visit(Phase{90, 1});
+      break;
+    case 2:
+      for (int p = 75; p <= 90; ++p) visit(Phase{double(p), 1});
+      break;
+    case 3:
+      for (int p = 2; p <= 90; p += 2) visit(Phase{double(p), SinglePhaseWeight(p)});
+      break;
+    default:
+      break;  // no phases: the spectrum stays empty and the caller refuses it
+  }
+}
+
+// Bins i = 2, 3, ... while i <= bound (a real, never rounded), never past bin 300.
+template <class Body>
+void ForBinsUpTo(double bound, Body body) {
+  for (int i = 2; i <= kBinCount && i <= bound; ++i) body(i);
+}
+
+}  // namespace
+
+double TargetCotangent(double targetAngle_deg) { return 1 / std::tan(kModelPi * targetAngle_deg / 180); }
+
+double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
+  for (int i = 1; i <= kBinCount; ++i) Spectrum[i] = 0;
+  const double cot = TargetCotangent(s.TargetAngle);
+  BinArray PhaseSpectrum{};
+
+  ForEachPhase(s.Rectification, [&](const Phase& phase) {
+    const double V = std::sin(kModelPi * phase.angle_deg / 180) * s.TubeVoltage;
+    const double w = phase.weight;
+    const double Ctw = ThomsonWhiddingtonConstant(V);
+    const double Kf = KLineFactor(V);
+    ForBinsUpTo(2 * V, [&](int i) {
+      const double E = 0.5 * i;
+      double sum = 0;
+      for (double T = E; T <= V; T = T + 0.5) {
+        const double r = E / T;
+        const double B = BremsstrahlungShape(r);
+        const double Q = B * (0.03658 + 0.000029 * E);
+        const double S = StoppingPower(T);
+        const double d = cot * (V * V - T * T) / (Ctw * 19.3);
+        const double a = std::exp(-d * t.MuTarget[i]);
+        sum = sum + a * (Q * (1 + 511 / T) / S);
+      }
+      PhaseSpectrum[i] = sum;
+    });
+    if (V > 70) {
+      double total = 0;
+      ForBinsUpTo(2 * V, [&](int i) { total = total + PhaseSpectrum[i]; });
+      const double K = 0.01 * Kf * total;
+      PhaseSpectrum[119] += 0.5048 * K;  // W K-alpha1, 59.5 keV
+      PhaseSpectrum[116] += 0.2908 * K;  // W K-alpha2, 58.0 keV
+      PhaseSpectrum[134] += 0.162 * K;   // W K-beta1, 67.0 keV
+      PhaseSpectrum[138] += 0.0424 * K;  // W K-beta2, 69.0 keV
+    }
+    ForBinsUpTo(2 * V, [&](int i) { Spectrum[i] = Spectrum[i] + w * PhaseSpectrum[i]; });
+  });
+
+  const double bound = 2 * s.TubeVoltage;
+  ForBinsUpTo(bound, [&](int i) {
+    Spectrum[i] = Spectrum[i] * std::exp(-(s.AddedAl + s.InherentAl) * t.MuAl[i]) *
+                  std::exp(-s.AddedCu * t.MuCu[i]) / (0.5 * i);
+  });
+  double total = 0;
+  ForBinsUpTo(bound, [&](int i) { total = total + Spectrum[i]; });
+  if (!(total > 0) || !std::isfinite(total)) return total;
+  ForBinsUpTo(bound, [&](int i) {
+    Spectrum[i] = Spectrum[i] / total;
+    if (Spectrum[i] < 1e-10) Spectrum[i] = 0;
+  });
+  return total;
+}
+
+}  // namespace dbsf

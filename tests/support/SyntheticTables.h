@@ -1,0 +1,26 @@
+// Smooth synthetic data tables for tests, and writers of the two data files.
+//
+// The tables are made from closed formulas (power laws with a tungsten-like K edge for the
+// attenuation, an exponential fall-off over the rings for the differential BSF), so a test can
+// derive expected values independently. Values are written with 17 significant digits and so read
+// back bit for bit.
+#pragma once
+
+#include <string>
+
+#include "DataTables.h"
+
+namespace dbsf::testing {
+
+// GridEnergy built; DiffBsf(k, r) = 0.004 (1 + E_k / 40) exp(-(r - 0.5) / (40 + E_k));
+// mu values as documented in the .cpp; every filled entry is positive and finite.
+DataTables MakeSyntheticTables();
+
+// Writes both files into `directory` in the shipped layout (one record per line, blank separated).
+void WriteDataFiles(const DataTables& tables, const std::string& directory,
+                    const std::string& header = "synthetic differential BSF table for tests");
+
+// A fresh, empty folder under the system's temporary folder, named after `tag`.
+std::string MakeTempDirectory(const std::string& tag);
+
+}  // namespace dbsf::testing
