@@ -15,10 +15,6 @@ long DistributionPointCount(double halfSide_cm) {
   return (N + 1) * (N + 2) / 2;
 }
 
-namespace {
-
-// BSF at the centre of a 2a x 2b field for each grid energy, from the rings that a rectangle with
-// sides a >= b meeting at the point sends to it (share of each ring's quarter inside the rectangle).
 void RectangleBsfAtGrid(double a, double b, int top, const DataTables& t, GridArray& out) {
   const int Nl = static_cast<int>(std::floor(10 * a));
   const int Ns = static_cast<int>(std::floor(10 * b));
@@ -48,8 +44,6 @@ void RectangleBsfAtGrid(double a, double b, int top, const DataTables& t, GridAr
     out[k] = 1 + S;
   }
 }
-
-}  // namespace
 
 void ComputeBsfDistributionLiteral(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
                                    const DistributionProgress& progress) {

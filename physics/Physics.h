@@ -50,6 +50,13 @@ double ComputeSpectrum(const CalculationSettings& settings, const DataTables& ta
 // 1 / tan(3.14159 x TargetAngle / 180), the anode path factor of the spectrum model.
 double TargetCotangent(double targetAngle_deg);
 
+// Thomson-Whiddington constant of tungsten at electron energy V (keV): (V^2 - T^2) / Ctw is the mass
+// depth (g/cm^2) at which an electron entering at V has slowed to T.
+double ThomsonWhiddingtonConstant(double V);
+
+// Tungsten K-line intensity in percent of the bremsstrahlung of a phase at voltage V (0 up to 70 kV).
+double KLineFactor(double V);
+
 struct CentralBsfResult {
   BinArray DoseWeight{};         // bins 2..2 x TubeVoltage; all other bins 0
   double DoseWeightTotal = 0;    // the normalisation total of the dose weights
@@ -96,6 +103,11 @@ std::string ProgressText(long n, long T);
 
 // Number of map points (N + 1)(N + 2) / 2 with N = Int(10 x halfSide).
 long DistributionPointCount(double halfSide_cm);
+
+// BSF at the centre of a 2a x 2b field (a >= b, both clamped to 1..40 cm by the caller) for grid
+// indices 1..top: 1 + the rings that a rectangle with sides a and b meeting at the point sends to it,
+// each with the share of its quarter that lies inside the rectangle. No inverse-square weight.
+void RectangleBsfAtGrid(double a, double b, int top, const DataTables& tables, GridArray& out);
 
 // The literal distribution: the reference implementation, one arctangent per ring, rectangle and
 // grid energy. Writes the whole map.

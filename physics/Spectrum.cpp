@@ -10,18 +10,6 @@ struct Phase {
   double weight;
 };
 
-// Thomson-Whiddington constant of tungsten at electron energy V (keV), keV^2 cm^2 / g.
-double ThomsonWhiddingtonConstant(double V) {
-  return 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * std::pow(V, 3) -
-         0.000970158 * std::pow(V, 4);
-}
-
-// K-line intensity in percent of the bremsstrahlung of a phase at voltage V.
-double KLineFactor(double V) {
-  if (V > 70) return (std::sqrt(8.79856 * V - 595.149) - 4.55528) / 4.39928;
-  return 0;
-}
-
 // Shape of the thick-target bremsstrahlung cross section in r = E / T.
 double BremsstrahlungShape(double r) {
   return 1 - 5.049 * r + 10.847 * (r * r) - 10.516 * std::pow(r, 3) + 3.842 * std::pow(r, 4);
@@ -62,6 +50,15 @@ void ForBinsUpTo(double bound, Body body) {
 }
 
 }  // namespace
+
+double ThomsonWhiddingtonConstant(double V) {
+  return 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * std::pow(V, 3) - 0.000970158 * std::pow(V, 4);
+}
+
+double KLineFactor(double V) {
+  if (V > 70) return (std::sqrt(8.79856 * V - 595.149) - 4.55528) / 4.39928;
+  return 0;
+}
 
 double TargetCotangent(double targetAngle_deg) { return 1 / std::tan(kModelPi * targetAngle_deg / 180); }
 
