@@ -1,0 +1,41 @@
+// Text forms of the CLI's results: full-precision numbers, JSON and CSV pieces, the output files.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Calculator.h"
+
+namespace dbsf::cli {
+
+// %.17g: the shortest form that is certain to read back as the same double.
+std::string FullPrecision(double value);
+
+// A JSON number in full precision; null for a value that is not finite (JSON has no NaN).
+std::string JsonNumber(double value);
+// A JSON string literal with its quotes; bytes of 0x80 and above pass through (UTF-8).
+std::string JsonString(std::string_view text);
+template <class Array>
+std::string JsonArray(const Array& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ",";
+    out += JsonNumber(values[i]);
+  }
+  return out + "]";
+}
+
+// One CSV line split into cells (RFC 4180 quoting: "a,b" and "" inside quotes). Returns false with
+// a cause when a quote is not closed or text follows a closing quote.
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::string& cause);
+// A cell for output, quoted when it holds a comma, a quote or a line end.
+std::string CsvCell(std::string_view text);
+
+// RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
+void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
+// bin,energy_keV,spectrum,dose_weight for bins 1..300.
+void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight);
+
+}  // namespace dbsf::cli

@@ -1,0 +1,138 @@
+// The value stream shared by the data-file readers (internal to the data library).
+//
+// A data file is an optional header line, then one stream of numbers separated by commas and/or
+// white space regardless of line breaks. ValueStream reads it value by value, and a failure names
+// the file, the record, the value position and the offending text, so every reader reports its
+// errors the same way.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DataTables.h"
+#include "NumberText.h"
+
+namespace dbsf::detail {
+
+// Tokens longer than this cannot be numbers a table needs; the reader stops collecting there so a
+// binary file without separators costs no memory, and reports such a token rather than cut it.
+inline constexpr std::size_t kMaxTokenLength = 256;
+
+inline bool IsSeparator(int c) {
+  return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The offending text as a reader can see it: printable ASCII as is, other bytes as \xNN, cut short.
+inline std::string Printable(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  if (text.size() > 40) out += "...";
+  return out;
+}
+
+// Sequential reader of one data file: an optional header line, then one stream of values.
+class ValueStream {
+ public:
+  explicit ValueStream(const std::string& path) : m_path(path) {}
+
+  Status Open() {
+    std::error_code ec;
+    const auto status = std::filesystem::status(m_path, ec);
+    if (std::filesystem::is_directory(status)) {
+      return Fail("cannot be read: it is a folder, not a file");
+    }
+    // A named pipe, socket or device would block the open or never end: only plain files are data.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      return Fail("cannot be read: it is not a plain file (a pipe, socket or device)");
+    }
+    m_file.open(m_path, std::ios::binary);
+    if (!m_file) return Fail(std::string("cannot be opened: ") + std::strerror(errno));
+    m_buffer = m_file.rdbuf();
+    return {};
+  }
+
+  // A UTF-8 byte-order mark at the very start is an encoding mark, not text. Only the whole
+  // three-byte mark is skipped: a stray 0xEF belongs to the first token and is reported there.
+  void SkipByteOrderMark() {
+    char mark[3] = {};
+    if (m_buffer->sgetn(mark, 3) == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') return;
+    m_buffer->pubseekpos(0, std::ios::in);
+  }
+
+  // One whole line up to LF, CR or CRLF; false when the file ended before any line end.
+  bool SkipLine() {
+    for (;;) {
+      const int c = m_buffer->sbumpc();
+      if (c == std::char_traits<char>::eof()) return false;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (m_buffer->sgetc() == '\n') m_buffer->sbumpc();
+        return true;
+      }
+    }
+  }
+
+  // The next token; empty when the file has ended. A token longer than kMaxTokenLength is read to
+  // its end, so that its rest never becomes the next value, but only its start is kept.
+  std::string NextToken(bool& tooLong) {
+    const int eof = std::char_traits<char>::eof();
+    int c = m_buffer->sgetc();
+    while (c != eof && IsSeparator(c)) {
+      m_buffer->sbumpc();
+      c = m_buffer->sgetc();
+    }
+    std::string token;
+    tooLong = false;
+    while (c != eof && !IsSeparator(c)) {
+      if (token.size() < kMaxTokenLength) token.push_back(static_cast<char>(c)); else tooLong = true;
+      m_buffer->sbumpc();
+      c = m_buffer->sgetc();
+    }
+    return token;
+  }
+
+  // Reads one value; on failure the message names the record and the value position.
+  Status Read(const char* recordName, int record, int position, int perRecord, double& value) {
+    bool tooLong = false;
+    const std::string token = NextToken(tooLong);
+    const std::string place = std::string(recordName) + " " + std::to_string(record) + ", value " +
+                              std::to_string(position) + " of " + std::to_string(perRecord);
+    if (token.empty()) {
+      return Fail("the file ends early: " + place + " is missing (" + std::to_string(m_valuesRead) +
+                  " values read)");
+    }
+    if (tooLong) {
+      return Fail(place + ": \"" + Printable(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
+                  " characters, not a number");
+    }
+    const auto number = ParseDataToken(token);
+    if (!number) return Fail(place + ": \"" + Printable(token) + "\" is not a finite number");
+    value = *number;
+    ++m_valuesRead;
+    return {};
+  }
+
+  Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }
+
+ private:
+  std::string m_path;
+  std::ifstream m_file;
+  std::streambuf* m_buffer = nullptr;
+  long m_valuesRead = 0;
+};
+
+
+}  // namespace dbsf::detail
