@@ -1,0 +1,72 @@
+// The main window: the eight input boxes and the two option groups of the settings, the
+// calculation command, the distribution command (with the progress and distribution windows) and
+// Exit. All settings and results live in one Calculator, the same Qt-free core the CLI drives.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "Calculator.h"
+#include "Controls.h"
+#include "Form2.h"
+#include "Form3.h"
+
+namespace dbsf::ui {
+
+class Form1 : public QWidget {
+  Q_OBJECT
+ public:
+  // The Load of the window, after the tables are loaded: SetDefaultSettings; nothing is computed.
+  explicit Form1(const DataTables& tables);
+  ~Form1() override;
+
+  void setDefaultSettings();
+
+  // The calculation command (Command2) and the distribution command (Command3). While a
+  // distribution is computed neither starts anything.
+  void calculate();
+  void distribute();
+  bool distributionRunning() const { return m_distributionRunning; }
+
+  // Ending the program (Exit, or closing this window). By default every window is hidden and the
+  // event loop ends; a computation under way is abandoned. Tests replace the action.
+  void endProgram();
+  void setProgramEnd(std::function<void()> end) { m_programEnd = std::move(end); }
+
+  Calculator& calculator() { return m_calculator; }
+  const Calculator& calculator() const { return m_calculator; }
+  Form2* form2() const { return m_form2.get(); }  // created, hidden, at the first calculation
+  Form3* form3() const { return m_form3.get(); }  // created at the first distribution computed
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct BoxControl {
+    Box box;
+    InputBox* edit;
+  };
+  void commitBox(const BoxControl& control);
+  void moveFocusAfter(Box box);
+  FieldOption selectedFieldOption() const;
+  void warn(const Outcome& outcome);
+  Form2& ensureForm2();
+
+  Calculator m_calculator;
+  std::array<BoxControl, 8> m_boxes{};  // in the commit order of Boxes()
+  std::array<QRadioButton*, 3> m_waveformOptions{};
+  std::array<QRadioButton*, 4> m_fieldOptions{};
+  QLabel* m_label68 = nullptr;
+  FlatButton* m_command3 = nullptr;
+  std::unique_ptr<Form2> m_form2;
+  std::unique_ptr<Form3> m_form3;
+  bool m_distributionRunning = false;
+  std::function<void()> m_programEnd;
+};
+
+}  // namespace dbsf::ui

@@ -1,0 +1,42 @@
+#include "Startup.h"
+
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include "Calculator.h"
+#include "Controls.h"
+#include "Drawings.h"
+#include "Form1.h"
+
+namespace dbsf::ui {
+
+void ApplyApplicationLook(QApplication& app) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  app.setFont(MeiryoFont(9.75));
+  app.setWindowIcon(QIcon(PencilOnPadIcon()));
+  app.setApplicationName(QStringLiteral("dbsf"));
+  app.setApplicationDisplayName(QString());
+  app.setDesktopFileName(QStringLiteral("dbsf"));
+}
+
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
+  DataTables tables{};
+  const Status status = LoadDataTables(directory, tables);
+  if (status.ok()) return tables;
+  QMessageBox box(QMessageBox::Critical, ProgramTitle(),
+                  QStringLiteral("データファイルを読み込めません。\n\n") + QString::fromStdString(status.message),
+                  QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("StartupError"));
+  box.exec();
+  return std::nullopt;
+}
+
+int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
+  const std::optional<DataTables> tables = LoadTablesOrReport(FindDataDirectory(dataDirectory, programPath));
+  if (!tables) return 2;
+  Form1 form1(*tables);
+  form1.show();
+  return app.exec();
+}
+
+}  // namespace dbsf::ui

@@ -1,0 +1,25 @@
+// The start-up of the program: the data tables first, then the main window.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QApplication>
+
+#include "DataTables.h"
+
+namespace dbsf::ui {
+
+// The application-wide look: the Fusion style and the main window's default font.
+void ApplyApplicationLook(QApplication& app);
+
+// Loads both data files from `directory` ("" = the current folder). On failure shows a critical
+// message box naming the file and the cause, and returns nothing.
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory);
+
+// The whole program: data from the current folder, else from the data folder shipped with the
+// program (or from `dataDirectory` when given); on a data failure the message box, then status 2
+// before any window is shown. Otherwise the main window, centred, until the program ends.
+int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory = "");
+
+}  // namespace dbsf::ui
