@@ -96,7 +96,13 @@ Outcome Calculator::Calculate(FieldOption selected) {
 
   BinArray spectrum{};
   const double total = ComputeSpectrum(s, m_tables, spectrum);
-  if (!(total > 0) || !std::isfinite(total)) {
+  if (std::isinf(total) || std::isnan(total)) {
+    // Only a negative filter or target path can do this: the attenuation factor becomes a gain.
+    return Refuse(Refusal::NoSpectrum, s.AddedCu < 0 ? Box::Text4 : Box::Text3,
+                  "the settings give an infinite X-ray spectrum (a negative filter thickness or target "
+                  "angle turns attenuation into a gain beyond any number)");
+  }
+  if (!(total > 0)) {
     return Refuse(Refusal::NoSpectrum, Box::Text5,
                   "the settings give no X-ray spectrum (no photons above 0.5 keV; the tube voltage must "
                   "be above about 1 kV, and the filters must let photons through)");
