@@ -1,0 +1,47 @@
+// Writes "Att_coeff2020.dat" and "MuEn-Air.dat" into the folder given (default: the current one).
+//
+//   dbsf_make_coefficients [--out FOLDER]
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "CoefficientFiles.h"
+#include "DataTables.h"
+
+namespace {
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "wrote %s\n", path.c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = ".";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+      folder = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--out FOLDER]\n", argv[0]);
+      return 2;
+    }
+  }
+  try {
+    const bool ok = WriteText(folder + "/" + dbsf::kCoefficientFileName, dbsf::tools::CoefficientFileText()) &&
+                    WriteText(folder + "/" + dbsf::tools::kMuEnAirFileName, dbsf::tools::MuEnAirFileText());
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
