@@ -1,0 +1,144 @@
+// The optional air-coefficient file "MuEn-Air.dat": read by the same stream rule as the other two
+// files, absent without harm, and refused with file, bin, value position and cause when broken.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AirCoefficients.h"
+#include "SyntheticTables.h"
+
+namespace dbsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+double Mu(int i) { return 3.6 * std::pow(i / 20.0, -3.0) + 0.024; }
+
+std::string Digits17(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+// The 600 tokens of a good file: energy and coefficient of bins 1..300.
+std::vector<std::string> GoodTokens() {
+  std::vector<std::string> tokens;
+  for (int i = 1; i <= kBinCount; ++i) {
+    tokens.push_back(Digits17(i / 2.0));
+    tokens.push_back(Digits17(Mu(i)));
+  }
+  return tokens;
+}
+
+class AirCoefficientFile : public ::testing::Test {
+ protected:
+  void SetUp() override { m_dir = testing::MakeTempDirectory("air"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  std::string Path() const { return (fs::path(m_dir) / kAirCoefficientFileName).string(); }
+  // Writes the header line and the tokens, `perLine` to a line, joined by `separator`.
+  void Write(const std::vector<std::string>& tokens, const std::string& separator = " ", int perLine = 2,
+             const std::string& lineEnd = "\n", const std::string& header = "E (keV)  mu_en/rho air (cm2/g)") {
+    std::ofstream out(Path(), std::ios::binary);
+    out << header << lineEnd;
+    for (std::size_t n = 0; n < tokens.size(); ++n) {
+      out << tokens[n] << ((n + 1) % perLine == 0 ? lineEnd : separator);
+    }
+  }
+  std::string m_dir;
+};
+
+TEST_F(AirCoefficientFile, ReadsTheSameValuesWhateverTheLayout) {
+  struct Layout {
+    const char* name;
+    std::string separator;
+    int perLine;
+    std::string lineEnd;
+    std::string header;
+  };
+  const Layout layouts[] = {
+      {"one bin per line", " ", 2, "\n", "energy mu_en"},
+      {"commas and CRLF", ", ", 2, "\r\n", "energy, mu_en"},
+      {"all on one line after the header", "\t", 600, "\n", "1 2 3 4 5 (numbers in the header are skipped)"},
+      {"empty header line", ",", 7, "\n", ""},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    std::vector<std::string> tokens = GoodTokens();
+    tokens.push_back("trailing");  // nothing after the last needed value is read
+    Write(tokens, layout.separator, layout.perLine, layout.lineEnd, layout.header);
+    std::optional<AirCoefficients> air;
+    const Status status = LoadAirCoefficients(m_dir, air);
+    ASSERT_TRUE(status.ok()) << status.message;
+    ASSERT_TRUE(air.has_value());
+    EXPECT_EQ(air->MuEnAir[0], 0);
+    for (int i = 1; i <= kBinCount; ++i) {
+      ASSERT_EQ(air->Energy_keV[i], i / 2.0) << i;
+      ASSERT_EQ(air->MuEnAir[i], Mu(i)) << i;
+    }
+  }
+}
+
+TEST_F(AirCoefficientFile, AFolderWithoutTheFileHasNoAirCoefficients) {
+  std::optional<AirCoefficients> air = AirCoefficients{};
+  const Status status = LoadAirCoefficients(m_dir, air);
+  EXPECT_TRUE(status.ok()) << status.message;
+  EXPECT_FALSE(air.has_value());
+}
+
+TEST_F(AirCoefficientFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
+  struct Case {
+    const char* name;
+    int dropFrom;        // tokens from this index on are left out (-1: none)
+    int replaceAt;       // token index replaced by `text` (-1: none)
+    const char* text;
+    const char* place;   // expected in the message
+  };
+  const Case cases[] = {
+      {"ends in the last bin", 599, -1, "", "bin 300, value 2 of 2 is missing (599 values read)"},
+      {"ends after the header", 0, -1, "", "bin 1, value 1 of 2 is missing"},
+      {"a word for a coefficient", -1, 2 * 41 + 1, "n/a", "bin 42, value 2 of 2: \"n/a\" is not a finite number"},
+      {"overflowing value", -1, 1, "1e999", "bin 1, value 2 of 2: \"1e999\" is not a finite number"},
+      {"a unit glued to the number", -1, 2 * 9, "5.0keV", "bin 10, value 1 of 2: \"5.0keV\""},
+      {"a shifted energy column", -1, 2 * 6, "3.0", "bin 7, value 1 of 2: the energy 3 keV is not the bin energy 3.5 keV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> tokens = GoodTokens();
+    if (c.dropFrom >= 0) tokens.resize(static_cast<std::size_t>(c.dropFrom));
+    if (c.replaceAt >= 0) tokens[static_cast<std::size_t>(c.replaceAt)] = c.text;
+    Write(tokens);
+    std::optional<AirCoefficients> air;
+    const Status status = LoadAirCoefficients(m_dir, air);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message.find(kAirCoefficientFileName), std::string::npos) << status.message;
+    EXPECT_NE(status.message.find(c.place), std::string::npos) << status.message;
+    EXPECT_FALSE(air.has_value());  // left as it was
+  }
+}
+
+TEST_F(AirCoefficientFile, AFileWithoutALineEndOrAFolderInItsPlaceIsRefused) {
+  {
+    std::ofstream out(Path(), std::ios::binary);
+    out << "only a header";
+  }
+  std::optional<AirCoefficients> air;
+  Status status = LoadAirCoefficients(m_dir, air);
+  EXPECT_NE(status.message.find("no end to the header line"), std::string::npos) << status.message;
+
+  fs::remove(Path());
+  fs::create_directory(Path());
+  status = LoadAirCoefficients(m_dir, air);
+  EXPECT_NE(status.message.find("it is a folder"), std::string::npos) << status.message;
+  EXPECT_FALSE(air.has_value());
+}
+
+}  // namespace
+}  // namespace dbsf
