@@ -103,7 +103,7 @@ namespace dbsf {
 
 void ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
                             const DistributionProgress& progress) {
-  ComputeBsfDistributionLiteral(inputs, tables, RelBsfMap, progress);
+  ComputeBsfDistributionFast(inputs, tables, RelBsfMap, progress);
 }
 
 }  // namespace dbsf

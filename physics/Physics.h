@@ -47,6 +47,10 @@ struct CalculationSettings {
 // the unnormalised values and must not be used. Never reads or writes beyond bin 300.
 double ComputeSpectrum(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum);
 
+// The literal spectrum model, the reference for ComputeSpectrum: same contract, one exponential,
+// stopping power and cross-section shape per bin, electron energy and phase.
+double ComputeSpectrumLiteral(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum);
+
 // 1 / tan(3.14159 x TargetAngle / 180), the anode path factor of the spectrum model.
 double TargetCotangent(double targetAngle_deg);
 
@@ -114,7 +118,13 @@ void RectangleBsfAtGrid(double a, double b, int top, const DataTables& tables, G
 void ComputeBsfDistributionLiteral(const DistributionInputs& inputs, const DataTables& tables,
                                    RelBsfMapArray& RelBsfMap, const DistributionProgress& progress = {});
 
-// The distribution the program uses: the same numbers as the literal version.
+// The fast distribution: the literal version's per-ring decisions and numbers (to rounding, about
+// 1e-15 relative), with the energies collapsed into one weight per ring and the ring shares formed
+// once per distinct side length. Calls progress exactly as the literal version does.
+void ComputeBsfDistributionFast(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
+                                const DistributionProgress& progress = {});
+
+// The distribution the program uses (the fast one): the same numbers as the literal version.
 void ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
                             const DistributionProgress& progress = {});
 

@@ -1,55 +1,10 @@
 #include <cmath>
 
 #include "Physics.h"
+#include "SpectrumLaws.h"
 
 namespace dbsf {
-namespace {
-
-struct Phase {
-  double angle_deg;
-  double weight;
-};
-
-// Shape of the thick-target bremsstrahlung cross section in r = E / T.
-double BremsstrahlungShape(double r) {
-  return 1 - 5.049 * r + 10.847 * (r * r) - 10.516 * std::pow(r, 3) + 3.842 * std::pow(r, 4);
-}
-
-// Stopping power of tungsten for electrons of energy T (keV).
-double StoppingPower(double T) { return 1036.1 * std::exp(-0.04695 * T) + 202.41; }
-
-// Single-phase full-wave: relative tube current grows with the 1.5 power of the instantaneous
-// voltage up to 75 % of the peak and is constant above.
-double SinglePhaseWeight(double angle_deg) {
-  double s = std::sin(kModelPi * angle_deg / 180) / 0.75;
-  if (s > 1) s = 1;
-  return std::pow(s, 1.5);
-}
-
-template <class Visit>
-void ForEachPhase(std::int16_t rectification, Visit visit) {
-  switch (rectification) {
-    case 1:
-      visit(Phase{90, 1});
-      break;
-    case 2:
-      for (int p = 75; p <= 90; ++p) visit(Phase{double(p), 1});
-      break;
-    case 3:
-      for (int p = 2; p <= 90; p += 2) visit(Phase{double(p), SinglePhaseWeight(p)});
-      break;
-    default:
-      break;  // no phases: the spectrum stays empty and the caller refuses it
-  }
-}
-
-// Bins i = 2, 3, ... while i <= bound (a real, never rounded), never past bin 300.
-template <class Body>
-void ForBinsUpTo(double bound, Body body) {
-  for (int i = 2; i <= kBinCount && i <= bound; ++i) body(i);
-}
-
-}  // namespace
+using namespace spectrum;
 
 double ThomsonWhiddingtonConstant(double V) {
   return 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * std::pow(V, 3) - 0.000970158 * std::pow(V, 4);
@@ -62,7 +17,7 @@ double KLineFactor(double V) {
 
 double TargetCotangent(double targetAngle_deg) { return 1 / std::tan(kModelPi * targetAngle_deg / 180); }
 
-double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
+double ComputeSpectrumLiteral(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
   for (int i = 1; i <= kBinCount; ++i) Spectrum[i] = 0;
   const double cot = TargetCotangent(s.TargetAngle);
   BinArray PhaseSpectrum{};

@@ -1,0 +1,233 @@
+// The fast BSF distribution: the literal algorithm's numbers, reorganised.
+//
+// The literal version sums, for every map point, four rectangles x TopGridIndex grid energies x up
+// to 300 rings, one arctangent per ring. Its result is linear in DiffBsf and the dose-weighted
+// average is a fixed linear form in the per-grid values, so the work splits into three stages that
+// compute the same sums with the additions in another order:
+//
+// 1. Energy collapse. DoseWeightedAverage of 1 + S_k equals sum_k c_k (1 + S_k), where c_k collects
+//    the dose weight each bin gives grid index k through the interpolation (1 - q on the upper
+//    bracket, q on the lower). Hence RectBsf = C0 + sum_r w_r(a, b) W_r, with C0 = sum_k c_k and
+//    the effective ring weight W_r = sum_k c_k DiffBsf(k, r), over k = 1 to TopGridIndex only (the
+//    literal per-grid table is 0 above TopGridIndex).
+// 2. Ring shares per side. A rectangle's side is h + 0.1 i or h - 0.1 i (clamped to 1..40 cm), a
+//    few hundred distinct values. For each distinct side s the shares that depend on s alone are
+//    formed once, with the literal arctangent: F_s(r) = (pi/2 - t_s(r)) / (pi/2) and
+//    G_s(r) = t_s(r) / (pi/2), t_s(r) = arctan(sqrt(rho^2 - s^2) / s), for the rings with
+//    rho^2 - s^2 >= 0 (the literal test, evaluated the same way), and kept as prefix sums of
+//    F_s W and G_s W over the rings.
+// 3. Per point. Band 1 (rings 1..Ns) is a prefix sum of W; band 2 (Ns..Nl, share F_b) and band 3
+//    (Nl..Nd, share F_b - G_a, only where rho^2 - a^2 >= 0, which implies the b test since a >= b)
+//    are differences of the side's prefix sums. Ns, Nl and Nd are formed from a and b exactly as the
+//    literal version forms them, and rings beyond 300 are left out in every band.
+//
+// The clamp, the choice of the longer side, the four-rectangle average, the normalisation and the
+// mirror are the literal ones. The results agree with the literal version to rounding (about
+// 1e-15 relative on the synthetic and the shipped tables).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Physics.h"
+
+namespace dbsf {
+namespace {
+
+constexpr double kHalfPi = 0.5 * kModelPi;
+
+double ClampSide(double s) {
+  if (s > 40) s = 40;
+  if (s < 1) s = 1;
+  return s;
+}
+
+// Mid-radius of ring r in cm, as the literal version forms it.
+double RingMidRadius(int r) { return 0.1 * r - 0.05; }
+
+// c_k of the dose-weighted average: the weight each grid index receives from the bins through
+// InterpolateAtEnergy (value = B(g) - (B(g) - B(g - 1)) q = (1 - q) B(g) + q B(g - 1)).
+GridArray GridWeights(const DistributionInputs& in, const GridArray& G) {
+  GridArray c{};
+  for (int i = 1; i <= kBinCount && i <= 2 * in.TubeVoltage; ++i) {
+    const double w = in.DoseWeight[i];
+    if (!(w > 0)) continue;
+    const double E = i / 2.0;
+    int g = 2;
+    while (g < kGridCount && E >= G[g]) ++g;
+    const double q = (G[g] - E) / (G[g] - G[g - 1]);
+    c[g] += w * (1 - q);
+    c[g - 1] += w * q;
+  }
+  return c;
+}
+
+// The precomputed ring sums of one distinct side length.
+struct Side {
+  double s = 0;
+  int cappedTenths = 0;  // min(Int(10 s), 300): Ns or Nl when the side is the short or long one
+  int firstRing = 0;     // the first ring with rho^2 - s^2 >= 0
+  double fullRings = 0;  // sum of W over rings 1..cappedTenths
+};
+
+class FastDistribution {
+ public:
+  FastDistribution(const DistributionInputs& in, const DataTables& t) : m_h(in.HalfSide_cm) {
+    m_N = static_cast<int>(std::floor(10 * m_h));
+    m_rows = std::min(m_N, kMapSize - 1);
+    CollapseEnergy(in, t);
+    BuildSides();
+  }
+
+  int Rows() const { return m_rows; }
+
+  // 0.25 x (((R1 + R3) + R2) + R4) of point (i, j), the literal order.
+  double Point(int i, int j) const {
+    const int Pi = m_plus[i], Pj = m_plus[j], Mi = m_minus[i], Mj = m_minus[j];
+    const double R1 = Rectangle(Pi, Pj);
+    const double R2 = Rectangle(Pi, Mj);
+    const double R3 = Rectangle(Mi, Mj);
+    const double R4 = Rectangle(Mi, Pj);
+    return 0.25 * (((R1 + R3) + R2) + R4);
+  }
+
+ private:
+  void CollapseEnergy(const DistributionInputs& in, const DataTables& t) {
+    const GridArray c = GridWeights(in, t.GridEnergy);
+    const int top = std::min(in.TopGridIndex, kGridCount);
+    m_C0 = 0;
+    for (int k = 1; k <= top; ++k) m_C0 += c[k];
+    RingArray W{};
+    for (int k = 1; k <= top; ++k) {
+      if (c[k] == 0) continue;
+      for (int r = 1; r <= kRingCount; ++r) W[r] += c[k] * t.DiffBsf[k][r];
+    }
+    m_W = W;
+    m_prefixW[0] = 0;
+    for (int r = 1; r <= kRingCount; ++r) m_prefixW[r] = m_prefixW[r - 1] + W[r];
+  }
+
+  void BuildSides() {
+    // Every side a rectangle of this map can have, clamped as the literal version clamps it.
+    std::vector<double> values;
+    values.reserve(2 * (m_rows + 1));
+    for (int i = 0; i <= m_rows; ++i) {
+      values.push_back(ClampSide(m_h + 0.1 * i));
+      values.push_back(ClampSide(m_h - 0.1 * i));
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const auto indexOf = [&](double s) {
+      return static_cast<int>(std::lower_bound(values.begin(), values.end(), s) - values.begin());
+    };
+    m_plus.resize(m_rows + 1);
+    m_minus.resize(m_rows + 1);
+    for (int i = 0; i <= m_rows; ++i) {
+      m_plus[i] = indexOf(ClampSide(m_h + 0.1 * i));
+      m_minus[i] = indexOf(ClampSide(m_h - 0.1 * i));
+    }
+
+    // No rectangle reaches a ring beyond its diagonal, and Nd grows with both sides.
+    const double longest = values.back();
+    const int maxNd = static_cast<int>(std::floor(std::sqrt(longest * longest + longest * longest) * 10));
+    m_ringCap = std::clamp(maxNd, 0, kRingCount);
+    m_stride = m_ringCap + 1;
+
+    m_sides.resize(values.size());
+    m_prefixF.assign(values.size() * m_stride, 0.0);
+    m_prefixG.assign(values.size() * m_stride, 0.0);
+    for (std::size_t u = 0; u < values.size(); ++u) {
+      Side& side = m_sides[u];
+      const double s = values[u];
+      side.s = s;
+      side.cappedTenths = std::min(static_cast<int>(std::floor(10 * s)), kRingCount);
+      side.fullRings = m_prefixW[side.cappedTenths];
+      double* F = &m_prefixF[u * m_stride];
+      double* G = &m_prefixG[u * m_stride];
+      int r = 1;
+      while (r <= m_ringCap && !(RingMidRadius(r) * RingMidRadius(r) - s * s >= 0)) ++r;
+      side.firstRing = r;
+      double sumF = 0, sumG = 0;
+      for (; r <= m_ringCap; ++r) {
+        const double rho = RingMidRadius(r);
+        if (rho * rho - s * s >= 0) {  // holds from firstRing on; tested as the literal version does
+          const double t = std::atan(std::sqrt(rho * rho - s * s) / s);
+          sumF += (kHalfPi - t) / kHalfPi * m_W[r];
+          sumG += t / kHalfPi * m_W[r];
+        }
+        F[r] = sumF;
+        G[r] = sumG;
+      }
+    }
+  }
+
+  // Dose-weighted BSF of the rectangle with sides u and v (indexes into the side table).
+  double Rectangle(int u, int v) const {
+    if (m_sides[v].s > m_sides[u].s) std::swap(u, v);  // u the longer side a, v the shorter b
+    const Side& A = m_sides[u];
+    const Side& B = m_sides[v];
+    const double a = A.s, b = B.s;
+    const int Ns = B.cappedTenths;
+    const int Nl = A.cappedTenths;
+    const int Nd = std::min(static_cast<int>(std::floor(std::sqrt(a * a + b * b) * 10)), kRingCount);
+    const double* Fb = &m_prefixF[static_cast<std::size_t>(v) * m_stride];
+    const double* Ga = &m_prefixG[static_cast<std::size_t>(u) * m_stride];
+    double S = B.fullRings;
+    S += Fb[Nl] - Fb[Ns];  // band 2; rings before b's first ring hold 0 in the prefix
+    const int start = std::max(Nl, A.firstRing - 1);
+    if (start < Nd) S += (Fb[Nd] - Fb[start]) - (Ga[Nd] - Ga[Nl]);
+    return m_C0 + S;
+  }
+
+  double m_h;
+  int m_N = 0;
+  int m_rows = 0;
+  double m_C0 = 0;
+  RingArray m_W{};
+  RingArray m_prefixW{};
+  std::vector<int> m_plus, m_minus;
+  std::vector<Side> m_sides;
+  int m_ringCap = 0;
+  std::size_t m_stride = 1;
+  std::vector<double> m_prefixF, m_prefixG;
+};
+
+}  // namespace
+
+void ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
+                                const DistributionProgress& progress) {
+  const double h = in.HalfSide_cm;
+  if (!(h >= 0 && h < 1e6)) {
+    // Outside what any field-size option gives: the literal version handles it as it does.
+    ComputeBsfDistributionLiteral(in, t, RelBsfMap, progress);
+    return;
+  }
+  for (auto& row : RelBsfMap) row.fill(0);
+  const long T = DistributionPointCount(h);
+  const FastDistribution fast(in, t);
+  const int rows = fast.Rows();
+
+  if (progress) {
+    long n = 0;
+    for (int i = 0; i <= rows; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        n = n + 1;
+        progress(n, T);
+        RelBsfMap[i][j] = fast.Point(i, j);
+      }
+    }
+  } else {
+    for (int i = 0; i <= rows; ++i) {
+      for (int j = 0; j <= i; ++j) RelBsfMap[i][j] = fast.Point(i, j);
+    }
+  }
+
+  const double B0 = RelBsfMap[0][0];
+  for (int i = 0; i <= rows; ++i) {
+    for (int j = 0; j <= i; ++j) RelBsfMap[i][j] = 100 * (RelBsfMap[i][j] / B0);
+  }
+  for (int u = 0; u < kMapSize; ++u) {
+    for (int v = 0; v <= u; ++v) RelBsfMap[v][u] = RelBsfMap[u][v];
+  }
+}
+
+}  // namespace dbsf

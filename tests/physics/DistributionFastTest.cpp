@@ -1,0 +1,155 @@
+// The fast distribution against the literal one, which stays in the code as the reference: every
+// map value within 1e-12 relative, the zeros outside the field exactly, the progress calls alike.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Physics.h"
+#include "SyntheticTables.h"
+
+namespace dbsf {
+namespace {
+
+enum class Table { Smooth, Rough };
+
+// The synthetic tables, or the same with DiffBsf replaced by random-looking positive values, so
+// that a ring counted with a wrong share, in a wrong band or at a wrong grid energy changes the
+// map visibly instead of hiding in a smooth fall-off.
+const DataTables& TablesFor(Table which) {
+  static const DataTables smooth = testing::MakeSyntheticTables();
+  static const DataTables rough = [] {
+    DataTables t = testing::MakeSyntheticTables();
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int k = 1; k <= kGridCount; ++k) {
+      for (int r = 1; r <= kRingCount; ++r) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;  // Knuth's MMIX LCG
+        const double u = static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+        t.DiffBsf[k][r] = 0.02 * (0.05 + u);
+      }
+    }
+    return t;
+  }();
+  return which == Table::Smooth ? smooth : rough;
+}
+
+// Dose weights and TopGridIndex of a calculation at calcKv, as the calculation command leaves them.
+DistributionInputs InputsFor(const DataTables& t, double calcKv, std::int16_t waveform, double halfSide_cm,
+                             double distributionKv) {
+  CalculationSettings s;
+  s.TubeVoltage = calcKv;
+  s.TargetAngle = 12;
+  s.InherentAl = 0.25;
+  s.AddedAl = 0.1;
+  s.AddedCu = 0;
+  s.FocusSurfaceDistance = 80;
+  s.Rectification = waveform;
+  BinArray spectrum{};
+  const double total = ComputeSpectrumLiteral(s, t, spectrum);
+  EXPECT_TRUE(total > 0 && std::isfinite(total));
+  double fieldSize = 2 * halfSide_cm;
+  CentralBsfResult central;
+  ComputeCentralBsf(s, fieldSize, t, spectrum, central);
+  DistributionInputs in;
+  in.HalfSide_cm = halfSide_cm;
+  in.TubeVoltage = distributionKv;
+  in.DoseWeight = central.DoseWeight;
+  in.TopGridIndex = central.TopGridIndex;
+  return in;
+}
+
+void ExpectSameMap(const RelBsfMapArray& expected, const RelBsfMapArray& actual) {
+  int failures = 0;
+  for (int i = 0; i < kMapSize && failures < 5; ++i) {
+    for (int j = 0; j < kMapSize && failures < 5; ++j) {
+      const double e = expected[i][j], a = actual[i][j];
+      const bool same = e == 0 ? a == 0 : std::abs(a - e) <= 1e-12 * std::abs(e);
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "RelBsfMap(" << i << ", " << j << "): literal " << e << ", fast " << a
+                      << ", relative difference " << (a - e) / e;
+      }
+    }
+  }
+}
+
+struct Case {
+  const char* name;
+  Table table;
+  double calcKv;        // the calculation's tube voltage (dose weights, TopGridIndex)
+  std::int16_t waveform;
+  double halfSide_cm;
+  double distributionKv;  // the tube voltage committed when the distribution starts
+};
+
+// Fields 10 to 40 cm; whole and non-integer kV; kV on a grid energy (the top bin brackets at
+// TopGridIndex); a voltage raised (only zero-weight bins join) and one lowered after the calculation;
+// the three waveforms; both tables. The 30 and 40 cm fields cost the literal version most, so they
+// appear once each.
+const Case kCases[] = {
+    {"Field10_75kV_ConstantPotential", Table::Smooth, 75, 1, 5, 75},
+    {"Field10_72p3kV_TwelvePeak_Rough", Table::Rough, 72.3, 2, 5, 72.3},
+    {"Field10_150kV_SinglePhase_Rough", Table::Rough, 150, 3, 5, 150},
+    {"Field10_VoltageRaisedAfterCalculation_Rough", Table::Rough, 80, 1, 5, 121.4},
+    {"Field10_VoltageLoweredAfterCalculation_Rough", Table::Rough, 100, 3, 5, 63.7},
+    {"Field20_97p5kV_SinglePhase", Table::Smooth, 97.5, 3, 10, 97.5},
+    {"Field20_57p25kV_ConstantPotential_Rough", Table::Rough, 57.25, 1, 10, 57.25},
+    {"Field30_41p6kV_TwelvePeak_Rough", Table::Rough, 41.6, 2, 15, 41.6},
+    {"Field40_150kV_ConstantPotential_Rough", Table::Rough, 150, 1, 20, 150},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DistributionFast : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DistributionFast, EveryMapValueMatchesTheLiteralVersion) {
+  const Case& c = GetParam();
+  const DataTables& t = TablesFor(c.table);
+  const DistributionInputs in = InputsFor(t, c.calcKv, c.waveform, c.halfSide_cm, c.distributionKv);
+  auto literal = std::make_unique<RelBsfMapArray>();
+  auto fast = std::make_unique<RelBsfMapArray>();
+  for (auto& row : *fast) row.fill(-1);  // stale values must all be overwritten
+  ComputeBsfDistributionLiteral(in, t, *literal);
+  ComputeBsfDistributionFast(in, t, *fast);
+  ExpectSameMap(*literal, *fast);
+  EXPECT_EQ((*fast)[0][0], 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DistributionFast, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// Progress: once per point before its work, n = 1..T with T = 51 x 52 / 2 = 1326 for the 10 cm
+// field; at each call the points before it are written and the current one is not.
+TEST(DistributionFastProgress, IsCalledOncePerPointBeforeThePointsWork) {
+  const DataTables& t = TablesFor(Table::Smooth);
+  const DistributionInputs in = InputsFor(t, 75, 1, 5, 75);
+  auto map = std::make_unique<RelBsfMapArray>();
+  std::vector<std::pair<long, long>> calls;
+  std::vector<std::pair<int, int>> order;
+  for (int i = 0; i <= 50; ++i)
+    for (int j = 0; j <= i; ++j) order.emplace_back(i, j);
+  int misordered = 0;
+  ComputeBsfDistributionFast(in, t, *map, [&](long n, long T) {
+    calls.emplace_back(n, T);
+    if (n < 1 || n > static_cast<long>(order.size())) return;
+    const auto [i, j] = order[n - 1];
+    if ((*map)[i][j] != 0) ++misordered;
+    if (n > 1) {
+      const auto [pi, pj] = order[n - 2];
+      if (!((*map)[pi][pj] > 0)) ++misordered;
+    }
+  });
+  ASSERT_EQ(calls.size(), 1326u);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    ASSERT_EQ(calls[k], std::make_pair(static_cast<long>(k + 1), 1326L)) << "call " << k;
+  }
+  EXPECT_EQ(misordered, 0);
+}
+
+}  // namespace
+}  // namespace dbsf
