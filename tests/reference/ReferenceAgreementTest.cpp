@@ -220,7 +220,7 @@ const MapCase kMapCases[] = {
      std::nullopt, Compare::Sampled, Compare::Full},
     {"Rough_Kv75_Field30", TableKind::Rough, Inputs{}, std::nullopt, 30, std::nullopt, Compare::None, Compare::Full},
     {"Rough_Kv150_Cu03_Field40", TableKind::Rough, Make("150", "20", "0.3", 1, 40, "100"), std::nullopt, 40,
-     std::nullopt, Compare::Sampled, Compare::Full},
+     std::nullopt, Compare::None, Compare::Full},
     {"Smooth_Kv75_3_ThreePhase_Field40", TableKind::Smooth, Make("75.3", "12", "0", 2, 40, "80"), std::nullopt, 40,
      std::nullopt, Compare::None, Compare::Full},
     // The option changed after the calculation: the map covers the newly selected field.

@@ -1,6 +1,7 @@
 #include "ReferenceModel.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace dbsf::reference {
@@ -82,74 +83,113 @@ int UpperGridIndex(double energy_keV, const std::vector<double>& grid) {
   return g;
 }
 
-// Share of ring r's quarter that lies inside a corner rectangle with sides a >= b (cm).
-// Returns 0 for rings that add nothing.
-struct RingBands {
-  int fullRings;   // Ns
-  int longSide;    // Nl
-  int diagonal;    // Nd
-};
-
-RingBands BandsOf(double a, double b) {
-  return {static_cast<int>(std::floor(10 * b)), static_cast<int>(std::floor(10 * a)),
-          static_cast<int>(std::floor(std::sqrt(a * a + b * b) * 10))};
-}
-
-// The rectangle's BSF at each grid energy 1..top (entries above top are 0).
-std::vector<double> RectanglePerGrid(double extentX, double extentY, int top, const Tables& t) {
-  double a, b;
-  if (extentY < extentX) {
-    a = extentX;
-    b = extentY;
-  } else {
-    a = extentY;
-    b = extentX;
+// The map computation of one distribution: what stays the same from point to point is prepared
+// once, with the very arithmetic of the model, so the numbers are those of a point-by-point run.
+class MapWorker {
+ public:
+  MapWorker(const DistributionInput& in, const Tables& t) : m_in(in), m_t(t) {
+    // The bins the dose-weighted average visits, each with its interpolation bracket and fraction.
+    for (int bin = 1; bin <= 2 * in.tubeVoltage_kV && bin <= kLastBin; ++bin) {
+      if (!(in.doseWeights[bin] > 0)) continue;
+      const double E = bin / 2.0;
+      const int g = UpperGridIndex(E, t.gridEnergy_keV);
+      const double q = (t.gridEnergy_keV[g] - E) / (t.gridEnergy_keV[g] - t.gridEnergy_keV[g - 1]);
+      m_bins.push_back({in.doseWeights[bin], g, q});
+    }
+    m_terms.reserve(kLastRing);
   }
-  if (a > 40) a = 40;
-  if (a < 1) a = 1;
-  if (b > 40) b = 40;
-  if (b < 1) b = 1;
-  const RingBands n = BandsOf(a, b);
-  const double quarter = 0.5 * kPi;
 
-  // The shares depend on the ring alone, not on the energy: list (ring, share) once, in the order
-  // the sums take them, and apply the list at every grid energy.
+  // The dose-weighted, not yet normalised BSF at map point (i, j).
+  double Point(int i, int j) {
+    const double h = m_in.halfSide_cm;
+    const double x = 0.1 * i;
+    const double y = 0.1 * j;
+    const double q1 = Rectangle(h + x, h + y);
+    const double q2 = Rectangle(h + x, h - y);
+    const double q3 = Rectangle(h - x, h - y);
+    const double q4 = Rectangle(h - x, h + y);
+    return 0.25 * (((q1 + q3) + q2) + q4);
+  }
+
+ private:
+  struct WeightedBin {
+    double weight;
+    int upper;        // grid index above the bin's energy
+    double fraction;  // distance below the upper grid energy, as a share of the interval
+  };
   struct Term {
     int ring;
     bool whole;
     double share;
   };
-  std::vector<Term> terms;
-  for (int r = 1; r <= n.fullRings && r <= kLastRing; ++r) terms.push_back({r, true, 1});
-  if (n.longSide > n.fullRings) {
-    for (int r = n.fullRings + 1; r <= n.longSide && r <= kLastRing; ++r) {
+
+  // arctan(sqrt(rho^2 - s^2) / s) for rings 1..300 beside a side of s cm; -1 where rho < s.
+  const std::vector<double>& AnglesBeside(double s) {
+    auto found = m_angles.find(s);
+    if (found != m_angles.end()) return found->second;
+    std::vector<double> angles(kLastRing + 1, -1.0);
+    for (int r = 1; r <= kLastRing; ++r) {
       const double rho = 0.1 * r - 0.05;
-      if (rho * rho - b * b >= 0) {
-        const double tb = std::atan(std::sqrt(rho * rho - b * b) / b);
-        terms.push_back({r, false, (quarter - tb) / quarter});
-      }
+      if (rho * rho - s * s >= 0) angles[r] = std::atan(std::sqrt(rho * rho - s * s) / s);
     }
-  }
-  for (int r = n.longSide + 1; r <= n.diagonal && r <= kLastRing; ++r) {
-    const double rho = 0.1 * r - 0.05;
-    if (rho * rho - b * b >= 0 && rho * rho - a * a >= 0) {
-      const double tb = std::atan(std::sqrt(rho * rho - b * b) / b);
-      const double ta = std::atan(std::sqrt(rho * rho - a * a) / a);
-      terms.push_back({r, false, ((quarter - tb) - ta) / quarter});
-    }
+    return m_angles.emplace(s, std::move(angles)).first->second;
   }
 
-  std::vector<double> perGrid(kLastGrid + 1, 0.0);
-  for (int k = 1; k <= top; ++k) {
-    const std::vector<double>& row = t.diffBsf[k];
-    double S = 0;
-    for (const Term& term : terms) {
-      S = term.whole ? S + row[term.ring] : S + term.share * row[term.ring];
+  // The corner rectangle's dose-weighted BSF.
+  double Rectangle(double extentX, double extentY) {
+    double a, b;
+    if (extentY < extentX) {
+      a = extentX;
+      b = extentY;
+    } else {
+      a = extentY;
+      b = extentX;
     }
-    perGrid[k] = 1 + S;
+    if (a > 40) a = 40;
+    if (a < 1) a = 1;
+    if (b > 40) b = 40;
+    if (b < 1) b = 1;
+    const int fullRings = static_cast<int>(std::floor(10 * b));
+    const int longSide = static_cast<int>(std::floor(10 * a));
+    const int diagonal = static_cast<int>(std::floor(std::sqrt(a * a + b * b) * 10));
+    const double quarter = 0.5 * kPi;
+    const std::vector<double>& tb = AnglesBeside(b);
+    const std::vector<double>& ta = AnglesBeside(a);
+
+    // The shares depend on the ring alone, not on the energy: list them once, in the order the
+    // sums take them, and apply the list at every grid energy.
+    m_terms.clear();
+    for (int r = 1; r <= fullRings && r <= kLastRing; ++r) m_terms.push_back({r, true, 1});
+    if (longSide > fullRings) {
+      for (int r = fullRings + 1; r <= longSide && r <= kLastRing; ++r) {
+        if (tb[r] >= 0) m_terms.push_back({r, false, (quarter - tb[r]) / quarter});
+      }
+    }
+    for (int r = longSide + 1; r <= diagonal && r <= kLastRing; ++r) {
+      if (tb[r] >= 0 && ta[r] >= 0) m_terms.push_back({r, false, ((quarter - tb[r]) - ta[r]) / quarter});
+    }
+
+    double perGrid[kLastGrid + 2] = {};
+    for (int k = 1; k <= m_in.topGridIndex; ++k) {
+      const std::vector<double>& row = m_t.diffBsf[k];
+      double S = 0;
+      for (const Term& term : m_terms) S = term.whole ? S + row[term.ring] : S + term.share * row[term.ring];
+      perGrid[k] = 1 + S;
+    }
+    double sum = 0;
+    for (const WeightedBin& bin : m_bins) {
+      const double value = perGrid[bin.upper] - (perGrid[bin.upper] - perGrid[bin.upper - 1]) * bin.fraction;
+      sum = sum + bin.weight * value;
+    }
+    return sum;
   }
-  return perGrid;
-}
+
+  const DistributionInput& m_in;
+  const Tables& m_t;
+  std::vector<WeightedBin> m_bins;
+  std::vector<Term> m_terms;
+  std::map<double, std::vector<double>> m_angles;
+};
 
 void RequireTables(const Tables& t) {
   if (t.gridEnergy_keV.size() != kLastGrid + 1 || t.diffBsf.size() != kLastGrid + 1 ||
@@ -266,22 +306,15 @@ CentreResult Calculate(const TubeSettings& s, double fullSide_cm, double fsd_cm,
 int LastIndexInside(double halfSide_cm) { return static_cast<int>(std::floor(10 * halfSide_cm)); }
 
 double AbsoluteBsfAt(int i, int j, const DistributionInput& in, const Tables& t) {
-  const double h = in.halfSide_cm;
-  const double x = 0.1 * i;
-  const double y = 0.1 * j;
-  const double extents[4][2] = {{h + x, h + y}, {h + x, h - y}, {h - x, h - y}, {h - x, h + y}};
-  double rect[4];
-  for (int q = 0; q < 4; ++q) {
-    const std::vector<double> perGrid = RectanglePerGrid(extents[q][0], extents[q][1], in.topGridIndex, t);
-    rect[q] = DoseAverage(perGrid, in.doseWeights, in.tubeVoltage_kV, t.gridEnergy_keV);
-  }
-  return 0.25 * (((rect[0] + rect[2]) + rect[1]) + rect[3]);
+  MapWorker worker(in, t);
+  return worker.Point(i, j);
 }
 
 std::vector<double> RelativeBsfAt(const std::vector<MapPoint>& points, const DistributionInput& in,
                                   const Tables& t) {
   const int last = LastIndexInside(in.halfSide_cm);
-  const double centre = AbsoluteBsfAt(0, 0, in, t);
+  MapWorker worker(in, t);
+  const double centre = worker.Point(0, 0);
   std::vector<double> values;
   values.reserve(points.size());
   for (const MapPoint& p : points) {
@@ -290,7 +323,7 @@ std::vector<double> RelativeBsfAt(const std::vector<MapPoint>& points, const Dis
     if (hi > last) {
       values.push_back(0);
     } else {
-      values.push_back(100 * (AbsoluteBsfAt(hi, lo, in, t) / centre));
+      values.push_back(100 * (worker.Point(hi, lo) / centre));
     }
   }
   return values;
@@ -299,10 +332,11 @@ std::vector<double> RelativeBsfAt(const std::vector<MapPoint>& points, const Dis
 std::vector<std::vector<double>> RelativeBsfMap(const DistributionInput& in, const Tables& t) {
   std::vector<std::vector<double>> map(kLastMapIndex + 1, std::vector<double>(kLastMapIndex + 1, 0.0));
   const int last = LastIndexInside(in.halfSide_cm);
-  const double centre = AbsoluteBsfAt(0, 0, in, t);
+  MapWorker worker(in, t);
+  const double centre = worker.Point(0, 0);
   for (int i = 0; i <= last; ++i) {
     for (int j = 0; j <= i; ++j) {
-      const double value = 100 * (AbsoluteBsfAt(i, j, in, t) / centre);
+      const double value = 100 * (worker.Point(i, j) / centre);
       map[i][j] = value;
       map[j][i] = value;
     }
