@@ -5,9 +5,10 @@
 //   K(t) = sum over bins i of Spectrum(i) x E_i x MuEnAir(i) x exp(-MuAl(i) x t),   E_i = i / 2 keV,
 // (photon number x energy = energy fluence, x mu_en/rho of air = air kerma). HVL1 is the thickness
 // t1 with K(t1) = K(0) / 2, and HVL2 the further thickness that halves it again: t2 - t1 with
-// K(t2) = K(0) / 4 (the usual definitions, e.g. IAEA TRS-457, section 4.3). The mean energy is
-// the photon-fluence-weighted mean, sum N_i E_i / sum N_i. The bins summed are those the spectrum
-// model fills: i = 1, 2, ... while i <= 2 x TubeVoltage (and i <= 300).
+// K(t2) = K(0) / 4 (the usual definitions of diagnostic dosimetry, as in IAEA TRS-457 and ICRU
+// Report 74). The mean energy is the photon-fluence-weighted mean, sum N_i E_i / sum N_i. The bins
+// summed are those the spectrum model fills: i = 1, 2, ... while i <= 2 x TubeVoltage (and
+// i <= 300).
 //
 // Every figure is a root of a smooth, strictly decreasing function and is found to full double
 // precision by bracketing (Brent's method), never by stepping. Where a figure cannot be computed
