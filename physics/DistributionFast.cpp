@@ -26,6 +26,7 @@
 // 1e-15 relative on the synthetic and the shipped tables).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "Physics.h"
@@ -61,32 +62,44 @@ GridArray GridWeights(const DistributionInputs& in, const GridArray& G) {
   return c;
 }
 
-// The precomputed ring sums of one distinct side length.
+// Whether ring r reaches beyond a side s from the point: the literal test rho^2 - s^2 >= 0.
+bool RingReaches(int r, double s) { return RingMidRadius(r) * RingMidRadius(r) - s * s >= 0; }
+
+// The precomputed ring sums of one distinct side length s.
 struct Side {
   double s = 0;
-  int cappedTenths = 0;  // min(Int(10 s), 300): Ns or Nl when the side is the short or long one
-  int firstRing = 0;     // the first ring with rho^2 - s^2 >= 0
-  double fullRings = 0;  // sum of W over rings 1..cappedTenths
+  int tenths = 0;          // min(Int(10 s), 300): Ns or Nl when s is the short or the long side
+  int first = 0;           // the first ring that reaches beyond s (rho^2 - s^2 >= 0)
+  double fullRings = 0;    // sum of W over rings 1..tenths (band 1 when s is the short side)
+  double fAtTenths = 0;    // F prefix at ring tenths
+  double gAtTenths = 0;    // G prefix at ring tenths
+  std::ptrdiff_t fBase = 0;  // F prefix of ring r at m_prefix[fBase + r], r from tenths on
+  std::ptrdiff_t gBase = 0;  // G prefix of ring r at m_prefix[gBase + r], r from tenths on
 };
 
 class FastDistribution {
  public:
   FastDistribution(const DistributionInputs& in, const DataTables& t) : m_h(in.HalfSide_cm) {
-    m_N = static_cast<int>(std::floor(10 * m_h));
-    m_rows = std::min(m_N, kMapSize - 1);
+    const int N = static_cast<int>(std::floor(10 * m_h));
+    m_rows = std::min(N, kMapSize - 1);
     CollapseEnergy(in, t);
     BuildSides();
   }
 
   int Rows() const { return m_rows; }
 
-  // 0.25 x (((R1 + R3) + R2) + R4) of point (i, j), the literal order.
+  // 0.25 x (((R1 + R3) + R2) + R4) of point (i, j), j <= i, the literal order. With x >= y >= 0
+  // the longer side of each corner rectangle is known: h + x >= h + y >= h >= h - y >= h - x, and
+  // the clamp keeps the order (equal sides are interchangeable).
   double Point(int i, int j) const {
-    const int Pi = m_plus[i], Pj = m_plus[j], Mi = m_minus[i], Mj = m_minus[j];
-    const double R1 = Rectangle(Pi, Pj);
-    const double R2 = Rectangle(Pi, Mj);
-    const double R3 = Rectangle(Mi, Mj);
-    const double R4 = Rectangle(Mi, Pj);
+    const Side& Pi = m_sides[m_plus[i]];
+    const Side& Pj = m_sides[m_plus[j]];
+    const Side& Mi = m_sides[m_minus[i]];
+    const Side& Mj = m_sides[m_minus[j]];
+    const double R1 = Rectangle(Pi, Pj);  // h + x by h + y
+    const double R2 = Rectangle(Pi, Mj);  // h + x by h - y
+    const double R3 = Rectangle(Mj, Mi);  // h - x by h - y
+    const double R4 = Rectangle(Pj, Mi);  // h - x by h + y
     return 0.25 * (((R1 + R3) + R2) + R4);
   }
 
@@ -96,14 +109,13 @@ class FastDistribution {
     const int top = std::min(in.TopGridIndex, kGridCount);
     m_C0 = 0;
     for (int k = 1; k <= top; ++k) m_C0 += c[k];
-    RingArray W{};
+    m_W.fill(0);
     for (int k = 1; k <= top; ++k) {
       if (c[k] == 0) continue;
-      for (int r = 1; r <= kRingCount; ++r) W[r] += c[k] * t.DiffBsf[k][r];
+      for (int r = 1; r <= kRingCount; ++r) m_W[r] += c[k] * t.DiffBsf[k][r];
     }
-    m_W = W;
     m_prefixW[0] = 0;
-    for (int r = 1; r <= kRingCount; ++r) m_prefixW[r] = m_prefixW[r - 1] + W[r];
+    for (int r = 1; r <= kRingCount; ++r) m_prefixW[r] = m_prefixW[r - 1] + m_W[r];
   }
 
   void BuildSides() {
@@ -129,66 +141,82 @@ class FastDistribution {
     // No rectangle reaches a ring beyond its diagonal, and Nd grows with both sides.
     const double longest = values.back();
     const int maxNd = static_cast<int>(std::floor(std::sqrt(longest * longest + longest * longest) * 10));
-    m_ringCap = std::clamp(maxNd, 0, kRingCount);
-    m_stride = m_ringCap + 1;
+    const int cap = std::clamp(maxNd, 0, kRingCount);
+
+    // W / (pi / 2), so that each ring's shares cost one arctangent and no division.
+    RingArray Wq{};
+    for (int r = 1; r <= cap; ++r) Wq[r] = m_W[r] / kHalfPi;
 
     m_sides.resize(values.size());
-    m_prefixF.assign(values.size() * m_stride, 0.0);
-    m_prefixG.assign(values.size() * m_stride, 0.0);
+    std::size_t total = 0;
     for (std::size_t u = 0; u < values.size(); ++u) {
       Side& side = m_sides[u];
       const double s = values[u];
       side.s = s;
-      side.cappedTenths = std::min(static_cast<int>(std::floor(10 * s)), kRingCount);
-      side.fullRings = m_prefixW[side.cappedTenths];
-      double* F = &m_prefixF[u * m_stride];
-      double* G = &m_prefixG[u * m_stride];
-      int r = 1;
-      while (r <= m_ringCap && !(RingMidRadius(r) * RingMidRadius(r) - s * s >= 0)) ++r;
-      side.firstRing = r;
+      side.tenths = std::min(static_cast<int>(std::floor(10 * s)), kRingCount);
+      // The test is monotone in r (rho and rho^2 never decrease), so the first ring is found from
+      // a guess near 10 s and moved to the exact boundary.
+      int r = std::clamp(side.tenths, 1, cap + 1);
+      while (r > 1 && RingReaches(r - 1, s)) --r;
+      while (r <= cap && !RingReaches(r, s)) ++r;
+      side.first = r;
+      total += 2 * static_cast<std::size_t>(cap - side.tenths + 1);
+    }
+    m_prefix.assign(total, 0.0);
+
+    std::ptrdiff_t offset = 0;
+    for (Side& side : m_sides) {
+      const double s = side.s;
+      const int lo = side.tenths;  // every prefix read of this side is at a ring >= tenths
+      const int length = cap - lo + 1;
+      side.fBase = offset - lo;
+      side.gBase = offset + length - lo;
+      offset += 2 * length;
+      side.fullRings = m_prefixW[side.tenths];
+      double* F = m_prefix.data() + side.fBase;
+      double* G = m_prefix.data() + side.gBase;
       double sumF = 0, sumG = 0;
-      for (; r <= m_ringCap; ++r) {
-        const double rho = RingMidRadius(r);
-        if (rho * rho - s * s >= 0) {  // holds from firstRing on; tested as the literal version does
+      for (int r = side.first; r <= cap; ++r) {
+        if (RingReaches(r, s)) {  // holds from first on; tested as the literal version does
+          const double rho = RingMidRadius(r);
           const double t = std::atan(std::sqrt(rho * rho - s * s) / s);
-          sumF += (kHalfPi - t) / kHalfPi * m_W[r];
-          sumG += t / kHalfPi * m_W[r];
+          sumF += (kHalfPi - t) * Wq[r];
+          sumG += t * Wq[r];
         }
-        F[r] = sumF;
-        G[r] = sumG;
+        if (r >= lo) {
+          F[r] = sumF;
+          G[r] = sumG;
+        }
       }
+      side.fAtTenths = F[lo];
+      side.gAtTenths = G[lo];
     }
   }
 
-  // Dose-weighted BSF of the rectangle with sides u and v (indexes into the side table).
-  double Rectangle(int u, int v) const {
-    if (m_sides[v].s > m_sides[u].s) std::swap(u, v);  // u the longer side a, v the shorter b
-    const Side& A = m_sides[u];
-    const Side& B = m_sides[v];
+  // Dose-weighted BSF of the rectangle with the longer side A and the shorter side B.
+  double Rectangle(const Side& A, const Side& B) const {
     const double a = A.s, b = B.s;
-    const int Ns = B.cappedTenths;
-    const int Nl = A.cappedTenths;
-    const int Nd = std::min(static_cast<int>(std::floor(std::sqrt(a * a + b * b) * 10)), kRingCount);
-    const double* Fb = &m_prefixF[static_cast<std::size_t>(v) * m_stride];
-    const double* Ga = &m_prefixG[static_cast<std::size_t>(u) * m_stride];
-    double S = B.fullRings;
-    S += Fb[Nl] - Fb[Ns];  // band 2; rings before b's first ring hold 0 in the prefix
-    const int start = std::max(Nl, A.firstRing - 1);
-    if (start < Nd) S += (Fb[Nd] - Fb[start]) - (Ga[Nd] - Ga[Nl]);
-    return m_C0 + S;
+    const int Nl = A.tenths;
+    // Int(sqrt(a^2 + b^2) x 10) as the literal version forms it; the value is positive.
+    const int Nd = std::min(static_cast<int>(std::sqrt(a * a + b * b) * 10), kRingCount);
+    const double* F = m_prefix.data() + B.fBase;
+    const double* G = m_prefix.data() + A.gBase;
+    // Band 3 counts only the rings that also reach beyond a: from A.first on (A.first is Nl + 1 or
+    // Nl + 2). When none of Nl + 1 .. Nd does, both differences below are 0.
+    const int start = std::min(std::max(Nl, A.first - 1), Nd);
+    const double band2 = F[Nl] - B.fAtTenths;
+    const double band3 = (F[Nd] - F[start]) - (G[Nd] - A.gAtTenths);
+    return m_C0 + ((B.fullRings + band2) + band3);
   }
 
   double m_h;
-  int m_N = 0;
   int m_rows = 0;
   double m_C0 = 0;
   RingArray m_W{};
   RingArray m_prefixW{};
   std::vector<int> m_plus, m_minus;
   std::vector<Side> m_sides;
-  int m_ringCap = 0;
-  std::size_t m_stride = 1;
-  std::vector<double> m_prefixF, m_prefixG;
+  std::vector<double> m_prefix;
 };
 
 }  // namespace

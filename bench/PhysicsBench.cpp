@@ -1,0 +1,98 @@
+// The literal and the fast distribution on the same inputs, for 10 and 40 cm fields at 75 and
+// 150 kV, and the literal and the fast spectrum model. One run gives both sides of every ratio:
+//   taskset -c 2 dbsf_bench_physics
+// The synthetic tables stand in for the shipped ones; neither version's cost depends on the values.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "Physics.h"
+#include "SyntheticTables.h"
+
+namespace {
+
+using namespace dbsf;
+
+const DataTables& Tables() {
+  static const DataTables t = testing::MakeSyntheticTables();
+  return t;
+}
+
+// The calculation's defaults at the given tube voltage and waveform.
+CalculationSettings Settings(double kV, std::int16_t waveform) {
+  CalculationSettings s;
+  s.TubeVoltage = kV;
+  s.TargetAngle = 12;
+  s.InherentAl = 0.25;
+  s.AddedAl = 0.1;
+  s.FocusReceptorDistance = 100;
+  s.SubjectThickness = 20;
+  s.FocusSurfaceDistance = 80;
+  s.Rectification = waveform;
+  return s;
+}
+
+DistributionInputs Inputs(double fullSide_cm, double kV) {
+  const CalculationSettings s = Settings(kV, 1);
+  BinArray spectrum{};
+  ComputeSpectrumLiteral(s, Tables(), spectrum);
+  double fieldSize = fullSide_cm;
+  CentralBsfResult central;
+  ComputeCentralBsf(s, fieldSize, Tables(), spectrum, central);
+  DistributionInputs in;
+  in.HalfSide_cm = 0.5 * fullSide_cm;
+  in.TubeVoltage = kV;
+  in.DoseWeight = central.DoseWeight;
+  in.TopGridIndex = central.TopGridIndex;
+  return in;
+}
+
+using DistributionFunction = void (*)(const DistributionInputs&, const DataTables&, RelBsfMapArray&,
+                                      const DistributionProgress&);
+
+// range(0): full side in cm; range(1): kV.
+void Distribution(benchmark::State& state, DistributionFunction compute, bool withProgress) {
+  const DistributionInputs in = Inputs(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  auto map = std::make_unique<RelBsfMapArray>();
+  long calls = 0;
+  const DistributionProgress counting = [&calls](long, long) { ++calls; };
+  const DistributionProgress none;
+  for (auto _ : state) {
+    compute(in, Tables(), *map, withProgress ? counting : none);
+    benchmark::DoNotOptimize((*map)[0][0]);
+  }
+  state.counters["points"] = static_cast<double>(DistributionPointCount(in.HalfSide_cm));
+}
+
+void DistributionArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"field_cm", "kV"})->Args({10, 75})->Args({10, 150})->Args({40, 75})->Args({40, 150});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Distribution, Literal, &ComputeBsfDistributionLiteral, false)->Apply(DistributionArgs);
+BENCHMARK_CAPTURE(Distribution, Fast, &ComputeBsfDistributionFast, false)->Apply(DistributionArgs);
+// The same with a hook that only counts: the cost of calling it once per point.
+BENCHMARK_CAPTURE(Distribution, FastWithProgressHook, &ComputeBsfDistributionFast, true)->Apply(DistributionArgs);
+
+using SpectrumFunction = double (*)(const CalculationSettings&, const DataTables&, BinArray&);
+
+// range(0): waveform; range(1): kV.
+void Spectrum(benchmark::State& state, SpectrumFunction compute) {
+  const CalculationSettings s =
+      Settings(static_cast<double>(state.range(1)), static_cast<std::int16_t>(state.range(0)));
+  BinArray spectrum{};
+  for (auto _ : state) benchmark::DoNotOptimize(compute(s, Tables(), spectrum));
+}
+
+void SpectrumArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"waveform", "kV"})->Args({1, 75})->Args({1, 150})->Args({3, 150});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Spectrum, Literal, &ComputeSpectrumLiteral)->Apply(SpectrumArgs);
+BENCHMARK_CAPTURE(Spectrum, Fast, &ComputeSpectrum)->Apply(SpectrumArgs);
+
+}  // namespace
+
+BENCHMARK_MAIN();
