@@ -232,8 +232,17 @@ FieldOption Form1::selectedFieldOption() const {
 }
 
 void Form1::warn(const Outcome& outcome) {
-  QMessageBox box(QMessageBox::Warning, ProgramTitle(), QString::fromStdString(JapaneseMessage(outcome)),
-                  QMessageBox::Ok, this);
+  QString text = QString::fromStdString(JapaneseMessage(outcome));
+  if (outcome.refusal != Refusal::Implausible && outcome.box) {
+    // Name the box to correct by its row caption.
+    for (const RowLayout& row : Rows()) {
+      if (row.box == *outcome.box) {
+        text += QStringLiteral("\n\n修正する欄: ") + QString::fromUtf8(row.caption).trimmed() + QStringLiteral("（") +
+                QString::fromLatin1(InfoOf(row.box).name) + QStringLiteral("）");
+      }
+    }
+  }
+  QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("Warning"));
   box.exec();
   if (outcome.refusal != Refusal::Implausible && outcome.box) {
@@ -244,6 +253,11 @@ void Form1::warn(const Outcome& outcome) {
       }
     }
   }
+}
+
+Form3& Form1::ensureForm3() {
+  if (!m_form3) m_form3 = std::make_unique<Form3>();
+  return *m_form3;
 }
 
 Form2& Form1::ensureForm2() {
@@ -272,28 +286,31 @@ void Form1::distribute() {
   if (m_distributionRunning) return;
   Form2& form2 = ensureForm2();
   if (m_calculator.DistributionReady() != 1) {
-    if (!m_form3) m_form3 = std::make_unique<Form3>();
-    m_form3->setRemaining(QStringLiteral("0"));
-    m_form3->showCentred();
+    // The guard covers the whole command from the first event pump on, so that no calculation
+    // slips in between the progress window's first paint and the computation's start.
+    m_distributionRunning = true;
+    Form3& form3 = ensureForm3();
+    form3.setRemaining(QStringLiteral("0"));
+    form3.showCentred();
     QCoreApplication::processEvents();
 
-    m_distributionRunning = true;
     const Outcome outcome = m_calculator.ComputeDistribution(selectedFieldOption(), [this](long n, long T) {
       m_form3->setRemaining(QString::fromStdString(ProgressText(n, T)));
       QCoreApplication::processEvents();
     });
-    m_distributionRunning = false;
     if (!outcome.ok()) {
-      m_form3->hide();
+      m_distributionRunning = false;
+      form3.hide();
       warn(outcome);
       return;
     }
     m_calculator.SetDistributionReady(1);
     QCoreApplication::processEvents();
-    m_form3->hide();
+    form3.hide();
     form2.clearMap();
     form2.drawMap(m_calculator.RelBsfMap());
     form2.clearReadouts();
+    m_distributionRunning = false;
   } else if (!form2.mapDrawn()) {
     // A calculation stopped by its warning cleared the picture but left the map of the last
     // calculation in place: show that map again rather than an empty picture.

@@ -42,6 +42,7 @@ class Form1 : public QWidget {
   const Calculator& calculator() const { return m_calculator; }
   Form2* form2() const { return m_form2.get(); }  // created, hidden, at the first calculation
   Form3* form3() const { return m_form3.get(); }  // created at the first distribution computed
+  Form3& ensureForm3();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

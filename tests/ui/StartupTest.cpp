@@ -1,0 +1,97 @@
+// Start-up: a missing or bad data file shows a message box naming the file and the cause, and the
+// program ends with status 2 before the main window appears.
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "Startup.h"
+#include "SyntheticTables.h"
+#include "UiTestSupport.h"
+
+using namespace dbsf;
+
+namespace {
+
+void Rewrite(const std::filesystem::path& file, const std::function<std::string(std::string)>& change) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << change(text);
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { uitest::PrepareApplication(); }
+
+  void badDataFilesEndTheProgramBeforeTheMainWindow() {
+    namespace fs = std::filesystem;
+    struct Row {
+      const char* name;
+      const char* file;  // the file the message must name
+      std::function<void(const fs::path& dir)> spoil;
+      QStringList cause;  // words of the cause the message must carry
+    };
+    const Row rows[] = {
+        {"differential BSF file missing", kDiffBsfFileName, [](const fs::path& d) { fs::remove(d / kDiffBsfFileName); },
+         {"cannot be opened"}},
+        {"coefficient file missing", kCoefficientFileName,
+         [](const fs::path& d) { fs::remove(d / kCoefficientFileName); }, {"cannot be opened"}},
+        {"differential BSF file too short", kDiffBsfFileName,
+         [](const fs::path& d) {
+           Rewrite(d / kDiffBsfFileName, [](std::string t) { return t.substr(0, t.size() / 2); });
+         },
+         {"ends early", "ring"}},
+        {"letters in the coefficient file", kCoefficientFileName,
+         [](const fs::path& d) {
+           Rewrite(d / kCoefficientFileName, [](std::string t) {
+             const std::size_t line3 = t.find('\n', t.find('\n') + 1) + 1;  // bin 3, its first value
+             return t.substr(0, line3) + "abc" + t.substr(t.find(' ', line3));
+           });
+         },
+         {"bin 3, value 1", "\"abc\"", "not a finite number"}},
+        {"data folder is a file", kDiffBsfFileName,
+         [](const fs::path& d) {
+           fs::remove(d / kDiffBsfFileName);
+           fs::create_directory(d / kDiffBsfFileName);
+         },
+         {"folder"}},
+    };
+    for (const Row& row : rows) {
+      const fs::path dir = testing::MakeTempDirectory("ui-startup");
+      testing::WriteDataFiles(testing::MakeSyntheticTables(), dir.string());
+      row.spoil(dir);
+
+      uitest::ModalAnswerer answerer;
+      const int status = ui::RunProgram(*qApp, "", dir.string());
+      QCOMPARE(status, 2);
+      QVERIFY2(answerer.seen().size() == 1, row.name);
+      const uitest::SeenMessage& seen = answerer.seen().front();
+      QCOMPARE(seen.icon, QMessageBox::Critical);
+      QCOMPARE(seen.title, ui::ProgramTitle());
+      QVERIFY2(seen.text.contains(QString::fromLatin1(row.file)), qPrintable(seen.text));
+      for (const QString& word : row.cause) QVERIFY2(seen.text.contains(word), qPrintable(row.name + (": " + seen.text)));
+      QVERIFY2(seen.topLevelNames.isEmpty(), qPrintable(seen.topLevelNames.join(",")));  // no window shown yet
+      for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(w->objectName() != "Form1");
+      fs::remove_all(dir);
+    }
+  }
+
+  void goodDataFilesLoadWithoutAMessage() {
+    const std::string dir = testing::MakeTempDirectory("ui-startup-good");
+    testing::WriteDataFiles(testing::MakeSyntheticTables(), dir);
+    uitest::ModalAnswerer answerer;
+    const std::optional<DataTables> tables = ui::LoadTablesOrReport(dir);
+    QVERIFY(tables.has_value());
+    QVERIFY(answerer.seen().isEmpty());
+    QCOMPARE(tables->GridEnergy[31], 150.0);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
