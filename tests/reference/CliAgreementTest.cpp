@@ -172,6 +172,8 @@ const CliCase kCliCases[] = {
     {"Rough_Kv150_SinglePhase_Field30", TableKind::Rough, Typed("150", "10", "0", 3, 30, "60"), false},
 };
 
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
 class CliAgreement : public ::testing::TestWithParam<CliCase> {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ inline std::string At(int i, int j) {
 enum class TableKind { Smooth, Rough };
 
 inline const char* NameOf(TableKind kind) { return kind == TableKind::Smooth ? "Smooth" : "Rough"; }
+inline void PrintTo(TableKind kind, std::ostream* os) { *os << NameOf(kind); }
 
 inline DataTables MakeTables(TableKind kind) {
   DataTables tables = dbsf::testing::MakeSyntheticTables();

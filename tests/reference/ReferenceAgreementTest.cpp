@@ -62,7 +62,19 @@ const CentreCase kCentreCases[] = {
     {"Kv75_ThreePhase_Field10_FsdNegative", Make("75", "12", "0", 2, 10, "-50")},
     {"Kv60_NoKLines_Field20", Make("60", "12", "0", 1, 20, "80")},
     {"Kv120_ThreePhase_Angle45_Cu01_Field40", Make("120", "45", "0.1", 2, 40, "120.5")},
+    // Only the 1 keV and 5 keV grid entries are needed; every weighted energy lies in the first,
+    // 4 keV wide interval.
+    {"Kv4_5_Unfiltered_Field10", [] {
+       Inputs in = Make("4.5", "12", "0", 1, 10, "80");
+       in.inherentAl = "0";
+       in.addedAl = "0";
+       return in;
+     }()},
+    // Nearly no self-absorption in the anode (1 / tan of 3.14159 / 2 is about 1.3e-6).
+    {"Kv90_Angle90_SinglePhase_Field30", Make("90", "90", "0", 3, 30, "80")},
 };
+
+void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.name; }
 
 using CentreParam = std::tuple<TableKind, CentreCase>;
 
@@ -91,7 +103,9 @@ TEST_P(CentreAgreement, CalculatorMatchesReferenceInEveryBinAndGridEntry) {
   EXPECT_TRUE(dose.Result());
   EXPECT_EQ(calc.Central().TopGridIndex, expected.topGridIndex);
   Disagreements perGrid("CentralBsfAtGrid");
-  for (int k = 0; k <= kGridCount; ++k) perGrid.Check(At(k), calc.Central().CentralBsfAtGrid[k], expected.centreBsfPerGrid[k]);
+  for (int k = 0; k <= kGridCount; ++k) {
+    perGrid.Check(At(k), calc.Central().CentralBsfAtGrid[k], expected.centreBsfPerGrid[k]);
+  }
   EXPECT_TRUE(perGrid.Result());
   EXPECT_TRUE(RelativelyClose(calc.CentralBsf(), expected.centralBsf))
       << "CentralBsf: program " << Number(calc.CentralBsf()) << ", reference " << Number(expected.centralBsf);
@@ -178,7 +192,8 @@ TEST(InterpolationAgreement, InterpolateAtEnergyMatchesReferenceOnARoughTable) {
     check.Check(At(bin), InterpolateAtEnergy(values, E, grid), Interpolate(oracleValues, E, oracleGrid));
   }
   for (const double E : {1.0, 1.25, 4.999999, 5.0, 5.000001, 74.9999999999, 75.0, 149.75}) {
-    check.Check("(E=" + Number(E) + ")", InterpolateAtEnergy(values, E, grid), Interpolate(oracleValues, E, oracleGrid));
+    check.Check("(E=" + Number(E) + ")", InterpolateAtEnergy(values, E, grid),
+                Interpolate(oracleValues, E, oracleGrid));
   }
   EXPECT_TRUE(check.Result());
   // At a grid energy the entry itself, whatever the entry above holds.
@@ -253,6 +268,8 @@ std::vector<MapPoint> SampledPoints(int last) {
   }
   return points;
 }
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 class MapAgreement : public ::testing::TestWithParam<MapCase> {};
 

@@ -216,7 +216,9 @@ std::vector<double> Spectrum(const TubeSettings& s, const Tables& t) {
   for (const Phase& phase : PhasesOf(s.waveform)) {
     const double V = std::sin(Radians(phase.angle_deg)) * s.tubeVoltage_kV;
     const std::vector<double> emitted = PhaseEmission(V, cot, t);
-    for (int bin = 2; bin <= kLastBin && bin <= 2 * V; ++bin) spectrum[bin] = spectrum[bin] + phase.weight * emitted[bin];
+    for (int bin = 2; bin <= kLastBin && bin <= 2 * V; ++bin) {
+      spectrum[bin] = spectrum[bin] + phase.weight * emitted[bin];
+    }
   }
   const double topBound = 2 * s.tubeVoltage_kV;
   for (int bin = 2; bin <= topBound; ++bin) {
