@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QRadioButton>
 #include <QTest>
 
 #include "Calculator.h"
+#include "Drawings.h"
 #include "Form1.h"
 #include "UiTestSupport.h"
 
@@ -35,6 +37,22 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(path));
   };
   save(form1, "form1-after-start");
+  // Details at four times their size: the input rows and the five small drawings.
+  const QImage start = form1.grab().toImage();
+  start.copy(24, 200, 300, 250).scaled(1200, 1000).save(out + "/form1-rows-x4.png");
+  QImage sheet(5 * 40 * 4, 40 * 4, QImage::Format_RGB32);
+  sheet.fill(QColor(240, 240, 240));
+  {
+    QPainter p(&sheet);
+    p.scale(4, 4);
+    int x = 4;
+    for (const QPixmap& icon : {dbsf::ui::PencilOnPadIcon(), dbsf::ui::GreyArrowIcon(), dbsf::ui::OrangeDogIcon(),
+                                dbsf::ui::TreeIcon(), dbsf::ui::HourglassIcon()}) {
+      p.drawPixmap(x, 4, icon);
+      x += 40;
+    }
+  }
+  sheet.save(out + "/drawings-x4.png");
 
   form1.calculate();
   save(form1, "form1-after-calculation");
