@@ -53,7 +53,8 @@ const CentreCase kCentreCases[] = {
     {"Defaults", Inputs{}},
     {"Kv75_3_Field10", Make("75.3", "12", "0", 1, 10, "80")},
     {"Kv80_3_ThreePhase_Cu01_Field20_FsdZero", Make("80.3", "12", "0.1", 2, 20, "0")},
-    {"Kv80_3_SinglePhase_Cu01_Field30", Make("80.3", "12", "0.1", 3, 30, "80")},
+    // Typed with units after the numbers, as a user may: the box reads the leading number.
+    {"Kv80_3_SinglePhase_Cu01_Field30_TypedWithUnits", Make("80.3kV", "12度", "0.1mm", 3, 30, "80 cm")},
     {"Kv75_3_SinglePhase_Field20_Cu02", Make("75.3", "14", "0.2", 3, 20, "65")},
     {"Kv100_SinglePhase_Cu03_Field40_FsdNegative", Make("100", "16", "0.3", 3, 40, "-80")},
     {"Kv100_ThreePhase_Field30_FsdZero_Angle7", Make("100", "7", "0", 2, 30, "0")},
