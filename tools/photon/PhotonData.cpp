@@ -150,4 +150,8 @@ double MassEnergyAbsorption(const Material& m, double E) {
   });
 }
 
+double XraylibMassEnergyAbsorption(const Material& m, double E) {
+  return Weighted(m, [&](int Z) { return Checked([&](xrl_error** e) { return CS_Energy(Z, E, e); }); });
+}
+
 }  // namespace dbsf::tools

@@ -66,5 +66,7 @@ double MassPhoto(const Material& m, double E_keV);
 double MassIncoherent(const Material& m, double E_keV);
 double MassCoherent(const Material& m, double E_keV);
 double MassEnergyAbsorption(const Material& m, double E_keV);
+// xraylib's own CS_Energy, weighted the same way: for comparison in the validation only, never used.
+double XraylibMassEnergyAbsorption(const Material& m, double E_keV);
 
 }  // namespace dbsf::tools

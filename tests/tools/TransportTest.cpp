@@ -1,0 +1,185 @@
+// The Monte Carlo: its sampling laws against independent integrals, the whole transport against an
+// analytic single-scattering answer, and reproducibility whatever the thread count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "CoefficientFiles.h"
+#include "DbsfFiles.h"
+#include "PhotonData.h"
+#include "Transport.h"
+
+namespace {
+
+using namespace dbsf::tools;
+
+// Klein-Nishina d sigma / d cos(theta), written out here from Klein and Nishina (1929).
+double KleinNishina(double E_keV, double c) {
+  const double k = E_keV / 510.99895;
+  const double P = 1.0 / (1.0 + k * (1.0 - c));
+  return P * P * (P + 1.0 / P - (1.0 - c * c));
+}
+
+// Mean of g(cos) under the density `weight` on [-1, 1], by the midpoint rule.
+double MeanUnder(const std::function<double(double)>& weight, const std::function<double(double)>& g) {
+  constexpr int n = 200000;
+  double num = 0, den = 0;
+  for (int j = 0; j < n; ++j) {
+    const double c = -1.0 + (j + 0.5) * 2.0 / n;
+    num += weight(c) * g(c);
+    den += weight(c);
+  }
+  return num / den;
+}
+
+struct SampleMoments {
+  double mean, standardError;
+};
+
+SampleMoments Sample(const std::function<double(Rng&)>& draw, const std::function<double(double)>& g, int n) {
+  Rng rng = HistoryRng(7, 0, 0);
+  double s = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = g(draw(rng));
+    s += v;
+    s2 += v * v;
+  }
+  const double mean = s / n;
+  return {mean, std::sqrt((s2 / n - mean * mean) / n)};
+}
+
+// A medium of one element with energy-independent coefficients, S / Z = 1 (free electrons) and
+// F = 1 (pure Thomson coherent scattering), scored with mu_en = 1.
+TransportTables ConstantMedium(double mu_cm, double pPhoto, double pIncoh) {
+  TransportTables t;
+  t.nE = 2;
+  t.lnEmin = 0.0;  // 1 keV
+  t.dlnE = std::log(200.0);
+  t.muTotal = {mu_cm, mu_cm};
+  t.pPhoto = {pPhoto, pPhoto};
+  t.pIncoh = {pIncoh, pIncoh};
+  t.muEnScore = {1.0, 1.0};
+  t.Z = {1};
+  t.incohElementCdf = {1.0, 1.0};
+  t.cohElementCdf = {1.0, 1.0};
+  t.dx = 0.01;
+  t.nX = 1701;
+  for (int j = 0; j < t.nX; ++j) {
+    t.sOverZ.push_back(1.0);
+    t.ffIntegral.push_back((j * t.dx) * (j * t.dx));
+  }
+  return t;
+}
+
+TEST(Sampling, KleinNishinaMomentsMatchTheIntegratedCrossSection) {
+  for (double E : {20.0, 60.0, 150.0}) {
+    SCOPED_TRACE(E);
+    const auto kn = [E](double c) { return KleinNishina(E, c); };
+    const auto draw = [E](Rng& rng) { return SampleKleinNishinaCos(E, rng); };
+    const auto cosine = [](double c) { return c; };
+    const auto energyRatio = [E](double c) { return 1.0 / (1.0 + E / 510.99895 * (1.0 - c)); };
+    for (const auto& g : {std::function<double(double)>(cosine), std::function<double(double)>(energyRatio)}) {
+      const SampleMoments m = Sample(draw, g, 400000);
+      EXPECT_NEAR(m.mean, MeanUnder(kn, g), 4 * m.standardError);
+    }
+  }
+}
+
+TEST(Sampling, CoherentWithConstantFormFactorIsThomson) {
+  // (1 + cos^2) / 2: mean cos 0, mean cos^2 = (2/3 + 2/5) / (2 + 2/3) = 0.4.
+  const TransportTables t = ConstantMedium(1.0, 0.0, 0.0);
+  const auto draw = [&](Rng& rng) { return SampleCoherentCos(t, 0, 100.0, rng); };
+  const SampleMoments m1 = Sample(draw, [](double c) { return c; }, 200000);
+  const SampleMoments m2 = Sample(draw, [](double c) { return c * c; }, 200000);
+  EXPECT_NEAR(m1.mean, 0.0, 4 * m1.standardError);
+  EXPECT_NEAR(m2.mean, 0.4, 4 * m2.standardError);
+}
+
+TEST(Transport, LowAlbedoHalfSpaceMatchesTheAnalyticSingleScatterAnswer) {
+  // Semi-infinite medium, Thomson scattering only, scattering albedo a = 0.015. A photon that
+  // scatters once at depth z into direction cosine m < 0 escapes with probability exp(-mu z / |m|);
+  // integrated over z this gives |m| / (1 + |m|). Scored with 1/|m| (2/c below c), the expected sum
+  // over all rings is a (3/8) [int_c^1 (1 + m^2) / (1 + m) dm + (2/c) int_0^c (1 + m^2) m / (1 + m) dm].
+  // Double scattering adds a relative O(a) of about a / 2, which the tolerance allows.
+  const double a = 0.015, c = 0.01;
+  const TransportTables t = ConstantMedium(10.0, 1.0 - a, 0.0);
+  double integral = 0;
+  constexpr int n = 100000;
+  for (int j = 0; j < n; ++j) {
+    const double m = (j + 0.5) / n;
+    const double g = m < c ? 2.0 / c : 1.0 / m;
+    integral += (1 + m * m) * m / (1 + m) * g / n;
+  }
+  const double expected = a * 0.375 * integral;
+
+  RunSettings s;
+  s.energies_keV = {50.0};
+  s.histories = 1000000;
+  s.batches = 20;
+  s.thickness_cm = 1000.0;
+  s.cutoff = c;
+  s.threads = 2;
+  const RunResult r = RunTransport(t, s);
+  double sum = 0;
+  for (int ring = 1; ring <= kRings; ++ring) sum += r.dbsf[0][ring];
+  const double sigma = r.sumRelError[0][kRings];
+  EXPECT_LT(sigma, 0.005);
+  EXPECT_GT(sum / expected - 1.0, -4 * sigma);
+  EXPECT_LT(sum / expected - 1.0, a + 4 * sigma);
+}
+
+class RealMedium : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    phantom = new Material(NistMaterial(kPhantomMaterial));
+    skin = new Material(NistMaterial(kSkinMaterial));
+    tables = new TransportTables(BuildTransportTables(*phantom, *skin, 60.0));
+  }
+  static void TearDownTestSuite() {
+    delete tables;
+    delete skin;
+    delete phantom;
+  }
+  static std::string Files(std::uint64_t seed, int threads) {
+    RunSettings s;
+    s.energies_keV = {20.0, 60.0};
+    s.histories = 5000;
+    s.batches = 8;
+    s.seed = seed;
+    s.threads = threads;
+    const RunResult r = RunTransport(*tables, s);
+    const RunDescription d{phantom->name, skin->name, phantom->density_g_cm3};
+    return DbsfFileText(r, s, d) + StatisticsFileText(r, s, d);
+  }
+  static Material* phantom;
+  static Material* skin;
+  static TransportTables* tables;
+};
+Material* RealMedium::phantom = nullptr;
+Material* RealMedium::skin = nullptr;
+TransportTables* RealMedium::tables = nullptr;
+
+TEST_F(RealMedium, IncoherentSamplingFollowsKleinNishinaTimesTheScatteringFunction) {
+  // Oxygen is slot 3 of the ICRU tissue (H, C, N, O).
+  ASSERT_EQ(tables->Z[3], 8);
+  for (double E : {20.0, 60.0}) {
+    SCOPED_TRACE(E);
+    const auto density = [E](double c) {
+      return KleinNishina(E, c) * IncoherentScatteringFunction(8, E / 12.3984193 * std::sqrt(0.5 * (1 - c)));
+    };
+    const auto draw = [&](Rng& rng) { return SampleIncoherentCos(*tables, 3, E, rng); };
+    const SampleMoments m = Sample(draw, [](double c) { return c; }, 200000);
+    EXPECT_NEAR(m.mean, MeanUnder(density, [](double c) { return c; }), 4 * m.standardError);
+  }
+}
+
+TEST_F(RealMedium, FilesAreByteIdenticalWhateverTheThreadCountAndChangeWithTheSeed) {
+  const std::string one = Files(11, 1);
+  EXPECT_EQ(one, Files(11, 3));
+  EXPECT_NE(one, Files(12, 1));
+  EXPECT_NE(one.find("seed 11"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The main figures of the validation report: ring sums against published backscatter factors, the
+// statistics the table was made for, and the beam-centre BSF of typical beams.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "DataTables.h"
+#include "Validation.h"
+
+namespace {
+
+using namespace dbsf::tools;
+
+const std::string kShare = DBSF_SHARE_DIR;
+
+class Shipped : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dbsf::LoadDataTables(kShare, tables).ok()); }
+  dbsf::DataTables tables;
+};
+
+TEST(CircularFieldBsf, CountsTheRingsWhoseMidRadiusLiesInsideAndWeighsThemByInverseSquare) {
+  dbsf::RingArray flat{};
+  for (int r = 1; r <= dbsf::kRingCount; ++r) flat[r] = 0.001;
+  struct Row {
+    const char* name;
+    double diameter_cm;
+    double expected;
+  };
+  // A very distant source: w = 1, so the sum counts the rings (mid-radius 0.5, 1.5, ... mm).
+  const Row rows[] = {{"d 10 cm: rings 1..50", 10.0, 1.050},
+                      {"d 10.08 cm: ring 51 (mid 50.5 mm) still outside", 10.08, 1.050},
+                      {"d 10.12 cm: ring 51 inside", 10.12, 1.051},
+                      {"d 0.05 cm: no ring", 0.05, 1.0},
+                      {"d 100 cm: every ring", 100.0, 1.300}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NEAR(CircularFieldBsf(flat, row.diameter_cm, 1e9), row.expected, 1e-12);
+  }
+  // One ring at mid-radius 14.95 cm, FSD 100 cm: w = 100^2 / (100^2 + 14.95^2) by hand.
+  dbsf::RingArray single{};
+  single[150] = 0.2;
+  EXPECT_NEAR(CircularFieldBsf(single, 30.0, 100.0), 1.0 + 0.2 * 10000.0 / (10000.0 + 14.95 * 14.95), 1e-12);
+}
+
+TEST_F(Shipped, RingSumsAgreeWithThePublishedBackscatterFactors) {
+  // PENELOPE, water phantom, water kerma. The shipped table is for a soft-tissue phantom and skin
+  // kerma and is interpolated between grid energies 5 keV apart: the report shows those two effects
+  // reach about 2 % at 49.35 keV for the 30 cm field, so the table is held to 2.5 %, and the water
+  // run, which has neither, to the 1.5 % expected of two independent Monte Carlo codes.
+  const auto water = ReadRingColumns(kShare + "/validation/" + kWaterRunFileName, 3);
+  ASSERT_TRUE(water.has_value());
+  for (std::size_t e = 0; e < PublishedBsfTable().size(); ++e) {
+    const PublishedBsfRow& row = PublishedBsfTable()[e];
+    for (std::size_t j = 0; j < kPublishedDiameters_cm.size(); ++j) {
+      SCOPED_TRACE(std::to_string(row.E_keV) + " keV, d " + std::to_string(kPublishedDiameters_cm[j]));
+      const double table = CircularFieldBsfAtEnergy(tables, row.E_keV, kPublishedDiameters_cm[j], kReferenceFsd_cm);
+      EXPECT_NEAR(table / row.bsf[j], 1.0, 0.025);
+      EXPECT_NEAR(CircularFieldBsf((*water)[e], kPublishedDiameters_cm[j], kReferenceFsd_cm) / row.bsf[j], 1.0, 0.015);
+    }
+  }
+}
+
+TEST_F(Shipped, StatisticsMeetTheGoalsTheTableWasMadeFor) {
+  // Statistics file: header, "#" line, 300 per-ring rows, "#" line, 300 ring-sum rows.
+  std::ifstream in(kShare + "/" + kStatisticsFileName);
+  std::string line;
+  std::getline(in, line);
+  int section = -1, r = 0;
+  double worstSum = 0, worstRing = 0;
+  while (std::getline(in, line)) {
+    if (line[0] == '#') {
+      ++section;
+      r = 0;
+      continue;
+    }
+    ++r;
+    std::istringstream fields(line);
+    double ring;
+    fields >> ring;
+    for (int k = 1; k <= dbsf::kGridCount; ++k) {
+      double e;
+      fields >> e;
+      const double E = tables.GridEnergy[k];
+      if (section == 0 && E >= 50 && r <= 200) worstRing = std::max(worstRing, e);
+      if (section == 1 && E >= 20 && r >= 50) worstSum = std::max(worstSum, e);
+    }
+  }
+  ASSERT_EQ(section, 1);
+  ASSERT_EQ(r, 300);
+  EXPECT_LE(worstSum, 0.001);
+  EXPECT_LE(worstRing, 0.02);
+}
+
+TEST_F(Shipped, TypicalBeamsGetAPhysicallySensibleBsfThatGrowsWithFieldAndQuality) {
+  const auto muEnAir = ReadMuEnAir(kShare + "/MuEn-Air.dat");
+  ASSERT_TRUE(muEnAir.has_value());
+  const auto beams = TypicalBeams(tables, muEnAir);
+  ASSERT_FALSE(beams.empty());
+  for (const TypicalBeam& b : beams) {
+    SCOPED_TRACE(std::to_string(b.kV) + " kV + " + std::to_string(b.addedAl_mm) + " mm Al");
+    for (double bsf : b.bsf) {
+      EXPECT_GT(bsf, 1.2);
+      EXPECT_LT(bsf, 1.6);
+    }
+    EXPECT_LT(b.bsf[0], b.bsf[1]);
+    EXPECT_LT(b.bsf[1], b.bsf[2]);
+    ASSERT_TRUE(b.hvl1_mmAl && b.hvl2_mmAl);
+    EXPECT_LT(*b.hvl1_mmAl, *b.hvl2_mmAl);  // a filtered polyenergetic beam hardens
+  }
+}
+
+}  // namespace
