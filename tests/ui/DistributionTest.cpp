@@ -325,6 +325,22 @@ class DistributionTest : public QObject {
     QCOMPARE(main.mapImage(), drawn);
   }
 
+  void refusedDistributionWarnsAndShowsNoMap() {
+    Calculated main;
+    // A tube voltage committed after the calculation that leaves no bin of its spectrum.
+    uitest::TypeAndLeave(*main.find<QWidget>("Text5"), "0", *main.find<QWidget>("Text9"));
+    uitest::ModalAnswerer answerer;
+    main.pressDistribution();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().front().icon, QMessageBox::Warning);
+    QCOMPARE(answerer.seen().front().title, ui::ProgramTitle());
+    QVERIFY(answerer.seen().front().text.contains("Ｘ線管電圧"));
+    QVERIFY(!main.form1.form3()->isVisible());
+    QVERIFY(!main.form2().isVisible());
+    QCOMPARE(int(main.form1.calculator().DistributionReady()), 0);
+    QVERIFY(!main.form1.distributionRunning());
+  }
+
   void pressesAndEditsDuringTheComputationChangeNothingUnderIt() {
     Calculated main;
     main.watchProgress();

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -191,6 +192,12 @@ class MainWindowTest : public QObject {
         QVERIFY2(std::fabs(w->font().pointSizeF() - row.points) < 1e-9,
                  qPrintable(where + QString(": %1 pt").arg(w->font().pointSizeF())));
         QCOMPARE(w->font().italic(), row.italic);
+        // Where the named font is missing, the pinned fallback, whatever the locale.
+        const QString resolved = QFontInfo(w->font()).family();
+        const QStringList allowed = QString::fromUtf8(row.family) == kTimes
+                                        ? QStringList{kTimes, "Liberation Serif"}
+                                        : QStringList{QString::fromUtf8(row.family), "Meiryo", "Noto Sans CJK JP"};
+        QVERIFY2(allowed.contains(resolved), qPrintable(where + ": drawn in " + resolved));
       }
       if (row.foreground.isValid()) QVERIFY2(ForegroundOf(w) == row.foreground, qPrintable(where + ": text colour"));
       if (row.background.isValid()) {

@@ -4,8 +4,10 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QTimer>
 #include <QTest>
 
+#include "Form1.h"
 #include "Startup.h"
 #include "SyntheticTables.h"
 #include "UiTestSupport.h"
@@ -78,6 +80,23 @@ class StartupTest : public QObject {
       QVERIFY2(seen.topLevelNames.isEmpty(), qPrintable(seen.topLevelNames.join(",")));  // no window shown yet
       for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(w->objectName() != "Form1");
       fs::remove_all(dir);
+    }
+  }
+
+  void exitAndClosingEndTheEventLoopWithStatusZero() {
+    for (const bool byExit : {true, false}) {
+      ui::Form1 form1(uitest::SyntheticTables());  // the program's own ending, not a test's
+      form1.show();
+      QTimer::singleShot(0, &form1, [&] {
+        if (byExit) QTest::mouseClick(form1.findChild<QWidget*>("Command1"), Qt::LeftButton);
+        else form1.close();
+      });
+      QTimer watchdog;
+      watchdog.setSingleShot(true);
+      QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+      watchdog.start(5000);
+      QCOMPARE(qApp->exec(), 0);
+      QVERIFY(!form1.isVisible());
     }
   }
 
