@@ -21,8 +21,10 @@
 //    are differences of the side's prefix sums. Ns, Nl and Nd are formed from a and b exactly as the
 //    literal version forms them, and rings beyond 300 are left out in every band.
 //
-// The clamp, the choice of the longer side, the four-rectangle average, the normalisation and the
-// mirror are the literal ones. The results agree with the literal version to rounding (about
+// The clamp, the four-rectangle average, the normalisation and the mirror are the literal ones; the
+// longer side of each corner rectangle follows from x >= y >= 0 in the computed octant, where the
+// literal comparison finds the same one. The progress hook is called as the literal version calls
+// it, once per point before its work; an empty hook is not tested per point. The results agree with the literal version to rounding (about
 // 1e-15 relative on the synthetic and the shipped tables).
 #include <algorithm>
 #include <cmath>
