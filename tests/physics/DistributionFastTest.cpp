@@ -89,8 +89,10 @@ struct Case {
 
 // Fields 10 to 40 cm; whole and non-integer kV; kV on a grid energy (the top bin brackets at
 // TopGridIndex); a voltage raised (only zero-weight bins join) and one lowered after the calculation;
-// the three waveforms; both tables. The 30 and 40 cm fields cost the literal version most, so they
-// appear once each.
+// the three waveforms; both tables. The literal version's cost grows with the field and with
+// TopGridIndex, so the 30 and 40 cm fields appear once each and at moderate voltages (150 kV, whose
+// grid energies reach the last one, is covered on the 10 cm field; the 40 cm field's rings beyond
+// 300 mm at any voltage).
 const Case kCases[] = {
     {"Field10_75kV_ConstantPotential", Table::Smooth, 75, 1, 5, 75},
     {"Field10_72p3kV_TwelvePeak_Rough", Table::Rough, 72.3, 2, 5, 72.3},
@@ -100,7 +102,7 @@ const Case kCases[] = {
     {"Field20_97p5kV_SinglePhase", Table::Smooth, 97.5, 3, 10, 97.5},
     {"Field20_57p25kV_ConstantPotential_Rough", Table::Rough, 57.25, 1, 10, 57.25},
     {"Field30_41p6kV_TwelvePeak_Rough", Table::Rough, 41.6, 2, 15, 41.6},
-    {"Field40_150kV_ConstantPotential_Rough", Table::Rough, 150, 1, 20, 150},
+    {"Field40_77p7kV_SinglePhase_Rough", Table::Rough, 77.7, 3, 20, 77.7},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
