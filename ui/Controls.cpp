@@ -24,7 +24,8 @@ QFont MeiryoFont(double points) {
 }
 
 QFont MaruGothicFont(double points) {
-  return PinnedFont({QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"), QStringLiteral("HGMaruGothicMPRO"),
+  // A rounded gothic like the named one where Debian's fonts-motoya-l-maruberi is installed.
+  return PinnedFont({QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"), QStringLiteral("HGMaruGothicMPRO"), QStringLiteral("MotoyaLMaru"),
                      QStringLiteral("Noto Sans CJK JP")},
                     points);
 }

@@ -194,9 +194,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(w->font().italic(), row.italic);
         // Where the named font is missing, the pinned fallback, whatever the locale.
         const QString resolved = QFontInfo(w->font()).family();
-        const QStringList allowed = QString::fromUtf8(row.family) == kTimes
-                                        ? QStringList{kTimes, "Liberation Serif"}
-                                        : QStringList{QString::fromUtf8(row.family), "Meiryo", "Noto Sans CJK JP"};
+        QStringList allowed{QString::fromUtf8(row.family), "Noto Sans CJK JP"};
+        if (QString::fromUtf8(row.family) == kTimes) allowed = QStringList{kTimes, "Liberation Serif"};
+        if (QString::fromUtf8(row.family) == kMeiryo) allowed << "Meiryo";
+        if (QString::fromUtf8(row.family) == kMaru) allowed << "MotoyaLMaru";  // a rounded gothic, where installed
         QVERIFY2(allowed.contains(resolved), qPrintable(where + ": drawn in " + resolved));
       }
       if (row.foreground.isValid()) QVERIFY2(ForegroundOf(w) == row.foreground, qPrintable(where + ": text colour"));
