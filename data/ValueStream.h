@@ -108,18 +108,21 @@ class ValueStream {
   Status Read(const char* recordName, int record, int position, int perRecord, double& value) {
     bool tooLong = false;
     const std::string token = NextToken(tooLong);
-    const std::string place = std::string(recordName) + " " + std::to_string(record) + ", value " +
-                              std::to_string(position) + " of " + std::to_string(perRecord);
+    // Spelled out only on failure: a file of 9,600 values should not build 9,600 messages.
+    const auto place = [&] {
+      return std::string(recordName) + " " + std::to_string(record) + ", value " + std::to_string(position) +
+             " of " + std::to_string(perRecord);
+    };
     if (token.empty()) {
-      return Fail("the file ends early: " + place + " is missing (" + std::to_string(m_valuesRead) +
+      return Fail("the file ends early: " + place() + " is missing (" + std::to_string(m_valuesRead) +
                   " values read)");
     }
     if (tooLong) {
-      return Fail(place + ": \"" + Printable(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
+      return Fail(place() + ": \"" + Printable(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
                   " characters, not a number");
     }
     const auto number = ParseDataToken(token);
-    if (!number) return Fail(place + ": \"" + Printable(token) + "\" is not a finite number");
+    if (!number) return Fail(place() + ": \"" + Printable(token) + "\" is not a finite number");
     value = *number;
     ++m_valuesRead;
     return {};

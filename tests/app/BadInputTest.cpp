@@ -189,7 +189,7 @@ TEST_P(BadInput, GivesAFiniteBsfInRangeOrARefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(InputCases()),
-                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InputCase>& row) { return std::string(row.param.name); });
 
 // The distribution reads the tube voltage committed now and the dose weights of the last
 // calculation; a box edited in between must give a finite map or a refusal.
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Letters", "abc", false, "0 kV leaves no bin of the last spectrum"},
         {"Negative", "-5", false, "no bin at all"},
     }),
-    [](const ::testing::TestParamInfo<DistributionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DistributionCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace dbsf

@@ -336,7 +336,7 @@ TEST_P(BadFiles, AreRefusedWithPlaceAndCauseOrReadExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadFiles, ::testing::ValuesIn(BadFileCases()),
-                         [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadFileCase>& row) { return std::string(row.param.name); });
 
 TEST(BadFiles, CommaDecimalFileReadsAsTwoValuesPerNumber) {
   // The hand reading of the stream rule on one ring: "1 0,00412 0,00398" is 1, 0, 412, 0, 398.

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) in a build
+# folder of their own and runs each for a short, fixed number of inputs from the committed seeds.
+# For CI; a finding stops the script with the fuzzer's report and the input saved as crash-*.
+#   fuzz/run-smoke.sh [build-folder]        environment: RUNS (number rule), FILE_RUNS (readers), JOBS
+set -eu
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-"$source_dir/build-fuzz"}
+runs=${RUNS:-20000}
+file_runs=${FILE_RUNS:-4000}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DDBSF_BUILD_FUZZERS=ON -DDBSF_BUILD_TESTS=OFF -DDBSF_BUILD_GUI=OFF -DDBSF_BUILD_TOOLS=OFF \
+  -DDBSF_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target FuzzNumberText FuzzDiffBsfFile FuzzCoefficientFile
+
+# The working corpus grows while fuzzing; the committed seeds stay as they are.
+work="$build_dir/corpus-work"
+rm -f "$build_dir"/crash-* "$build_dir"/leak-* "$build_dir"/timeout-* "$build_dir"/oom-*
+for pair in FuzzNumberText:number:$runs FuzzDiffBsfFile:diffbsf:$file_runs FuzzCoefficientFile:coefficient:$file_runs; do
+  target=${pair%%:*}
+  rest=${pair#*:}
+  seeds=${rest%%:*}
+  count=${rest#*:}
+  rm -rf "$work/$seeds"
+  mkdir -p "$work/$seeds"
+  echo "== $target: $count inputs"
+  (cd "$build_dir" && "$build_dir/bin/$target" -runs="$count" -seed=1 -timeout=30 -print_final_stats=1 \
+     "$work/$seeds" "$source_dir/fuzz/corpus/$seeds" 2>&1 | grep -E '^(stat::number_of_executed_units|Done)|ERROR|violated|SUMMARY' || true)
+  # A finding leaves a crash-, leak-, timeout- or oom- file behind.
+  if ls "$build_dir"/crash-* "$build_dir"/leak-* "$build_dir"/timeout-* "$build_dir"/oom-* >/dev/null 2>&1; then
+    echo "fuzzing found a fault in $target; the input is in $build_dir" >&2
+    exit 1
+  fi
+done
+echo "fuzz smoke run passed"
