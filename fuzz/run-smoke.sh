@@ -3,6 +3,10 @@
 # folder of their own and runs each for a short, fixed number of inputs from the committed seeds.
 # For CI; a finding stops the script with the fuzzer's report and the input saved as crash-*.
 #   fuzz/run-smoke.sh [build-folder]        environment: RUNS (number rule), FILE_RUNS (readers), JOBS
+# A long run of a reader, on 8 cores (comparison tracing off is about 3 times faster):
+#   cmake -S . -B build-fuzz-long -DCMAKE_CXX_COMPILER=clang++ -DDBSF_BUILD_FUZZERS=ON -DDBSF_BUILD_TESTS=OFF \
+#     -DDBSF_BUILD_GUI=OFF -DDBSF_BUILD_TOOLS=OFF -DDBSF_FUZZ_EXTRA_FLAGS=-fno-sanitize-coverage=trace-cmp
+#   build-fuzz-long/bin/FuzzDiffBsfFile -jobs=8 -workers=8 -runs=1250000 corpus-dir fuzz/corpus/diffbsf
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-fuzz"}
