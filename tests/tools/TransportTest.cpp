@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 #include "CoefficientFiles.h"
@@ -134,12 +133,13 @@ class RealMedium : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     phantom = new Material(NistMaterial(kPhantomMaterial));
-    skin = new Material(NistMaterial(kSkinMaterial));
-    tables = new TransportTables(BuildTransportTables(*phantom, *skin, 60.0));
+    // Water as the kerma medium: two elements keep the tabulation of mu_en short on a small machine.
+    scoring = new Material(NistMaterial("Water, Liquid"));
+    tables = new TransportTables(BuildTransportTables(*phantom, *scoring, 60.0));
   }
   static void TearDownTestSuite() {
     delete tables;
-    delete skin;
+    delete scoring;
     delete phantom;
   }
   static std::string Files(std::uint64_t seed, int threads) {
@@ -150,15 +150,15 @@ class RealMedium : public ::testing::Test {
     s.seed = seed;
     s.threads = threads;
     const RunResult r = RunTransport(*tables, s);
-    const RunDescription d{phantom->name, skin->name, phantom->density_g_cm3};
+    const RunDescription d{phantom->name, scoring->name, phantom->density_g_cm3};
     return DbsfFileText(r, s, d) + StatisticsFileText(r, s, d);
   }
   static Material* phantom;
-  static Material* skin;
+  static Material* scoring;
   static TransportTables* tables;
 };
 Material* RealMedium::phantom = nullptr;
-Material* RealMedium::skin = nullptr;
+Material* RealMedium::scoring = nullptr;
 TransportTables* RealMedium::tables = nullptr;
 
 TEST_F(RealMedium, IncoherentSamplingFollowsKleinNishinaTimesTheScatteringFunction) {

@@ -247,6 +247,27 @@ std::string ValidationReport(const std::string& shareDir) {
       }
     }
   }
+  double runSigma = 0;
+  for (const char* name : {kWaterRunFileName, kTissueRunFileName}) {
+    std::string stats = name;
+    stats.replace(stats.size() - 4, 4, "-stats.dat");
+    std::ifstream in(shareDir + "/validation/" + stats);
+    std::string line;
+    int hashes = 0;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '#') {
+        ++hashes;
+        continue;
+      }
+      std::istringstream fields(line);
+      double R = 0, e = 0;
+      fields >> R;
+      if (hashes == 2 && R >= 50)
+        while (fields >> e) runSigma = std::max(runSigma, e);
+    }
+  }
+  md << "\nStatistical uncertainty of the two runs: at most " << Fmt("%.3f", 100 * runSigma)
+     << " % (1 sigma) for any ring sum to R = 50..300 mm.\n";
   md << "\n### Reading of the differences\n\n"
      << "The largest difference of the table from the published values is " << Fmt("%.2f", 100 * maxTable)
      << " %. It has three parts, which the two runs separate:\n\n";
@@ -256,18 +277,18 @@ std::string ValidationReport(const std::string& shareDir) {
           "every spectrum.\n"
        << "2. **Phantom and kerma medium** (tissue run against water run): " << Fmt("%+.2f", 100 * minMaterial)
        << " % to " << Fmt("%+.2f", 100 * maxMaterial)
-       << " %. ICRU four-component tissue has a lower photoabsorption than water (lower effective atomic "
-          "number, 0.76 oxygen by mass against 0.89), so more photons survive to scatter back; scoring skin "
-          "rather than water kerma changes the weight of the softer backscattered photons relative to the "
-          "primary. This is the physics the table is made for (skin dose on a soft-tissue patient), not an "
-          "error.\n"
+       << " %. At low energies ICRU four-component tissue absorbs less than water (0.76 oxygen by mass "
+          "against 0.89), so more photons survive to scatter back; where scattering dominates, water's slightly "
+          "higher electron density (3.34 against 3.31 x 10^23 electrons per gram) and the weighting of the "
+          "softer backscattered photons by skin rather than water mu_en can turn the sign. This is the physics "
+          "the table is made for (skin dose on a soft-tissue patient), not an error.\n"
        << "3. **Transport and geometry** (water run against the reference): at most "
        << Fmt("%.2f", 100 * maxWaterSmall) << " % for d = 10 and 20 cm, " << Fmt("%.2f", 100 * maxWater30)
        << " % for d = 30 cm, ours always the higher for the large field. The excess grows with the field and the "
           "energy, that is with the share of photons that travel far sideways before coming back. Our slab is "
           "laterally infinite and 15 cm thick; a reference phantom of finite lateral size would lose part of that "
           "backscatter in the largest field, while a thicker one would add to it (going from 15 to 30 cm adds "
-          "about 0.7 % to the 30 cm-field sum at 150 keV in this code, see README.md). Scoring kerma at the "
+          "about 0.75 % to the 30 cm-field sum at 150 keV in this code, see README.md). Scoring kerma at the "
           "entrance plane rather than dose in a surface layer of finite depth, and the different cross-section "
           "libraries, are further candidates; the cause is not resolved here, and nothing was tuned to it.\n\n";
   } else {
