@@ -148,13 +148,22 @@ void CommitAll(Calculator& calc, const Commits& commits) {
   for (const auto& [box, text] : commits) calc.CommitBox(box, text);
 }
 
-TEST_P(BadInput, GivesAFiniteBsfInRangeOrARefusal) {
-  const InputCase& c = GetParam();
-  SCOPED_TRACE(c.reason);
-  ASSERT_LT(UpperBound(Tables()), 2.0) << "the fixture no longer bounds the BSF below 2";
+// The shipped tables, when the source tree holds them: real backscatter factors lie in [1, 2] too.
+const DataTables* ShippedTables() {
+  static const std::optional<DataTables> tables = []() -> std::optional<DataTables> {
+    const std::string dir = FindDataDirectory("", "");
+    if (dir.empty()) return std::nullopt;
+    DataTables t{};
+    if (!LoadDataTables(dir, t).ok()) return std::nullopt;
+    return t;
+  }();
+  return tables ? &*tables : nullptr;
+}
 
+void CheckCase(const InputCase& c, const DataTables& tables) {
   // A good calculation first, so a refusal can be seen to leave its results alone.
-  Calculator calc = Defaults();
+  Calculator calc(tables);
+  calc.SetDefaultSettings();
   ASSERT_TRUE(calc.Calculate(FieldOption::Option6).ok());
   const double before = calc.CentralBsf();
   const std::string beforeText = calc.CentralBsfText();
@@ -174,7 +183,8 @@ TEST_P(BadInput, GivesAFiniteBsfInRangeOrARefusal) {
     EXPECT_EQ(calc.CentralBsfText().size(), 5u) << calc.CentralBsfText();  // "#0.000" of a value in [1, 2)
     EXPECT_EQ(calc.DistributionReady(), 0);
     if (c.sameAs) {
-      Calculator plain = Defaults();
+      Calculator plain(tables);
+      plain.SetDefaultSettings();
       CommitAll(plain, *c.sameAs);
       ASSERT_TRUE(plain.Calculate(FieldOption::Option6).ok());
       EXPECT_EQ(bsf, plain.CentralBsf()) << "the text did not read as the number the box rule gives";
@@ -185,6 +195,20 @@ TEST_P(BadInput, GivesAFiniteBsfInRangeOrARefusal) {
     EXPECT_EQ(calc.CentralBsf(), before) << "a refused calculation changed the result";
     EXPECT_EQ(calc.CentralBsfText(), beforeText);
     EXPECT_EQ(calc.DistributionReady(), 1) << "a refused calculation reset DistributionReady";
+  }
+}
+
+TEST_P(BadInput, GivesAFiniteBsfInRangeOrARefusal) {
+  const InputCase& c = GetParam();
+  SCOPED_TRACE(c.reason);
+  ASSERT_LT(UpperBound(Tables()), 2.0) << "the fixture no longer bounds the BSF below 2";
+  {
+    SCOPED_TRACE("synthetic tables");
+    CheckCase(c, Tables());
+  }
+  if (const DataTables* shipped = ShippedTables()) {
+    SCOPED_TRACE("shipped tables");
+    CheckCase(c, *shipped);
   }
 }
 
