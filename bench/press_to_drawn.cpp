@@ -68,10 +68,17 @@ struct LoopTurns {
   long turns = 0;
   Clock::time_point last{};
   double longestGapMs = 0;
+  long longestGapBefore = 0;  // the turn that ended the longest gap (turns + 1: the return)
+  void gap(double ms, long before) {
+    if (ms > longestGapMs) {
+      longestGapMs = ms;
+      longestGapBefore = before;
+    }
+  }
   void turn() {
     if (!armed) return;
     const auto now = Clock::now();
-    if (turns > 0) longestGapMs = std::max(longestGapMs, Ms(last, now));
+    gap(Ms(last, now), turns + 1);  // the first gap runs from the press
     last = now;
     ++turns;
   }
@@ -198,14 +205,16 @@ int main(int argc, char** argv) {
         recordTexts = loop.armed = counter.armed = true;
         loop.turns = 0;
         loop.longestGapMs = 0;
+        loop.longestGapBefore = 0;
         counter.events = 0;
       }
       const auto t0 = Clock::now();
+      loop.last = t0;
       command3->click();
       const auto t1 = Clock::now();
       if (observe) {
         // The gaps at both ends: from the press to the first turn and from the last turn to the return.
-        loop.longestGapMs = std::max(loop.longestGapMs, loop.turns > 0 ? Ms(loop.last, t1) : Ms(t0, t1));
+        loop.gap(Ms(loop.last, t1), loop.turns + 1);
         recordTexts = loop.armed = counter.armed = false;
       }
       QCoreApplication::processEvents();  // the drawn map reaches the screen
@@ -219,8 +228,9 @@ int main(int argc, char** argv) {
       paintAfter.push_back(Ms(t1, t2));
       if (observe) {
         std::printf("%s cm, %s kV, first run: %.3f ms, %ld event-loop turns, %ld events, longest gap between "
-                    "turns %.3f ms\n",
-                    field.c_str(), kvText.c_str(), Ms(t0, t1), loop.turns, counter.events, loop.longestGapMs);
+                    "turns %.3f ms (before turn %ld; %ld = the return)\n",
+                    field.c_str(), kvText.c_str(), Ms(t0, t1), loop.turns, counter.events, loop.longestGapMs,
+                    loop.longestGapBefore, loop.turns + 1);
         std::string shown;
         for (const QString& t : texts) shown += (shown.empty() ? "" : " ") + t.toStdString();
         std::printf("  Label4 texts (%zu distinct in turn): %s\n", texts.size(), shown.c_str());
