@@ -142,13 +142,17 @@ class RealMedium : public ::testing::Test {
     delete scoring;
     delete phantom;
   }
-  static std::string Files(std::uint64_t seed, int threads) {
+  static RunSettings Small(std::uint64_t seed, int threads) {
     RunSettings s;
     s.energies_keV = {20.0, 60.0};
     s.histories = 5000;
     s.batches = 8;
     s.seed = seed;
     s.threads = threads;
+    return s;
+  }
+  static std::string Files(std::uint64_t seed, int threads) {
+    const RunSettings s = Small(seed, threads);
     const RunResult r = RunTransport(*tables, s);
     const RunDescription d{phantom->name, scoring->name, phantom->density_g_cm3};
     return DbsfFileText(r, s, d) + StatisticsFileText(r, s, d);
@@ -180,6 +184,15 @@ TEST_F(RealMedium, FilesAreByteIdenticalWhateverTheThreadCountAndChangeWithTheSe
   EXPECT_EQ(one, Files(11, 3));
   EXPECT_NE(one, Files(12, 1));
   EXPECT_NE(one.find("seed 11"), std::string::npos);
+}
+
+TEST_F(RealMedium, AnEnergyRunAloneGivesTheSameColumnAsInTheFullList) {
+  const RunResult both = RunTransport(*tables, Small(11, 2));
+  RunSettings alone = Small(11, 2);
+  alone.energies_keV = {60.0};
+  const RunResult single = RunTransport(*tables, alone);
+  EXPECT_EQ(both.dbsf[1], single.dbsf[0]);
+  EXPECT_EQ(both.sumRelError[1], single.sumRelError[0]);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ std::string Format(const char* pattern, double value) {
 
 std::string EnergyList(const RunSettings& s) {
   std::string text;
-  for (std::size_t e = 0; e < s.energies_keV.size(); ++e) text += (e ? " " : "") + Format("%g", s.energies_keV[e]);
+  for (std::size_t e = 0; e < s.energies_keV.size(); ++e) {
+    if (e) text += ' ';
+    text += Format("%g", s.energies_keV[e]);
+  }
   return text;
 }
 

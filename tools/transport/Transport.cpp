@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTableEmin_keV = 0.9;  // below the lowest energy a 1 keV photon can scatter to
+constexpr double kTableEmax_keV = 150.0;
 constexpr int kEnergyPoints = 6000;
 constexpr double kXmax = 13.0;          // 1/Angstrom; E / (hc) reaches 12.1 at 150 keV
 constexpr double kDx = 0.0005;
@@ -150,9 +151,9 @@ std::uint64_t Rng::Next() {
   return result;
 }
 
-Rng HistoryRng(std::uint64_t seed, std::uint64_t energyIndex, std::uint64_t history) {
+Rng HistoryRng(std::uint64_t seed, std::uint64_t energy_eV, std::uint64_t history) {
   std::uint64_t state = seed;
-  state = SplitMix64(state) ^ (energyIndex * 0xD1B54A32D192ED03ULL);
+  state = SplitMix64(state) ^ (energy_eV * 0xD1B54A32D192ED03ULL);
   state = SplitMix64(state) ^ (history * 0x8CB92BA72F3D8DD7ULL);
   Rng rng;
   for (auto& word : rng.s) word = SplitMix64(state);
@@ -206,7 +207,8 @@ double SampleCoherentCos(const TransportTables& t, int z, double E, Rng& rng) {
 
 TransportTables BuildTransportTables(const Material& phantom, const Material& scoring, double Emax_keV) {
   TransportTables t;
-  const double Emax = std::max(Emax_keV, 2.0) * 1.001;
+  // The grid is the same for every run up to 150 keV, so a column does not depend on the other energies.
+  const double Emax = std::max(Emax_keV, kTableEmax_keV) * 1.001;
   t.nE = kEnergyPoints;
   t.lnEmin = std::log(kTableEmin_keV);
   t.dlnE = (std::log(Emax) - t.lnEmin) / (t.nE - 1);
@@ -290,6 +292,9 @@ RunResult RunTransport(const TransportTables& t, const RunSettings& s, const Run
   for (int e : order)
     for (int b = 0; b < nb; ++b) jobs.emplace_back(e, b);
 
+  // The energy enters the seeds in whole eV, so a column does not depend on which other energies run.
+  std::vector<std::uint64_t> energy_eV(nEnergies);
+  for (int e = 0; e < nEnergies; ++e) energy_eV[e] = static_cast<std::uint64_t>(std::llround(1000.0 * s.energies_keV[e]));
   std::vector<std::vector<double>> batchTally(jobs.size(), std::vector<double>(kRings + 1, 0.0));
   std::atomic<std::size_t> nextJob{0};
   std::atomic<std::int64_t> done{0};
@@ -304,7 +309,7 @@ RunResult RunTransport(const TransportTables& t, const RunSettings& s, const Run
       double* tally = batchTally[e * nb + b].data();
       std::int64_t pending = 0;
       for (std::int64_t h = first; h < last; ++h) {
-        Rng rng = HistoryRng(s.seed, static_cast<std::uint64_t>(e), static_cast<std::uint64_t>(h));
+        Rng rng = HistoryRng(s.seed, energy_eV[e], static_cast<std::uint64_t>(h));
         RunHistory(t, s, s.energies_keV[e], rng, tally);
         if (++pending == 4096) {
           done += pending;

@@ -15,8 +15,8 @@
 // By translation invariance, what the pencil beam sends to ring r is what ring r of a broad uniform
 // beam sends to the centre, so dBSF(E0, r) = ring score / (N E0 mu_en,skin(E0)).
 //
-// Reproducibility: every history draws from its own generator seeded from (master seed, energy
-// index, history index); histories are grouped in fixed batches whose tallies are summed in history
+// Reproducibility: every history draws from its own generator seeded from (master seed, energy in
+// whole eV, history index); histories are grouped in fixed batches whose tallies are summed in history
 // order and then in batch order, so no result depends on the number of threads.
 #pragma once
 
@@ -58,7 +58,7 @@ struct TransportTables {
 };
 
 // The slab `phantom` (its own density), scored with the mu_en of `scoring`, for photon energies up
-// to Emax_keV.
+// to Emax_keV; the grid is the same for every Emax_keV up to 150 keV.
 TransportTables BuildTransportTables(const Material& phantom, const Material& scoring, double Emax_keV);
 
 struct RunSettings {
@@ -89,7 +89,8 @@ struct Rng {
   std::uint64_t Next();
   double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 };
-Rng HistoryRng(std::uint64_t seed, std::uint64_t energyIndex, std::uint64_t history);
+// The generator of one history: seeded from (master seed, energy in whole eV, history index).
+Rng HistoryRng(std::uint64_t seed, std::uint64_t energy_eV, std::uint64_t history);
 
 // Klein-Nishina cos(theta) for photon energy E (Kahn's rejection method, as in MCNP).
 double SampleKleinNishinaCos(double E_keV, Rng& rng);
