@@ -197,7 +197,13 @@ Form1::Form1(const DataTables& tables)
   setDefaultSettings();
 }
 
-Form1::~Form1() = default;
+// Closing the window while it is destroyed moves the focus out of a box; its focusLost must not
+// reach this half-destroyed Form1.
+Form1::~Form1() {
+  for (const BoxControl& control : m_boxes) {
+    if (control.edit) control.edit->disconnect(this);
+  }
+}
 
 void Form1::setDefaultSettings() {
   for (const BoxControl& control : m_boxes) control.edit->setText(QString::fromUtf8(InfoOf(control.box).defaultText));
