@@ -9,22 +9,7 @@
 
 #include "CoefficientFiles.h"
 #include "DataTables.h"
-
-namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::fprintf(stderr, "wrote %s\n", path.c_str());
-  return true;
-}
-
-}  // namespace
+#include "TextFiles.h"
 
 int main(int argc, char** argv) {
   std::string folder = ".";
@@ -37,8 +22,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    const bool ok = WriteText(folder + "/" + dbsf::kCoefficientFileName, dbsf::tools::CoefficientFileText()) &&
-                    WriteText(folder + "/" + dbsf::tools::kMuEnAirFileName, dbsf::tools::MuEnAirFileText());
+    const bool ok = dbsf::tools::WriteTextFile(folder + "/" + dbsf::kCoefficientFileName, dbsf::tools::CoefficientFileText()) &&
+                    dbsf::tools::WriteTextFile(folder + "/" + dbsf::tools::kMuEnAirFileName, dbsf::tools::MuEnAirFileText());
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -19,24 +19,13 @@
 
 #include "CoefficientFiles.h"
 #include "DbsfFiles.h"
+#include "TextFiles.h"
 #include "PhotonData.h"
 #include "Transport.h"
 
 namespace {
 
 using namespace dbsf::tools;
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::fprintf(stderr, "wrote %s\n", path.c_str());
-  return true;
-}
 
 std::string Clock(double seconds) {
   const long s = std::lround(seconds);
@@ -96,8 +85,8 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "\ntransport took %s\n", Clock(elapsed).c_str());
     const RunDescription d{phantom.name, scoring.name, phantom.density_g_cm3};
-    const bool ok = WriteText(folder + "/" + base + ".dat", DbsfFileText(result, s, d)) &&
-                    WriteText(folder + "/" + base + "-stats.dat", StatisticsFileText(result, s, d));
+    const bool ok = WriteTextFile(folder + "/" + base + ".dat", DbsfFileText(result, s, d)) &&
+                    WriteTextFile(folder + "/" + base + "-stats.dat", StatisticsFileText(result, s, d));
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dbsf_make_dbsf: %s\n", e.what());

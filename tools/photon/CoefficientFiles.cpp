@@ -3,15 +3,12 @@
 #include <cstdio>
 
 #include "PhotonData.h"
+#include "TextFiles.h"
 
 namespace dbsf::tools {
 namespace {
 
-std::string Format(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
-  return buffer;
-}
+std::string Format(double value) { return FormatNumber("%.10g", value); }
 
 }  // namespace
 

@@ -3,15 +3,12 @@
 #include <cstdio>
 
 #include "PhotonData.h"
+#include "TextFiles.h"
 
 namespace dbsf::tools {
 namespace {
 
-std::string Format(const char* pattern, double value) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
-}
+std::string Format(const char* pattern, double value) { return FormatNumber(pattern, value); }
 
 std::string EnergyList(const RunSettings& s) {
   std::string text;

@@ -11,15 +11,12 @@
 #include "CoefficientFiles.h"
 #include "Physics.h"
 #include "PhotonData.h"
+#include "TextFiles.h"
 
 namespace dbsf::tools {
 namespace {
 
-std::string Fmt(const char* pattern, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
-}
+std::string Fmt(const char* pattern, double value) { return FormatNumber(pattern, value); }
 
 std::string Percent(double ours, double reference) { return Fmt("%+.2f %%", 100.0 * (ours / reference - 1.0)); }
 
