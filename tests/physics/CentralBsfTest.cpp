@@ -10,17 +10,7 @@ namespace {
 
 constexpr double kPi = 3.14159;
 
-CalculationSettings DefaultSettings() {
-  CalculationSettings s;
-  s.TubeVoltage = 75;
-  s.TargetAngle = 12;
-  s.InherentAl = 2.5 * 0.1;
-  s.AddedAl = 1.0 * 0.1;
-  s.FocusReceptorDistance = 100;
-  s.SubjectThickness = 20;
-  s.FocusSurfaceDistance = 80;
-  return s;
-}
+CalculationSettings DefaultSettings() { return testing::DefaultCalculationSettings(); }
 
 // Tables whose differential BSF is 1 in one ring and 0 elsewhere, at every grid energy.
 DataTables DeltaRing(int ring) {

@@ -9,19 +9,7 @@
 namespace dbsf {
 namespace {
 
-CalculationSettings DefaultSettings() {
-  CalculationSettings s;
-  s.TubeVoltage = 75;
-  s.TargetAngle = 12;
-  s.InherentAl = 2.5 * 0.1;
-  s.AddedAl = 1.0 * 0.1;
-  s.AddedCu = 0;
-  s.FocusReceptorDistance = 100;
-  s.SubjectThickness = 20;
-  s.FocusSurfaceDistance = 80;
-  s.Rectification = 1;
-  return s;
-}
+CalculationSettings DefaultSettings() { return testing::DefaultCalculationSettings(); }
 
 double Sum(const BinArray& a, int from, int to) {
   double sum = 0;

@@ -49,6 +49,20 @@ void WriteDataFiles(const DataTables& t, const std::string& directory, const std
   std::fclose(att);
 }
 
+CalculationSettings DefaultCalculationSettings() {
+  CalculationSettings s;
+  s.TubeVoltage = 75;
+  s.TargetAngle = 12;
+  s.InherentAl = 2.5 * 0.1;
+  s.AddedAl = 1.0 * 0.1;
+  s.AddedCu = 0;
+  s.FocusReceptorDistance = 100;
+  s.SubjectThickness = 20;
+  s.FocusSurfaceDistance = 80;
+  s.Rectification = 1;
+  return s;
+}
+
 std::string MakeTempDirectory(const std::string& tag) {
   std::random_device device;
   const auto base = std::filesystem::temp_directory_path() /

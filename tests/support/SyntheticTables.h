@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DataTables.h"
+#include "Physics.h"
 
 namespace dbsf::testing {
 
@@ -19,6 +20,10 @@ DataTables MakeSyntheticTables();
 // Writes both files into `directory` in the shipped layout (one record per line, blank separated).
 void WriteDataFiles(const DataTables& tables, const std::string& directory,
                     const std::string& header = "synthetic differential BSF table for tests");
+
+// The window's default settings in internal units (75 kV, 12 degrees, 2.5 + 1.0 mm Al, no Cu,
+// FID 100, thickness 20, FSD 80 cm, constant potential), typed-in values times 0.1 for the filters.
+CalculationSettings DefaultCalculationSettings();
 
 // A fresh, empty folder under the system's temporary folder, named after `tag`.
 std::string MakeTempDirectory(const std::string& tag);
