@@ -52,6 +52,13 @@ std::string BoxText(const CaseInputs& inputs, std::size_t index, const CaseInput
   return Boxes()[index].defaultText;
 }
 
+std::optional<std::string> Hvl1TextOf(const CaseInputs& inputs, const CaseInputs* fallback) {
+  if (inputs.hvl1Text) return inputs.hvl1Text;
+  if (inputs.boxTexts[*BoxIndexByName("added_al")]) return std::nullopt;
+  if (fallback) return fallback->hvl1Text;
+  return std::nullopt;
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
@@ -77,7 +84,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     }
 
     const auto box = BoxIndexByName(name);
-    const bool known = box || name == "data" || name == "waveform" || name == "field" || name == "map" ||
+    const bool known = box || name == "hvl1" || name == "data" || name == "waveform" || name == "field" || name == "map" ||
                        name == "spectrum" || name == "batch";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
@@ -95,6 +102,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (box) {
       o.inputs.boxTexts[*box] = value;
+    } else if (name == "hvl1") {
+      o.inputs.hvl1Text = value;
     } else if (name == "waveform") {
       o.inputs.waveform = ParseWaveform(value);
       if (!o.inputs.waveform) {
@@ -118,6 +127,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "batch") o.batchFile = value;
     }
   }
+  if (o.inputs.hvl1Text && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
+    result.error = "--hvl1 and --added-al cannot be combined: give the measured HVL1 or the added filter";
+    return result;
+  }
   if (!o.batchFile.empty() && (o.json || !o.mapFile.empty() || !o.spectrumFile.empty())) {
     result.error = "--batch writes one CSV row per case and cannot be combined with --json, --map or --spectrum";
   }
@@ -131,7 +144,8 @@ std::string UsageText() {
   return std::string(
              "Usage: dbsf-cli [--data DIR] [--kv 75] [--angle 12] [--inherent-al 2.5] [--added-al 1.0]\n"
              "                [--added-cu 0] [--waveform 1|2|3] [--field 10|20|30|40] [--fsd 80] [--fid 100]\n"
-             "                [--thickness 20] [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
+             "                [--thickness 20] [--hvl1 MM (instead of --added-al)] [--map FILE.csv]\n"
+             "                [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of a square X-ray field from\n"
@@ -145,6 +159,9 @@ std::string UsageText() {
          "]\n  --added-al T       added aluminium filter, mm [" + d("added_al") +
          "]\n  --added-cu T       added copper filter, mm [" + d("added_cu") +
          "]\n"
+         "  --hvl1 MM          instead of --added-al: the measured first half-value layer, mm Al; the\n"
+         "                     added aluminium (0 to 50 mm) for which the modelled HVL1 equals it is\n"
+         "                     found, reported and used (needs MuEn-Air.dat)\n"
          "  --waveform W       1 constant potential / inverter, 2 three-phase 12-peak,\n"
          "                     3 single-phase full-wave [1]\n"
          "  --field S          side of the square field at the surface, cm: 10, 20, 30 or 40 [30]\n"
@@ -161,13 +178,15 @@ std::string UsageText() {
          "                     line i = x in mm, column j = y in mm, percent of the field centre\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
-         "                     (beam_quality is null without MuEn-Air.dat)\n"
+         "                     (the half-value layers and the mean energy are null without MuEn-Air.dat)\n"
          "  --batch CASES.csv  one case per row; the header names any of kv, angle, inherent_al, added_al,\n"
-         "                     added_cu, waveform, field, fsd, fid, thickness; empty cells and missing\n"
-         "                     columns take the settings given on the command line, else the defaults.\n"
-         "                     Writes a CSV to stdout: line, the inputs, central_bsf (full precision),\n"
-         "                     central_bsf_text, hvl1_mm_al, hvl2_mm_al, mean_energy_keV (empty without\n"
-         "                     MuEn-Air.dat) and error (empty for a good row).\n"
+         "                     hvl1, added_cu, waveform, field, fsd, fid, thickness; empty cells and\n"
+         "                     missing columns take the settings given on the command line, else the\n"
+         "                     defaults (a row's own hvl1 or added_al replaces either from the command\n"
+         "                     line; a row with both is refused). Writes a CSV to stdout: line, the\n"
+         "                     inputs, central_bsf (full precision), central_bsf_text, hvl1_mm_al,\n"
+         "                     hvl2_mm_al, mean_energy_keV (empty without MuEn-Air.dat), hvl1_target,\n"
+         "                     added_al_mm_found (empty without hvl1) and error (empty for a good row).\n"
          "  --help             print this text\n"
          "\n"
          "Exit status: 0 done; 1 input refused (message on stderr); 2 data-file problem; 64 usage error;\n"

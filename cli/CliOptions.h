@@ -3,7 +3,8 @@
 // Every setting is given as the user would type it into the window's box and goes through the same
 // number rule and commit; the waveform and field-size options take exactly the option values
 // (1, 2, 3 and 10, 20, 30, 40). "--name value" and "--name=value" are both accepted; a value may
-// begin with '-' (a negative distance). The last of repeated options wins.
+// begin with '-' (a negative distance). The last of repeated options wins. --hvl1 replaces
+// --added-al (the two cannot be combined).
 #pragma once
 
 #include <array>
@@ -29,6 +30,9 @@ struct CaseInputs {
   std::array<std::optional<std::string>, 8> boxTexts;  // indexed like Boxes()
   std::optional<std::int16_t> waveform;                // Rectification 1, 2 or 3
   std::optional<FieldOption> field;
+  // --hvl1 / the batch column hvl1: the measured first half-value layer in mm Al, as typed. The
+  // added aluminium is then searched for instead of taken from its box.
+  std::optional<std::string> hvl1Text;
 };
 
 struct CliOptions {
@@ -59,6 +63,10 @@ std::optional<FieldOption> ParseField(std::string_view text);
 
 // The case's box text for box `index`: the given text, else `fallback`'s, else the window default.
 std::string BoxText(const CaseInputs& inputs, std::size_t index, const CaseInputs* fallback = nullptr);
+
+// The HVL1 target text the case uses, or nullopt when it takes its added aluminium from the box.
+// The case's own hvl1 or added_al wins over `fallback`'s (a batch row over the command line).
+std::optional<std::string> Hvl1TextOf(const CaseInputs& inputs, const CaseInputs* fallback = nullptr);
 
 std::string UsageText();
 

@@ -151,23 +151,17 @@ std::optional<double> FindAddedAlForHvl1_cm(const CalculationSettings& settings,
     return quality->Hvl1_mmAl;
   };
 
+  // The search interval is 0 to kMaxAddedAlForHvl1_cm. Within it the HVL1 grows with the added
+  // filter: the air kerma behind aluminium is a sum of decaying exponentials, hence log-convex in
+  // the thickness, so every further filter leaves a harder beam (beam hardening).
   const auto atZero = hvl1(0);
   if (!atZero || *atZero > targetHvl1_mmAl) return std::nullopt;
   if (*atZero == targetHvl1_mmAl) return 0.0;
-
-  // Widen the bracket by doubling: the HVL1 grows with every added filter (beam hardening).
-  double lo = 0, flo = *atZero - targetHvl1_mmAl;
-  double hi = 0.1 * targetHvl1_mmAl, fhi = 0;
-  for (int doubling = 0;; ++doubling) {
-    const auto h = hvl1(hi);
-    if (!h || doubling > 60) return std::nullopt;
-    fhi = *h - targetHvl1_mmAl;
-    if (fhi >= 0) break;
-    lo = hi;
-    flo = fhi;
-    hi = 2 * hi;
-  }
-  if (fhi == 0) return hi;
+  const auto atMax = hvl1(kMaxAddedAlForHvl1_cm);
+  if (!atMax || *atMax < targetHvl1_mmAl) return std::nullopt;
+  if (*atMax == targetHvl1_mmAl) return kMaxAddedAlForHvl1_cm;
+  const double lo = 0, flo = *atZero - targetHvl1_mmAl;
+  const double hi = kMaxAddedAlForHvl1_cm, fhi = *atMax - targetHvl1_mmAl;
 
   bool failed = false;
   const auto excess = [&](double addedAl_cm) {

@@ -39,9 +39,10 @@ std::optional<BeamQuality> ComputeBeamQuality(const BinArray& Spectrum, double T
 // The added aluminium, in cm as CalculationSettings::AddedAl holds it, for which the spectrum model
 // with the other settings as given yields the first half-value layer targetHvl1_mmAl. The spectrum
 // is recomputed by ComputeSpectrum at every trial, so the answer is the one the calculator itself
-// gives when this filter is entered. Absent when no added aluminium of 0 or more reaches the target
-// (the target is below the HVL1 of the unfiltered beam, or beyond what filtering can reach), or when
-// a trial spectrum has no beam quality.
+// gives when this filter is entered. The search covers 0 to kMaxAddedAlForHvl1_cm of added
+// aluminium: absent when no thickness in it reaches the target (the target is below the HVL1 of the
+// unfiltered beam or above that behind 50 mm), or when a trial spectrum has no beam quality.
+inline constexpr double kMaxAddedAlForHvl1_cm = 5.0;  // 50 mm
 std::optional<double> FindAddedAlForHvl1_cm(const CalculationSettings& settings, const DataTables& tables,
                                             const BinArray& MuEnAir, double targetHvl1_mmAl);
 

@@ -348,7 +348,7 @@ TEST_F(CliTest, BeamQualityAppearsWhenTheAirFileIsThere) {
 
   const RunResult text = Run({}, *s_withAir);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "HVL1 %.3f mm Al, HVL2 %.3f mm Al", hvl1, hvl2);
+  std::snprintf(expected, sizeof expected, "\n  HVL1 %.3f mm Al\n  HVL2 %.3f mm Al\n", hvl1, hvl2);
   EXPECT_NE(text.out.find(expected), std::string::npos) << text.out;
 }
 
@@ -432,9 +432,9 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
   ASSERT_EQ(lines.size(), 7u) << r.out;
   EXPECT_EQ(lines[0],
             "line,kv,angle,inherent_al,added_al,added_cu,waveform,field,fsd,fid,thickness,central_bsf,"
-            "central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_keV,error");
+            "central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_keV,hvl1_target,added_al_mm_found,error");
   const auto row = [&](std::size_t n) { return SplitCommas(lines[n]); };
-  ASSERT_EQ(row(1).size(), 17u);
+  ASSERT_EQ(row(1).size(), 19u);
 
   // Good rows agree with single runs of the same settings (the command-line --fsd is the default).
   struct Good {
@@ -450,10 +450,10 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
   for (const Good& g : good) {
     SCOPED_TRACE(g.line);
     const std::vector<std::string> cells = row(g.row);
-    ASSERT_EQ(cells.size(), 17u);
+    ASSERT_EQ(cells.size(), 19u);
     EXPECT_EQ(cells[0], g.line);
     EXPECT_EQ(cells[8], "70");
-    EXPECT_EQ(cells[16], "");
+    EXPECT_EQ(cells[18], "");
     const Json single = RunJson(g.args, *s_plain);
     EXPECT_EQ(std::strtod(cells[11].c_str(), nullptr), single["central_bsf"].number);
     EXPECT_EQ(cells[12], single["central_bsf_text"].text);
