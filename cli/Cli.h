@@ -6,7 +6,9 @@
 // calculator are printed on stderr (exit 1), data-file problems likewise (exit 2). The beam-centre
 // BSF is printed as the window shows it ("#0.000"); --json gives every result in full precision.
 // When the data folder also holds "MuEn-Air.dat", the half-value layers and the mean energy of the
-// modelled spectrum are added; without it they are absent, never guessed.
+// modelled spectrum are added; without it they are absent, never guessed. With --hvl1 the added
+// aluminium is the one for which the modelled HVL1 equals the given value (needs that file); a
+// target that no filter from 0 to 50 mm reaches refuses the case rather than using the box's filter.
 #pragma once
 
 #include <ostream>
