@@ -19,6 +19,14 @@ inline double BremsstrahlungShape(double r) {
   return 1 - 5.049 * r + 10.847 * (r * r) - 10.516 * std::pow(r, 3) + 3.842 * std::pow(r, 4);
 }
 
+// The same polynomial with the powers formed as products (r^3 = r^2 r, r^4 = r^2 r^2) instead of
+// pow: a few ulp of each term, and since the shape never falls below about 0.09 on 0 < r <= 1
+// while its terms reach about 10, at most about 1e-14 relative of the shape.
+inline double BremsstrahlungShapeByProducts(double r) {
+  const double r2 = r * r;
+  return 1 - 5.049 * r + 10.847 * r2 - 10.516 * (r2 * r) + 3.842 * (r2 * r2);
+}
+
 // Stopping power of tungsten for electrons of energy T (keV).
 inline double StoppingPower(double T) { return 1036.1 * std::exp(-0.04695 * T) + 202.41; }
 
