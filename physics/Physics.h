@@ -45,7 +45,8 @@ struct CalculationSettings {
 // Fills Spectrum (bins 2..2 x TubeVoltage, entry 1 and the rest 0) and returns the normalisation
 // total. Only when that total is positive and finite is the spectrum normalised; otherwise it holds
 // the unnormalised values and must not be used. Never reads or writes beyond bin 300. The literal
-// model's numbers bit for bit, with the work that does not depend on the phase done once.
+// model's numbers within 1e-12 relative (bins and total), with the work that does not depend on the
+// phase done once and most anode-attenuation exponentials formed by a product recurrence.
 double ComputeSpectrum(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum);
 
 // The literal spectrum model, the reference for ComputeSpectrum: same contract, one exponential,

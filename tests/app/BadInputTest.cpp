@@ -178,7 +178,8 @@ void CheckCase(const InputCase& c, const DataTables& tables) {
     ASSERT_TRUE(outcome.ok()) << outcome.message;
     const double bsf = calc.CentralBsf();
     EXPECT_TRUE(std::isfinite(bsf));
-    EXPECT_GE(bsf, 1.0);
+    // A BSF of 1 (every ring weight 0) is the sum of the normalised dose weights: 1 within a few ulp.
+    EXPECT_GE(bsf, 1.0 - 1e-12);
     EXPECT_LE(bsf, 2.0);
     EXPECT_EQ(calc.CentralBsfText().size(), 5u) << calc.CentralBsfText();  // "#0.000" of a value in [1, 2)
     EXPECT_EQ(calc.DistributionReady(), 0);
