@@ -135,31 +135,11 @@ double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArr
       }
       PhaseSpectrum[i] = sum;
     });
-    if (V > 70) {
-      double total = 0;
-      ForBinsUpTo(2 * V, [&](int i) { total = total + PhaseSpectrum[i]; });
-      const double K = 0.01 * Kf * total;
-      PhaseSpectrum[119] += 0.5048 * K;  // W K-alpha1, 59.5 keV
-      PhaseSpectrum[116] += 0.2908 * K;  // W K-alpha2, 58.0 keV
-      PhaseSpectrum[134] += 0.162 * K;   // W K-beta1, 67.0 keV
-      PhaseSpectrum[138] += 0.0424 * K;  // W K-beta2, 69.0 keV
-    }
+    AddKLines(V, Kf, PhaseSpectrum);
     ForBinsUpTo(2 * V, [&](int i) { Spectrum[i] = Spectrum[i] + w * PhaseSpectrum[i]; });
   });
 
-  const double bound = 2 * s.TubeVoltage;
-  ForBinsUpTo(bound, [&](int i) {
-    Spectrum[i] = Spectrum[i] * std::exp(-(s.AddedAl + s.InherentAl) * t.MuAl[i]) *
-                  std::exp(-s.AddedCu * t.MuCu[i]) / (0.5 * i);
-  });
-  double total = 0;
-  ForBinsUpTo(bound, [&](int i) { total = total + Spectrum[i]; });
-  if (!(total > 0) || !std::isfinite(total)) return total;
-  ForBinsUpTo(bound, [&](int i) {
-    Spectrum[i] = Spectrum[i] / total;
-    if (Spectrum[i] < 1e-10) Spectrum[i] = 0;
-  });
-  return total;
+  return FilterAndNormalise(s, t, Spectrum);
 }
 
 }  // namespace dbsf

@@ -61,4 +61,36 @@ void ForBinsUpTo(double bound, Body body) {
   for (int i = 2; i <= kBinCount && i <= bound; ++i) body(i);
 }
 
+// Tungsten K lines of a phase above 70 kV (all four bins lie below 2V there, so the phase has
+// written them): 0.01 Kf of the phase's bremsstrahlung total, split 0.5048 / 0.2908 / 0.162 / 0.0424.
+inline void AddKLines(double V, double Kf, BinArray& PhaseSpectrum) {
+  if (!(V > 70)) return;
+  double total = 0;
+  ForBinsUpTo(2 * V, [&](int i) { total = total + PhaseSpectrum[i]; });
+  const double K = 0.01 * Kf * total;
+  PhaseSpectrum[119] += 0.5048 * K;  // W K-alpha1, 59.5 keV
+  PhaseSpectrum[116] += 0.2908 * K;  // W K-alpha2, 58.0 keV
+  PhaseSpectrum[134] += 0.162 * K;   // W K-beta1, 67.0 keV
+  PhaseSpectrum[138] += 0.0424 * K;  // W K-beta2, 69.0 keV
+}
+
+// Filtration by Al and Cu, intensity to photon numbers (division by the bin energy) and the
+// normalisation to a sum of 1 with entries below 1e-10 cut to 0. Returns the normalisation total;
+// the spectrum is normalised only when that total is positive and finite.
+inline double FilterAndNormalise(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
+  const double bound = 2 * s.TubeVoltage;
+  ForBinsUpTo(bound, [&](int i) {
+    Spectrum[i] = Spectrum[i] * std::exp(-(s.AddedAl + s.InherentAl) * t.MuAl[i]) *
+                  std::exp(-s.AddedCu * t.MuCu[i]) / (0.5 * i);
+  });
+  double total = 0;
+  ForBinsUpTo(bound, [&](int i) { total = total + Spectrum[i]; });
+  if (!(total > 0) || !std::isfinite(total)) return total;
+  ForBinsUpTo(bound, [&](int i) {
+    Spectrum[i] = Spectrum[i] / total;
+    if (Spectrum[i] < 1e-10) Spectrum[i] = 0;
+  });
+  return total;
+}
+
 }  // namespace dbsf::spectrum
