@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AirCoefficients.h"
-#include "Cli.h"
-#include "MiniJson.h"
+#include "CliTestSupport.h"
 #include "SyntheticTables.h"
 
 namespace dbsf::cli {
@@ -19,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbsf::testing::Json;
 using dbsf::testing::ParseJson;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using namespace testsupport;
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,24 +38,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> SplitCommas(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(cell);
-  if (!line.empty() && line.back() == ',') cells.push_back("");
-  return cells;
-}
-
 // A smooth air coefficient with a photoelectric and a constant part, like dry air's mu_en/rho.
 double AirMuEn(double E_keV) { return 3.6 * std::pow(E_keV / 10, -3.0) + 0.024; }
-
-void WriteAirFile(const std::string& directory) {
-  std::FILE* f = std::fopen((fs::path(directory) / kAirCoefficientFileName).string().c_str(), "w");
-  std::fprintf(f, "energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests\n");
-  for (int i = 1; i <= kBinCount; ++i) std::fprintf(f, "%.17g, %.17g\n", i / 2.0, AirMuEn(i / 2.0));
-  std::fclose(f);
-}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -71,7 +48,7 @@ class CliTest : public ::testing::Test {
     s_withAir = new std::string(testing::MakeTempDirectory("cli-air"));
     testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_plain);
     testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_withAir);
-    WriteAirFile(*s_withAir);
+    WriteAirFile(*s_withAir, AirMuEn);
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -87,26 +64,10 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs the program with --data pointing at `dataDir` (none when empty).
-  static RunResult Run(std::vector<std::string> args, const std::string& dataDir) {
-    if (!dataDir.empty()) {
-      args.insert(args.begin(), dataDir);
-      args.insert(args.begin(), "--data");
-    }
-    std::ostringstream out, err;
-    RunResult r;
-    r.status = RunCli(args, "dbsf-cli", out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+  static RunResult Run(const std::vector<std::string>& args, const std::string& dataDir) {
+    return RunProgram(args, dataDir);
   }
   static RunResult Run(const std::vector<std::string>& args) { return Run(args, *s_plain); }
-
-  static Json RunJson(std::vector<std::string> args, const std::string& dataDir) {
-    args.push_back("--json");
-    const RunResult r = Run(args, dataDir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return ParseJson(r.out);
-  }
 
   std::string Scratch(const char* name) const { return (fs::path(m_scratch) / name).string(); }
 

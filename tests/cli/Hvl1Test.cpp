@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AirCoefficients.h"
-#include "Cli.h"
-#include "MiniJson.h"
+#include "CliTestSupport.h"
 #include "SyntheticTables.h"
 
 namespace dbsf::cli {
@@ -26,46 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using dbsf::testing::Json;
 using dbsf::testing::ParseJson;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunProgram(std::vector<std::string> args, const std::string& dataDir) {
-  if (!dataDir.empty()) {
-    args.insert(args.begin(), dataDir);
-    args.insert(args.begin(), "--data");
-  }
-  std::ostringstream out, err;
-  RunResult r;
-  r.status = RunCli(args, "dbsf-cli", out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
-
-Json RunJson(std::vector<std::string> args, const std::string& dataDir) {
-  args.push_back("--json");
-  const RunResult r = RunProgram(args, dataDir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.status == 0 ? ParseJson(r.out) : Json{};
-}
+using namespace testsupport;
 
 std::string Full(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
   return text;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(cell);
-  if (!line.empty() && line.back() == ',') cells.push_back("");
-  return cells;
 }
 
 // Dry air's mu_en/rho has a photoelectric part falling as about E^-3 and a flat Compton part; this
@@ -100,13 +64,7 @@ class Hvl1Test : public ::testing::Test {
     s_noAir = new std::string(testing::MakeTempDirectory("hvl1-noair"));
     testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_withAir);
     testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_noAir);
-    std::ofstream air(fs::path(*s_withAir) / kAirCoefficientFileName);
-    air << "E_keV mu_en/rho_air_cm2/g (synthetic)\n";
-    char line[80];
-    for (int i = 1; i <= kBinCount; ++i) {
-      std::snprintf(line, sizeof line, "%.17g %.17g\n", i / 2.0, AirMuEn(i / 2.0));
-      air << line;
-    }
+    WriteAirFile(*s_withAir, AirMuEn);
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -234,7 +192,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 6u) << r.out;
-  const std::vector<std::string> header = Cells(lines[0]);
+  const std::vector<std::string> header = SplitCommas(lines[0]);
   ASSERT_EQ(header.size(), 19u);
   const auto column = [&](const char* name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -256,7 +214,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   };
   for (const Good& g : good) {
     SCOPED_TRACE(lines[g.row]);
-    const std::vector<std::string> cells = Cells(lines[g.row]);
+    const std::vector<std::string> cells = SplitCommas(lines[g.row]);
     ASSERT_EQ(cells.size(), header.size());
     const Json single = RunJson(g.single, *s_withAir);
     EXPECT_EQ(std::strtod(cells[bsf].c_str(), nullptr), single["central_bsf"].number);
@@ -279,7 +237,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   const Bad bad[] = {{3, "4", "hvl1 and added_al are both given"}, {5, "6", "no added aluminium from 0 to 50 mm"}};
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);
-    const std::vector<std::string> cells = Cells(lines[b.row]);
+    const std::vector<std::string> cells = SplitCommas(lines[b.row]);
     EXPECT_EQ(cells[0], b.line);
     EXPECT_EQ(cells[bsf], "");
     EXPECT_EQ(cells[found], "");
