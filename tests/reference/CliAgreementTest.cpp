@@ -142,18 +142,6 @@ struct CliCase {
   bool map;
 };
 
-Inputs Typed(std::string kv, std::string angle, std::string cu, int waveform, int field, std::string fsd) {
-  Inputs in;
-  in.kv = std::move(kv);
-  in.angle = std::move(angle);
-  in.addedCu = std::move(cu);
-  in.waveform = waveform;
-  in.field_cm = field;
-  in.fsd = std::move(fsd);
-  in.fid = "200";  // the subject must fit between surface and receptor
-  return in;
-}
-
 const CliCase kCliCases[] = {
     {"Smooth_Defaults", TableKind::Smooth, Inputs{}, true},
     {"Rough_Defaults", TableKind::Rough, Inputs{}, true},

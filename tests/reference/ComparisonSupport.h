@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Calculator.h"
@@ -125,6 +126,20 @@ struct Inputs {
   std::string fid = "100";
   std::string thickness = "20";
 };
+
+// The texts of a case as typed: tube voltage, target angle, added Cu (mm), waveform, field side and
+// FSD; the focus-receptor distance is raised so the subject fits between surface and receptor.
+inline Inputs Typed(std::string kv, std::string angle, std::string cu, int waveform, int field, std::string fsd) {
+  Inputs in;
+  in.kv = std::move(kv);
+  in.angle = std::move(angle);
+  in.addedCu = std::move(cu);
+  in.waveform = waveform;
+  in.field_cm = field;
+  in.fsd = std::move(fsd);
+  in.fid = "200";
+  return in;
+}
 
 inline double Read(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 

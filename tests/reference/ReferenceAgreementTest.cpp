@@ -36,43 +36,31 @@ struct CentreCase {
   Inputs in;
 };
 
-Inputs Make(std::string kv, std::string angle, std::string cu, int waveform, int field, std::string fsd) {
-  Inputs in;
-  in.kv = std::move(kv);
-  in.angle = std::move(angle);
-  in.addedCu = std::move(cu);
-  in.waveform = waveform;
-  in.field_cm = field;
-  in.fsd = std::move(fsd);
-  // Keep the plausibility check passing: the subject must fit between surface and receptor.
-  in.fid = "200";
-  return in;
-}
 
 const CentreCase kCentreCases[] = {
     {"Defaults", Inputs{}},
-    {"Kv75_3_Field10", Make("75.3", "12", "0", 1, 10, "80")},
-    {"Kv80_3_ThreePhase_Cu01_Field20_FsdZero", Make("80.3", "12", "0.1", 2, 20, "0")},
+    {"Kv75_3_Field10", Typed("75.3", "12", "0", 1, 10, "80")},
+    {"Kv80_3_ThreePhase_Cu01_Field20_FsdZero", Typed("80.3", "12", "0.1", 2, 20, "0")},
     // Typed with units after the numbers, as a user may: the box reads the leading number.
-    {"Kv80_3_SinglePhase_Cu01_Field30_TypedWithUnits", Make("80.3kV", "12度", "0.1mm", 3, 30, "80 cm")},
-    {"Kv75_3_SinglePhase_Field20_Cu02", Make("75.3", "14", "0.2", 3, 20, "65")},
-    {"Kv100_SinglePhase_Cu03_Field40_FsdNegative", Make("100", "16", "0.3", 3, 40, "-80")},
-    {"Kv100_ThreePhase_Field30_FsdZero_Angle7", Make("100", "7", "0", 2, 30, "0")},
-    {"Kv150_Cu03_Field40_Angle20", Make("150", "20", "0.3", 1, 40, "100")},
-    {"Kv150_SinglePhase_Field30_Angle10", Make("150", "10", "0", 3, 30, "60")},
-    {"Kv75_ThreePhase_Field10_FsdNegative", Make("75", "12", "0", 2, 10, "-50")},
-    {"Kv60_NoKLines_Field20", Make("60", "12", "0", 1, 20, "80")},
-    {"Kv120_ThreePhase_Angle45_Cu01_Field40", Make("120", "45", "0.1", 2, 40, "120.5")},
+    {"Kv80_3_SinglePhase_Cu01_Field30_TypedWithUnits", Typed("80.3kV", "12度", "0.1mm", 3, 30, "80 cm")},
+    {"Kv75_3_SinglePhase_Field20_Cu02", Typed("75.3", "14", "0.2", 3, 20, "65")},
+    {"Kv100_SinglePhase_Cu03_Field40_FsdNegative", Typed("100", "16", "0.3", 3, 40, "-80")},
+    {"Kv100_ThreePhase_Field30_FsdZero_Angle7", Typed("100", "7", "0", 2, 30, "0")},
+    {"Kv150_Cu03_Field40_Angle20", Typed("150", "20", "0.3", 1, 40, "100")},
+    {"Kv150_SinglePhase_Field30_Angle10", Typed("150", "10", "0", 3, 30, "60")},
+    {"Kv75_ThreePhase_Field10_FsdNegative", Typed("75", "12", "0", 2, 10, "-50")},
+    {"Kv60_NoKLines_Field20", Typed("60", "12", "0", 1, 20, "80")},
+    {"Kv120_ThreePhase_Angle45_Cu01_Field40", Typed("120", "45", "0.1", 2, 40, "120.5")},
     // Only the 1 keV and 5 keV grid entries are needed; every weighted energy lies in the first,
     // 4 keV wide interval.
     {"Kv4_5_Unfiltered_Field10", [] {
-       Inputs in = Make("4.5", "12", "0", 1, 10, "80");
+       Inputs in = Typed("4.5", "12", "0", 1, 10, "80");
        in.inherentAl = "0";
        in.addedAl = "0";
        return in;
      }()},
     // Nearly no self-absorption in the anode (1 / tan of 3.14159 / 2 is about 1.3e-6).
-    {"Kv90_Angle90_SinglePhase_Field30", Make("90", "90", "0", 3, 30, "80")},
+    {"Kv90_Angle90_SinglePhase_Field30", Typed("90", "90", "0", 3, 30, "80")},
 };
 
 void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.name; }
@@ -226,31 +214,31 @@ Inputs WithField(Inputs in, int field) {
 const MapCase kMapCases[] = {
     {"Defaults_Field10", TableKind::Smooth, WithField(Inputs{}, 10), std::nullopt, 10, std::nullopt, Compare::Full,
      Compare::Full},
-    {"Rough_Kv75_3_Field10", TableKind::Rough, Make("75.3", "12", "0", 1, 10, "80"), std::nullopt, 10, std::nullopt,
+    {"Rough_Kv75_3_Field10", TableKind::Rough, Typed("75.3", "12", "0", 1, 10, "80"), std::nullopt, 10, std::nullopt,
      Compare::Full, Compare::Full},
-    {"Rough_Kv80_3_ThreePhase_Cu01_Field10_FsdZero", TableKind::Rough, Make("80.3", "12", "0.1", 2, 10, "0"),
+    {"Rough_Kv80_3_ThreePhase_Cu01_Field10_FsdZero", TableKind::Rough, Typed("80.3", "12", "0.1", 2, 10, "0"),
      std::nullopt, 10, std::nullopt, Compare::Full, Compare::Full},
-    {"Rough_Kv100_SinglePhase_Cu03_Field20_FsdNegative", TableKind::Rough, Make("100", "16", "0.3", 3, 20, "-80"),
+    {"Rough_Kv100_SinglePhase_Cu03_Field20_FsdNegative", TableKind::Rough, Typed("100", "16", "0.3", 3, 20, "-80"),
      std::nullopt, 20, std::nullopt, Compare::Full, Compare::Full},
-    {"Smooth_Kv80_3_SinglePhase_Field30", TableKind::Smooth, Make("80.3", "12", "0.1", 3, 30, "80"), std::nullopt, 30,
+    {"Smooth_Kv80_3_SinglePhase_Field30", TableKind::Smooth, Typed("80.3", "12", "0.1", 3, 30, "80"), std::nullopt, 30,
      std::nullopt, Compare::Sampled, Compare::Full},
     {"Rough_Kv75_Field30", TableKind::Rough, Inputs{}, std::nullopt, 30, std::nullopt, Compare::None, Compare::Full},
-    {"Rough_Kv150_Cu03_Field40", TableKind::Rough, Make("150", "20", "0.3", 1, 40, "100"), std::nullopt, 40,
+    {"Rough_Kv150_Cu03_Field40", TableKind::Rough, Typed("150", "20", "0.3", 1, 40, "100"), std::nullopt, 40,
      std::nullopt, Compare::None, Compare::Full},
-    {"Smooth_Kv75_3_ThreePhase_Field40", TableKind::Smooth, Make("75.3", "12", "0", 2, 40, "80"), std::nullopt, 40,
+    {"Smooth_Kv75_3_ThreePhase_Field40", TableKind::Smooth, Typed("75.3", "12", "0", 2, 40, "80"), std::nullopt, 40,
      std::nullopt, Compare::None, Compare::Full},
     // The option changed after the calculation: the map covers the newly selected field.
-    {"Rough_CalculatedAt20_MapAt10", TableKind::Rough, Make("80.3", "12", "0.1", 1, 20, "80"), std::nullopt, 10,
+    {"Rough_CalculatedAt20_MapAt10", TableKind::Rough, Typed("80.3", "12", "0.1", 1, 20, "80"), std::nullopt, 10,
      std::nullopt, Compare::None, Compare::Full},
-    {"Rough_CalculatedAt10_MapAt40", TableKind::Rough, Make("75.3", "12", "0", 3, 10, "80"), std::nullopt, 40,
+    {"Rough_CalculatedAt10_MapAt40", TableKind::Rough, Typed("75.3", "12", "0", 3, 10, "80"), std::nullopt, 40,
      std::nullopt, Compare::None, Compare::Sampled},
     // The tube voltage lowered after the calculation: fewer bins are averaged.
-    {"Rough_Kv100_LoweredTo80_3", TableKind::Rough, Make("100", "12", "0.1", 1, 10, "80"), std::nullopt, 10,
+    {"Rough_Kv100_LoweredTo80_3", TableKind::Rough, Typed("100", "12", "0.1", 1, 10, "80"), std::nullopt, 10,
      std::string("80.3"), Compare::Full, Compare::Full},
     // Raised after a calculation at 75 kV that followed one at 100 kV: the bins above 150 carry no
     // weight from the earlier calculation, so the raise changes nothing.
-    {"Rough_Kv100_Then75_RaisedTo100", TableKind::Rough, Make("75", "12", "0", 2, 10, "80"),
-     Make("100", "12", "0", 2, 10, "80"), 10, std::string("100"), Compare::Full, Compare::Full},
+    {"Rough_Kv100_Then75_RaisedTo100", TableKind::Rough, Typed("75", "12", "0", 2, 10, "80"),
+     Typed("100", "12", "0", 2, 10, "80"), 10, std::string("100"), Compare::Full, Compare::Full},
 };
 
 // Every 7th index, the indices next to the field edge, the edge itself, 19 (where 0.1 x 19 lies just
