@@ -194,8 +194,10 @@ std::string FindDataDirectory(const std::string& explicitDirectory, const std::s
     if (ec) exe = fs::absolute(fs::path(programPath), ec);
     candidates.push_back(exe.parent_path().parent_path() / "share" / "dbsf");
   }
-  candidates.push_back(fs::path(DBSF_INSTALLED_SHARE_DIR));
+  // A program run from its build tree takes the data of its own source tree before whatever an
+  // earlier installation left in the system's data folder.
   candidates.push_back(fs::path(DBSF_SOURCE_SHARE_DIR));
+  candidates.push_back(fs::path(DBSF_INSTALLED_SHARE_DIR));
   for (const fs::path& dir : candidates) {
     if (holdsBoth(dir)) return dir.string();
   }

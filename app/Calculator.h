@@ -123,8 +123,9 @@ class Calculator {
 };
 
 // Data folder search: the given folder; else the current folder if it holds both files; else the
-// shipped data folder (beside the program in ../share/dbsf, the build tree's share/, or the
-// installed one). Returns the folder to load from ("" = current folder).
+// shipped data folder: ../share/dbsf beside the program (an installed program), the source tree's
+// share/ (a program in its build tree), the installation's data folder. Returns the folder to load
+// from ("" = the current folder, which then reports the missing file).
 std::string FindDataDirectory(const std::string& explicitDirectory, const std::string& programPath);
 
 }  // namespace dbsf
