@@ -21,14 +21,8 @@ const DataTables& Tables() {
 
 // The calculation's defaults at the given tube voltage and waveform.
 CalculationSettings Settings(double kV, std::int16_t waveform) {
-  CalculationSettings s;
+  CalculationSettings s = testing::DefaultCalculationSettings();
   s.TubeVoltage = kV;
-  s.TargetAngle = 12;
-  s.InherentAl = 0.25;
-  s.AddedAl = 0.1;
-  s.FocusReceptorDistance = 100;
-  s.SubjectThickness = 20;
-  s.FocusSurfaceDistance = 80;
   s.Rectification = waveform;
   return s;
 }

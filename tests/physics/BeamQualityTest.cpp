@@ -83,11 +83,8 @@ TEST(BeamQuality, TwoBinsMatchTheClosedFormWhenOneMuIsTwiceTheOther) {
 TEST(BeamQuality, ManyBinsMatchAnIndependentBisection) {
   // A modelled spectrum of the synthetic tables; the HVLs found here by 200 plain bisection steps.
   const DataTables tables = testing::MakeSyntheticTables();
-  CalculationSettings s;
+  CalculationSettings s = testing::DefaultCalculationSettings();
   s.TubeVoltage = 80.3;
-  s.TargetAngle = 12;
-  s.InherentAl = 0.25;
-  s.AddedAl = 0.1;
   s.AddedCu = 0.01;
   s.Rectification = 2;
   BinArray spectrum{};

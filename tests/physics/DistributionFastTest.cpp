@@ -41,13 +41,8 @@ const DataTables& TablesFor(Table which) {
 // Dose weights and TopGridIndex of a calculation at calcKv, as the calculation command leaves them.
 DistributionInputs InputsFor(const DataTables& t, double calcKv, std::int16_t waveform, double halfSide_cm,
                              double distributionKv) {
-  CalculationSettings s;
+  CalculationSettings s = testing::DefaultCalculationSettings();
   s.TubeVoltage = calcKv;
-  s.TargetAngle = 12;
-  s.InherentAl = 0.25;
-  s.AddedAl = 0.1;
-  s.AddedCu = 0;
-  s.FocusSurfaceDistance = 80;
   s.Rectification = waveform;
   BinArray spectrum{};
   const double total = ComputeSpectrumLiteral(s, t, spectrum);
