@@ -44,18 +44,12 @@ double AirMuEn(double E_keV) { return 3.6 * std::pow(E_keV / 10, -3.0) + 0.024; 
 class CliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_plain = new std::string(testing::MakeTempDirectory("cli-plain"));
-    s_withAir = new std::string(testing::MakeTempDirectory("cli-air"));
-    testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_plain);
-    testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_withAir);
-    WriteAirFile(*s_withAir, AirMuEn);
+    s_plain = MakeDataFolder("cli-plain");
+    s_withAir = MakeDataFolder("cli-air", AirMuEn);
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*s_plain, ec);
-    fs::remove_all(*s_withAir, ec);
-    delete s_plain;
-    delete s_withAir;
+    RemoveDataFolder(s_plain);
+    RemoveDataFolder(s_withAir);
   }
   void SetUp() override { m_scratch = testing::MakeTempDirectory("cli-out"); }
   void TearDown() override {
@@ -71,12 +65,10 @@ class CliTest : public ::testing::Test {
 
   std::string Scratch(const char* name) const { return (fs::path(m_scratch) / name).string(); }
 
-  static std::string* s_plain;
-  static std::string* s_withAir;
+  static inline std::unique_ptr<std::string> s_plain;
+  static inline std::unique_ptr<std::string> s_withAir;
   std::string m_scratch;
 };
-std::string* CliTest::s_plain = nullptr;
-std::string* CliTest::s_withAir = nullptr;
 
 TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds) {
   const RunResult r = Run({"--help"}, "");

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Cli.h"
 #include "DataTables.h"
 #include "MiniJson.h"
+#include "SyntheticTables.h"
 
 namespace dbsf::cli::testsupport {
 
@@ -63,6 +65,21 @@ inline void WriteAirFile(const std::string& directory, double (*muEn)(double E_k
   std::fprintf(f, "energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests\n");
   for (int i = 1; i <= kBinCount; ++i) std::fprintf(f, "%.17g, %.17g\n", i / 2.0, muEn(i / 2.0));
   std::fclose(f);
+}
+
+// A temporary data folder holding the synthetic tables, and an air file when `muEn` is given; for a
+// test suite's set-up. RemoveDataFolder deletes it again.
+inline std::unique_ptr<std::string> MakeDataFolder(const char* tag, double (*muEn)(double E_keV) = nullptr) {
+  auto folder = std::make_unique<std::string>(dbsf::testing::MakeTempDirectory(tag));
+  dbsf::testing::WriteDataFiles(dbsf::testing::MakeSyntheticTables(), *folder);
+  if (muEn) WriteAirFile(*folder, muEn);
+  return folder;
+}
+
+inline void RemoveDataFolder(std::unique_ptr<std::string>& folder) {
+  std::error_code ec;
+  if (folder) std::filesystem::remove_all(*folder, ec);
+  folder.reset();
 }
 
 }  // namespace dbsf::cli::testsupport

@@ -60,24 +60,16 @@ double Hvl1ByBisection_mm(const Json& spectrum) {
 class Hvl1Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_withAir = new std::string(testing::MakeTempDirectory("hvl1-air"));
-    s_noAir = new std::string(testing::MakeTempDirectory("hvl1-noair"));
-    testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_withAir);
-    testing::WriteDataFiles(testing::MakeSyntheticTables(), *s_noAir);
-    WriteAirFile(*s_withAir, AirMuEn);
+    s_withAir = MakeDataFolder("hvl1-air", AirMuEn);
+    s_noAir = MakeDataFolder("hvl1-noair");
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*s_withAir, ec);
-    fs::remove_all(*s_noAir, ec);
-    delete s_withAir;
-    delete s_noAir;
+    RemoveDataFolder(s_withAir);
+    RemoveDataFolder(s_noAir);
   }
-  static std::string* s_withAir;
-  static std::string* s_noAir;
+  static inline std::unique_ptr<std::string> s_withAir;
+  static inline std::unique_ptr<std::string> s_noAir;
 };
-std::string* Hvl1Test::s_withAir = nullptr;
-std::string* Hvl1Test::s_noAir = nullptr;
 
 TEST_F(Hvl1Test, FoundFilterGivesTheTargetHvl1AndTheBsfOfThatFilter) {
   struct Row {
@@ -153,14 +145,14 @@ TEST_F(Hvl1Test, RefusalsNeverFallBackToTheBoxFilter) {
     std::vector<std::string> causes;
   };
   const Case cases[] = {
-      {"below the unfiltered beam", {"--hvl1", below}, s_withAir, 1, {"HVL1 of " + std::string(below), range}},
-      {"beyond 50 mm", {"--hvl1", above}, s_withAir, 1, {"no added aluminium from 0 to 50 mm", range}},
-      {"zero", {"--hvl1", "0"}, s_withAir, 1, {range}},
-      {"no air coefficients", {"--hvl1", "3"}, s_noAir, 1, {"needs the air coefficients", "MuEn-Air.dat"}},
-      {"not finite", {"--hvl1", "1e999"}, s_withAir, 1, {"not a finite number (--hvl1)"}},
-      {"a refused setting as itself", {"--hvl1", "3", "--kv", "151"}, s_withAir, 1, {"above 150 kV", "(--kv)"}},
-      {"with --added-al", {"--added-al", "1", "--hvl1", "3"}, s_withAir, 64, {"--hvl1 and --added-al"}},
-      {"with --added-al after it", {"--hvl1=3", "--added-al=1"}, s_withAir, 64, {"cannot be combined"}},
+      {"below the unfiltered beam", {"--hvl1", below}, s_withAir.get(), 1, {"HVL1 of " + std::string(below), range}},
+      {"beyond 50 mm", {"--hvl1", above}, s_withAir.get(), 1, {"no added aluminium from 0 to 50 mm", range}},
+      {"zero", {"--hvl1", "0"}, s_withAir.get(), 1, {range}},
+      {"no air coefficients", {"--hvl1", "3"}, s_noAir.get(), 1, {"needs the air coefficients", "MuEn-Air.dat"}},
+      {"not finite", {"--hvl1", "1e999"}, s_withAir.get(), 1, {"not a finite number (--hvl1)"}},
+      {"a refused setting as itself", {"--hvl1", "3", "--kv", "151"}, s_withAir.get(), 1, {"above 150 kV", "(--kv)"}},
+      {"with --added-al", {"--added-al", "1", "--hvl1", "3"}, s_withAir.get(), 64, {"--hvl1 and --added-al"}},
+      {"with --added-al after it", {"--hvl1=3", "--added-al=1"}, s_withAir.get(), 64, {"cannot be combined"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
