@@ -307,4 +307,23 @@ std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<Ev
   return totals;
 }
 
+int ReportResult::notComputed() const {
+  int count = 0;
+  for (const EventResult& r : events) count += r.computed() ? 0 : 1;
+  return count;
+}
+
+ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator) {
+  ReportResult result;
+  result.events.reserve(report.events.size());
+  for (const IrradiationEvent& event : report.events) {
+    const ResolvedEvent beam = ResolveEvent(event, report.device, settings);
+    const BeamPhysics physics = beam.beamComplete ? calculator(beam) : BeamPhysics{};
+    result.events.push_back(CompleteEvent(event, beam, physics));
+  }
+  result.totals = SumEvents(report, result.events);
+  result.report = std::move(report);
+  return result;
+}
+
 }  // namespace dbsf::rdsr

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,5 +152,18 @@ struct DoseTotals {
 
 // One entry per acquisition plane met, in the order single, A, B, unknown, then the whole report.
 std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<EventResult>& results);
+
+// The physics of one resolved beam; called only for beams with beamComplete.
+using BeamCalculator = std::function<BeamPhysics(const ResolvedEvent&)>;
+
+struct ReportResult {
+  DoseReport report;
+  std::vector<EventResult> events;  // one per event, in the report's order
+  std::vector<DoseTotals> totals;   // SumEvents
+  int notComputed() const;
+};
+
+// Resolves every event, runs the calculator on the complete beams, and sums the results.
+ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator);
 
 }  // namespace dbsf::rdsr

@@ -1,0 +1,68 @@
+#include "DoseReportTable.h"
+
+namespace dbsf::rdsr {
+namespace {
+
+Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
+
+}  // namespace
+
+std::vector<Flag> AllFlags(const EventResult& result) {
+  std::vector<Flag> flags = result.event.flags;
+  flags.insert(flags.end(), result.beam.flags.begin(), result.beam.flags.end());
+  return flags;
+}
+
+const std::vector<EventColumn>& EventColumns() {
+  using R = EventResult;
+  static const std::vector<EventColumn> columns = {
+      {"file", [](const std::string& file, const R&) { return Cell::Of(file); }},
+      {"event_uid", [](const std::string&, const R& r) { return Cell::Of(r.event.uid); }},
+      {"datetime", [](const std::string&, const R& r) { return Cell::Of(r.event.dateTime); }},
+      {"event_type", [](const std::string&, const R& r) { return Cell::Of(r.event.type); }},
+      {"plane", [](const std::string&, const R& r) { return Cell::Of(std::string(PlaneName(r.event.plane))); }},
+      {"kvp", [](const std::string&, const R& r) { return Cell::Of(r.event.kvp_kV); }},
+      {"al_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedAl_mm); }},
+      {"cu_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedCu_mm); }},
+      {"field_width_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldWidth_cm); }},
+      {"field_height_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldHeight_cm); }},
+      {"fsd_cm", [](const std::string&, const R& r) { return Positive(r.beam.fsd_cm); }},
+      {"skin_plane", [](const std::string&, const R& r) { return Cell::Of(std::string(SkinPlaneName(r.beam.skinPlane))); }},
+      {"hvl1_mm_al", [](const std::string&, const R& r) { return Cell::Of(r.physics.hvl1_mmAl); }},
+      {"central_bsf", [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsf); }},
+      {"skin_air_muen_ratio", [](const std::string&, const R& r) { return Cell::Of(r.physics.skinAirMuenRatio); }},
+      {"dose_rp_gy", [](const std::string&, const R& r) { return Cell::Of(r.event.doseRp_Gy); }},
+      {"d_rp_cm", [](const std::string&, const R& r) { return Cell::Of(r.beam.dRp_cm); }},
+      {"entrance_skin_dose_gy", [](const std::string&, const R& r) { return Cell::Of(r.entranceSkinDose_Gy); }},
+      {"event_number", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.event.number)); }},
+      {"protocol", [](const std::string&, const R& r) { return Cell::Of(r.event.protocol); }},
+      {"dap_gy_m2", [](const std::string&, const R& r) { return Cell::Of(r.event.dap_Gym2); }},
+      {"sid_cm", [](const std::string&, const R& r) { return Cell::Of(r.beam.sid_cm); }},
+      {"reference_point", [](const std::string&, const R& r) {
+         return Cell::Of(r.event.referencePoint == ReferencePointDefinition::Other
+                             ? r.event.referencePointText
+                             : std::string(ReferencePointName(r.event.referencePoint)));
+       }},
+      {"target_angle_deg", [](const std::string&, const R& r) { return Cell::Of(r.beam.targetAngle_deg); }},
+      {"inherent_al_mm", [](const std::string&, const R& r) { return Cell::Of(r.beam.inherentAl_mm); }},
+      {"waveform", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.beam.waveform)); }},
+      {"table_transmission", [](const std::string&, const R& r) { return Cell::Of(r.beam.tableTransmission); }},
+      {"incident_air_kerma_gy", [](const std::string&, const R& r) { return Cell::Of(r.beam.incidentAirKerma_Gy); }},
+      {"flags", [](const std::string&, const R& r) { return Cell::Of(FlagsText(AllFlags(r))); }},
+      {"error", [](const std::string&, const R& r) { return Cell::Of(r.error); }},
+  };
+  return columns;
+}
+
+std::vector<std::string> ReportNotes(const DoseReportSettings& settings) {
+  std::vector<std::string> notes;
+  notes.push_back(
+      "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
+      "peak skin dose, not the peak skin dose.");
+  if (settings.tableTransmission == 1.0) {
+    notes.push_back("Table transmission 1: the attenuation by the table and the pad is not accounted for.");
+  }
+  return notes;
+}
+
+}  // namespace dbsf::rdsr
