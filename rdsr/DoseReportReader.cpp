@@ -11,8 +11,10 @@
 #include <mutex>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcbytstr.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmsr/dsrcodtn.h>
@@ -521,18 +523,48 @@ ReadResult ReadDoseReport(const std::string& path) {
     }
   }
 
+  // The whole file from memory (it is at most kMaximumReportBytes): DCMTK parses a buffer about a
+  // fifth faster than it reads through its file stream.
+  std::vector<char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) {
+      result.error = Fail(path, "cannot be read");
+      return result;
+    }
+  }
   DcmFileFormat file;
-  OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_fileOnly);
+  OFCondition status;
+  {
+    DcmInputBufferStream stream;
+    stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+    stream.setEos();
+    file.transferInit();
+    status = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (status.good() && !stream.eos()) status = EC_StreamNotifyClient;
+  }
+  std::vector<char>().swap(bytes);
   if (status.bad()) {
-    std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") + status.text();
+    std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") +
+                        (status == EC_StreamNotifyClient ? "premature end of the file" : status.text());
     if (!messages.empty()) cause += " [" + Joined(messages) + "]";
     result.error = Fail(path, cause);
     return result;
   }
   DcmDataset& dataset = *file.getDataset();
   DSRDocument document;
-  status = document.read(dataset, DSRTypes::RF_acceptInvalidContentItemValue | DSRTypes::RF_ignoreContentItemErrors |
-                                      DSRTypes::RF_acceptUnknownRelationshipType);
+  {
+    // DCMTK's scan of every string against its value representation takes a quarter of the tree's
+    // reading time and only ever warns in a tolerant read; the values this reader uses are parsed
+    // and checked here. Off for this read only.
+    const OFBool vrChecker = dcmEnableVRCheckerForStringValues.get();
+    dcmEnableVRCheckerForStringValues.set(OFFalse);
+    status = document.read(dataset, DSRTypes::RF_acceptInvalidContentItemValue | DSRTypes::RF_ignoreContentItemErrors |
+                                        DSRTypes::RF_acceptUnknownRelationshipType);
+    dcmEnableVRCheckerForStringValues.set(vrChecker);
+  }
   if (status.bad()) {
     std::string cause = std::string("not a readable structured report: ") + status.text();
     if (!messages.empty()) cause += " [" + Joined(messages) + "]";
