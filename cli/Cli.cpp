@@ -10,21 +10,42 @@
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
 #include "CliOutput.h"
+#include "CliSession.h"
 #include "NumberText.h"
 
 namespace dbsf::cli {
 namespace {
 
-constexpr const char* kProgram = "dbsf-cli";
+std::string Short(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
-// What every case reads: the data tables and, if the folder has them, the air coefficients.
-struct Session {
-  std::string dataDirectory;
-  DataTables tables{};
-  std::optional<AirCoefficients> air;
-  const AirCoefficients* Air() const { return air ? &*air : nullptr; }
-  std::string DirectoryName() const { return dataDirectory.empty() ? "." : dataDirectory; }
-};
+const char* WaveformName(std::int16_t code) {
+  switch (code) {
+    case 1: return "constant potential / inverter";
+    case 2: return "three-phase 12-peak";
+    case 3: return "single-phase full-wave";
+    default: return "unknown waveform";
+  }
+}
+
+std::string FieldDescription(const Field& field) {
+  if (field.IsCircle()) return "circular field " + Short(field.width_cm) + " cm in diameter";
+  return "field " + Short(field.width_cm) + " x " + Short(field.height_cm) + " cm";
+}
+
+std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
+
+std::string OptionName(std::string name) {
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+}  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
   session.dataDirectory = FindDataDirectory(options.dataDirectory, programPath);
@@ -39,13 +60,6 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
   return kExitDone;
 }
 
-std::string OptionName(std::string name) {
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
 // The refusal's message with the option to correct.
 std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
@@ -58,20 +72,6 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text;
 }
 
-std::string Short(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-// How one case ended: the refusal, or the report of a calculation that ran.
-struct CaseResult {
-  std::string error;  // empty: the report holds the results
-  Outcome outcome;
-  BeamReport report;
-  bool ok() const { return error.empty(); }
-};
-
 CaseResult RunCase(const Session& session, const Beam& beam) {
   CaseResult result;
   result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report);
@@ -79,14 +79,7 @@ CaseResult RunCase(const Session& session, const Beam& beam) {
   return result;
 }
 
-const char* WaveformName(std::int16_t code) {
-  switch (code) {
-    case 1: return "constant potential / inverter";
-    case 2: return "three-phase 12-peak";
-    case 3: return "single-phase full-wave";
-    default: return "unknown waveform";
-  }
-}
+namespace {
 
 // Writes one output file; false (with the message on err) when it cannot be written.
 template <class Write>
@@ -105,10 +98,7 @@ bool WriteFile(const std::string& path, std::ostream& err, Write write) {
   return true;
 }
 
-std::string FieldDescription(const Field& field) {
-  if (field.IsCircle()) return "circular field " + Short(field.width_cm) + " cm in diameter";
-  return "field " + Short(field.width_cm) + " x " + Short(field.height_cm) + " cm";
-}
+}  // namespace
 
 void PrintText(std::ostream& out, const BeamReport& report) {
   const BeamCalculation& c = report.calculation;
@@ -142,8 +132,6 @@ void PrintText(std::ostream& out, const BeamReport& report) {
     out << "  no skin dose: " << skin.absentBecause << "\n";
   }
 }
-
-std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
 
 void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
                bool distributionReady) {
@@ -216,6 +204,8 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j << "}\n";
   out << j.str();
 }
+
+namespace {
 
 int RunSingle(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   Session session;
