@@ -3,17 +3,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "Calculator.h"
 #include "CliOutput.h"
+#include "CliSession.h"
 #include "DoseReport.h"
 #include "DoseReportTable.h"
+#include "EventPhysics.h"
 
 namespace dbsf::cli {
 namespace {
 
 using namespace dbsf::rdsr;
-
-constexpr const char* kProgram = "dbsf-cli";
 
 std::string Normalised(std::string text) {
   for (char& c : text) {
@@ -270,12 +269,7 @@ std::string DoseReportUsageText() {
 }
 
 DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
-  DoseReportSettings s;
-  // The window's defaults: the committed box values of the target angle and inherent filtration
-  // (stored in cm), and the constant-potential waveform selected at start-up.
-  s.targetAngle_deg = InfoOf(Box::Text1).defaultValue;
-  s.inherentAl_mm = 10.0 * InfoOf(Box::Text2).defaultValue;
-  s.waveform = 1;
+  DoseReportSettings s = DefaultDoseReportSettings();
   if (options.skinPlane) s.skinPlane = *options.skinPlane;
   if (options.supportOffset_cm) s.patientSupportOffset_cm = *options.supportOffset_cm;
   s.fixedFsd_cm = options.fixedFsd_cm;
@@ -294,7 +288,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     const DeviceSettingsFile devices = ReadDeviceSettings(options.deviceSettingsFile);
     if (!devices.ok()) {
       err << kProgram << ": device settings: " << devices.error << "\n";
-      return 64;
+      return kExitUsage;
     }
     settings.devices = devices.entries;
   }
@@ -355,6 +349,28 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   out.flush();
   if (unreadable) return kExitNotADoseReport;
   return someNotComputed ? 1 : 0;
+}
+
+int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,
+                      std::ostream& err) {
+  const DoseReportParse parsed = ParseDoseReportCommandLine(arguments);
+  if (parsed.ok() && parsed.options.help) {
+    out << DoseReportUsageText();
+    return kExitDone;
+  }
+  if (!parsed.ok()) {
+    err << kProgram << ": " << parsed.error << "\n\n" << DoseReportUsageText();
+    return kExitUsage;
+  }
+  CliOptions sessionOptions;
+  sessionOptions.dataDirectory = parsed.options.dataDirectory;
+  Session session;
+  if (const int status = LoadSession(sessionOptions, programPath, session, err); status != kExitDone) return status;
+  if (!session.air) {
+    err << kProgram << ": note: the data folder \"" << session.DirectoryName() << "\" has no " << kAirCoefficientFileName
+        << ": no HVL1, skin-air ratio or entrance skin dose\n";
+  }
+  return RunDoseReportCli(parsed.options, CalculatorOver(session.tables, session.Air()), out, err);
 }
 
 }  // namespace dbsf::cli

@@ -54,4 +54,8 @@ rdsr::DoseReportSettings SettingsFrom(const DoseReportOptions& options);
 int RunDoseReportCli(const DoseReportOptions& options, const rdsr::BeamCalculator& calculator, std::ostream& out,
                      std::ostream& err);
 
+// The mode as dbsf-cli runs it: the command line, the data folder, app/'s calculator.
+int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,
+                      std::ostream& err);
+
 }  // namespace dbsf::cli

@@ -39,6 +39,15 @@ std::optional<double> StrictNumber(const std::string& text) {
 
 void AddError(std::string& error, const std::string& cause) { error += (error.empty() ? "" : "; ") + cause; }
 
+// mm to cm by a division, which gives the double nearest the decimal (600 mm is 60 cm exactly; a
+// product with 0.1 can land an ulp off).
+double Centimetres(double mm) { return mm / 10.0; }
+
+// A field side at the skin on a grid of 1e-6 cm. The ring method counts whole millimetre rings,
+// so a side that the scaling puts an ulp below a whole millimetre would lose a ring; 10 nm is far
+// below anything a report states.
+double OnSideGrid(double side_cm) { return std::round(side_cm * 1e6) / 1e6; }
+
 }  // namespace
 
 const char* SkinPlaneName(SkinPlane plane) {
@@ -178,16 +187,16 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
 
   // The reference point's distance: stated, else from its definition on the central ray.
   if (event.sourceToReferencePoint_mm && *event.sourceToReferencePoint_mm > 0.0) {
-    r.dRp_cm = 0.1 * *event.sourceToReferencePoint_mm;
+    r.dRp_cm = Centimetres(*event.sourceToReferencePoint_mm);
   } else if (event.referencePoint == ReferencePointDefinition::FromIsocenter15cm && event.sourceToIsocenter_mm) {
-    r.dRp_cm = 0.1 * *event.sourceToIsocenter_mm - 15.0;
+    r.dRp_cm = Centimetres(*event.sourceToIsocenter_mm) - 15.0;
     r.flags.push_back({"d_rp_derived", "Distance Source to Isocenter - 15 cm"});
   } else if (event.referencePoint == ReferencePointDefinition::InFrontOfInputSurface30cm && event.sourceToDetector_mm) {
-    r.dRp_cm = 0.1 * *event.sourceToDetector_mm - 30.0;
+    r.dRp_cm = Centimetres(*event.sourceToDetector_mm) - 30.0;
     r.flags.push_back({"d_rp_derived", "Distance Source to Detector - 30 cm"});
   }
   if (r.dRp_cm && !(*r.dRp_cm > 0.0)) r.dRp_cm.reset();
-  if (event.sourceToDetector_mm && *event.sourceToDetector_mm > 0.0) r.sid_cm = 0.1 * *event.sourceToDetector_mm;
+  if (event.sourceToDetector_mm && *event.sourceToDetector_mm > 0.0) r.sid_cm = Centimetres(*event.sourceToDetector_mm);
 
   // The skin plane.
   r.skinPlane = settings.skinPlane;
@@ -199,7 +208,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
       break;
     case SkinPlane::TablePlane:
       if (event.sourceToTablePlane_mm) {
-        fsd_cm = 0.1 * *event.sourceToTablePlane_mm + settings.patientSupportOffset_cm;
+        fsd_cm = Centimetres(*event.sourceToTablePlane_mm) + settings.patientSupportOffset_cm;
       } else {
         AddError(r.error, "no Distance Source to Table Plane, so no skin plane at the table");
       }
@@ -224,9 +233,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
       AddError(r.error, "no Distance Source to Detector, so the field cannot be scaled to the skin");
       beamKnown = false;
     } else if (fsdKnown) {
-      const double scale = r.fsd_cm / *r.sid_cm;
-      r.fieldWidth_cm = 0.1 * *event.receptorFieldWidth_mm * scale;
-      r.fieldHeight_cm = 0.1 * *event.receptorFieldHeight_mm * scale;
+      r.fieldWidth_cm = OnSideGrid(Centimetres(*event.receptorFieldWidth_mm * r.fsd_cm / *r.sid_cm));
+      r.fieldHeight_cm = OnSideGrid(Centimetres(*event.receptorFieldHeight_mm * r.fsd_cm / *r.sid_cm));
     }
   } else if (settings.defaultField) {
     r.fieldWidth_cm = settings.defaultField->width_cm;
@@ -264,13 +272,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
 }
 
 EventResult CompleteEvent(const IrradiationEvent& event, const ResolvedEvent& beam, const BeamPhysics& physics) {
-  EventResult result{event, beam, physics, std::nullopt, beam.error};
+  EventResult result{event, beam, physics, physics.entranceSkinDose_Gy, beam.error};
   if (!physics.error.empty()) AddError(result.error, physics.error);
-  if (beam.incidentAirKerma_Gy && physics.centralBsf && physics.skinAirMuenRatio) {
-    result.entranceSkinDose_Gy = *beam.incidentAirKerma_Gy * *physics.centralBsf * *physics.skinAirMuenRatio;
-  } else if (beam.incidentAirKerma_Gy && physics.centralBsf && !physics.skinAirMuenRatio && physics.error.empty()) {
-    AddError(result.error, "no skin-air ratio (the air coefficient file is missing)");
-  }
   return result;
 }
 

@@ -7,8 +7,8 @@
 // the user's options, whose defaults are the window's), the field scaled from the receptor plane to
 // the skin by FSD / SID, and the incident air kerma at the skin, Dose (RP) x (d_RP / FSD)^2 x table
 // transmission. An event that cannot be computed keeps its values and says why in `error`.
-// The physics of the resolved beam (HVL1, beam-centre BSF, skin-air ratio) comes from the
-// calculator; CompleteEvent multiplies it into the entrance skin dose, and SumEvents adds the
+// The physics of the resolved beam (HVL1, beam-centre BSF, skin-air ratio, and the entrance skin
+// dose = air kerma x BSF x ratio) comes from the calculator (EventPhysics.h); SumEvents adds the
 // events up per acquisition plane and over the report.
 #pragma once
 
@@ -114,26 +114,28 @@ struct ResolvedEvent {
 
 ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, const DoseReportSettings& settings);
 
-// The calculator's results for a resolved beam.
+// The calculator's results for a resolved beam (EventPhysics.h).
 struct BeamPhysics {
   std::optional<double> hvl1_mmAl;
   std::optional<double> centralBsf;
   std::optional<double> skinAirMuenRatio;
-  std::string error;  // the calculator's refusal, if it refused
+  // The incident air kerma x BSF x skin-air ratio; absent without an air kerma or the ratio.
+  std::optional<double> entranceSkinDose_Gy;
+  std::string error;  // the calculator's refusal, or why the skin dose is absent
 };
 
 struct EventResult {
   IrradiationEvent event;
   ResolvedEvent beam;
   BeamPhysics physics;
-  // Incident air kerma x BSF x skin-air ratio, at the event's field centre on the skin.
+  // At the event's field centre on the skin (from the physics).
   std::optional<double> entranceSkinDose_Gy;
   std::string error;  // the resolution's and the calculator's reasons together; empty: computed
   bool computed() const { return error.empty(); }
 };
 
-// Joins the event, its resolution and the physics, and forms the entrance skin dose where every
-// factor is known.
+// Joins the event, its resolution and the physics; the error says every reason the row lacks a
+// number.
 EventResult CompleteEvent(const IrradiationEvent& event, const ResolvedEvent& beam, const BeamPhysics& physics);
 
 struct DoseTotals {

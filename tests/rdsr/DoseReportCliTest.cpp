@@ -20,7 +20,10 @@ using namespace dbsf::rdsr::testing;
 
 // BSF 1.3 + 0.001 per kV, skin-air ratio 1.06, HVL1 3 mm Al.
 BeamPhysics StandInPhysics(const ResolvedEvent& beam) {
-  return BeamPhysics{3.0, 1.3 + 0.001 * beam.tubeVoltage_kV, 1.06, ""};
+  const double bsf = 1.3 + 0.001 * beam.tubeVoltage_kV;
+  std::optional<double> skinDose;
+  if (beam.incidentAirKerma_Gy) skinDose = *beam.incidentAirKerma_Gy * bsf * 1.06;
+  return BeamPhysics{3.0, bsf, 1.06, skinDose, ""};
 }
 
 struct ModeRun {

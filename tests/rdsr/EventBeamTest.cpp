@@ -219,19 +219,18 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
   EXPECT_NE(ReadDeviceSettings("no-such-devices.ini").error.find("cannot be opened"), std::string::npos);
 }
 
-TEST(EntranceSkinDose, IsAirKermaTimesBsfTimesSkinAirRatio) {
-  const IrradiationEvent event = BaseEvent();
-  DoseReportSettings settings = BaseSettings();
-  settings.skinPlane = SkinPlane::FixedFsd;
-  settings.fixedFsd_cm = 50.0;
-  const ResolvedEvent beam = ResolveEvent(event, Device{}, settings);
-  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, ""});
-  ASSERT_TRUE(r.entranceSkinDose_Gy.has_value());
-  // 1 mGy x (60/50)^2 x 1.35 x 1.06
-  EXPECT_NEAR(*r.entranceSkinDose_Gy, 0.001 * 1.44 * 1.35 * 1.06, 1e-15);
-  EXPECT_TRUE(r.computed());
+TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
+  IrradiationEvent event = BaseEvent();
+  event.doseRp_Gy.reset();
+  const ResolvedEvent beam = ResolveEvent(event, Device{}, BaseSettings());
+  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, ""});
+  EXPECT_EQ(r.error, "no Dose (RP)");
+  EXPECT_FALSE(r.computed());
+  EXPECT_EQ(*r.physics.centralBsf, 1.35);
 
-  const EventResult refused = CompleteEvent(event, beam, BeamPhysics{std::nullopt, std::nullopt, std::nullopt, "refused"});
+  const EventResult refused =
+      CompleteEvent(BaseEvent(), ResolveEvent(BaseEvent(), Device{}, BaseSettings()),
+                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused"});
   EXPECT_FALSE(refused.entranceSkinDose_Gy.has_value());
   EXPECT_EQ(refused.error, "refused");
 }
