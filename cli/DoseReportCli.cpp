@@ -340,13 +340,20 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       }
       for (const DoseTotals& t : result.totals) err << kProgram << ": " << file << ": " << TotalsText(t) << "\n";
     }
+    if (!out.flush()) {
+      err << kProgram << ": cannot write the standard output\n";
+      return kExitCannotWrite;
+    }
   }
   if (options.json) {
     out << "]}\n";
   } else {
     for (const std::string& note : ReportNotes(settings)) err << kProgram << ": note: " << note << "\n";
   }
-  out.flush();
+  if (!out.flush()) {
+    err << kProgram << ": cannot write the standard output\n";
+    return kExitCannotWrite;
+  }
   if (unreadable) return kExitNotADoseReport;
   return someNotComputed ? 1 : 0;
 }

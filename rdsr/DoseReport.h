@@ -111,7 +111,7 @@ struct DoseReport {
   std::vector<AccumulatedDose> accumulated;
   std::vector<IrradiationEvent> events;
   // What the tolerant reading accepted that a strict reading refuses, in DCMTK's words, without
-  // repeats; empty for a report that follows the standard.
+  // repeats and at most the first 20; empty for a report that follows the standard.
   std::vector<std::string> tolerated;
   std::vector<Flag> flags;  // report-wide quirks (e.g. device taken from the equipment module)
 };
@@ -126,6 +126,8 @@ struct ReadResult {
 // megabytes, and the whole file is held in memory while it is read.
 inline constexpr long long kMaximumReportBytes = 256LL * 1024 * 1024;
 
+// Reads one report. Calls from several threads are safe and run one after another. DCMTK's log
+// messages are kept from stderr for good: during a read they are collected, at other times dropped.
 ReadResult ReadDoseReport(const std::string& path);
 
 // The derivations the reader applies to each event, exposed for tests and for reports built in

@@ -41,6 +41,10 @@ namespace {
 // they are dropped, so that DCMTK never writes to the program's stderr.
 thread_local std::vector<std::string>* t_messages = nullptr;
 
+// A report with the same fault in every event would give one message per content item; the first
+// ones say what it is.
+constexpr std::size_t kMaximumMessages = 20;
+
 class CollectingAppender : public dcmtk::log4cplus::Appender {
  public:
   ~CollectingAppender() override { destructorImpl(); }
@@ -50,6 +54,11 @@ class CollectingAppender : public dcmtk::log4cplus::Appender {
   void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override {
     if (t_messages == nullptr || event.getLogLevel() < dcmtk::log4cplus::WARN_LOG_LEVEL) return;
     std::string message = event.getMessage().c_str();
+    if (t_messages->size() > kMaximumMessages) return;
+    if (t_messages->size() == kMaximumMessages) {
+      t_messages->push_back("(further messages left out)");
+      return;
+    }
     if (std::find(t_messages->begin(), t_messages->end(), message) == t_messages->end()) {
       t_messages->push_back(std::move(message));
     }
@@ -499,6 +508,9 @@ ReadResult ReadDoseReport(const std::string& path) {
     result.error = Fail(path, cause);
     return result;
   }
+  // One read at a time: DCMTK's VR checker below is a process-wide switch.
+  static std::mutex reading;
+  const std::lock_guard<std::mutex> lock(reading);
   std::vector<std::string> messages;
   MessageScope scope(messages);
 

@@ -271,6 +271,18 @@ TEST(DoseReportReading, ManyEventsInDocumentOrder) {
   }
 }
 
+TEST(DoseReportReading, TheSameFaultInEveryEventIsFlaggedEachTimeButToldOnlyAFewTimes) {
+  TempFolder folder;
+  FixtureReport fixture;
+  for (int i = 1; i <= 30; ++i) fixture.events.push_back(TypicalEvent("1.2.3.14." + std::to_string(i)));
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "faulty.dcm", {{EditKind::EmptyTextValue, "125203", 0, ""}}), "");
+  const ReadResult read = ReadDoseReport((folder / "faulty.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  for (const IrradiationEvent& e : read.report->events) EXPECT_TRUE(HasFlag(e.flags, "empty_text"));
+  ASSERT_EQ(read.report->tolerated.size(), 21u);
+  EXPECT_EQ(read.report->tolerated.back(), "(further messages left out)");
+}
+
 // ---- Files that are not readable dose reports -----------------------------------------------------
 
 long PeakResidentKiB() {
