@@ -1,5 +1,6 @@
 #include "DoseReportCli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -101,6 +102,19 @@ std::string TotalsText(const DoseTotals& t) {
   return text;
 }
 
+std::string SettingsJson(const DoseReportSettings& s) {
+  std::string text = "{\"skin_plane\":" + JsonString(SkinPlaneName(s.skinPlane)) +
+                     ",\"support_offset_cm\":" + JsonNumber(s.patientSupportOffset_cm) +
+                     ",\"fixed_fsd_cm\":" + JsonOptional(s.fixedFsd_cm) +
+                     ",\"target_angle_deg\":" + JsonNumber(s.targetAngle_deg) +
+                     ",\"inherent_al_mm\":" + JsonNumber(s.inherentAl_mm) +
+                     ",\"waveform\":" + std::to_string(s.waveform) +
+                     ",\"table_transmission\":" + JsonNumber(s.tableTransmission) + ",\"default_field_cm\":";
+  text += s.defaultField ? "[" + JsonNumber(s.defaultField->width_cm) + "," + JsonNumber(s.defaultField->height_cm) + "]"
+                         : std::string("null");
+  return text + ",\"device_entries\":" + std::to_string(s.devices.size()) + "}";
+}
+
 void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings) {
   const Device& d = r.report.device;
   out << "{\"file\":" << JsonString(r.report.file) << ",\"device\":{\"manufacturer\":" << JsonString(d.manufacturer)
@@ -121,7 +135,8 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   out << "],\"totals\":{\"planes\":[";
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) out << (i ? "," : "") << TotalsJson(r.totals[i]);
   out << "],\"report\":" << TotalsJson(r.totals.back()) << "}";
-  out << ",\"notes\":" << JsonList(ReportNotes(settings), [](const std::string& s) { return JsonString(s); }) << "}";
+  out << ",\"notes\":"
+      << JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonString(s); }) << "}";
 }
 
 }  // namespace
@@ -306,6 +321,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     out << "\n";
   }
   bool firstReport = true;
+  std::vector<std::string> notes;  // of every report, each once, for stderr at the end
   for (const std::string& file : options.files) {
     ReadResult read = ReadDoseReport(file);
     if (!read.ok()) {
@@ -324,6 +340,9 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       someNotComputed = true;
       err << kProgram << ": " << file << ": " << result.notComputed() << " of " << result.events.size()
           << " events not computed (see the error column)\n";
+    }
+    for (const std::string& note : ReportNotes(settings, result.events)) {
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
     if (options.json) {
       out << (firstReport ? "" : ",");
@@ -346,9 +365,9 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     }
   }
   if (options.json) {
-    out << "]}\n";
+    out << "],\"settings\":" << SettingsJson(settings) << "}\n";
   } else {
-    for (const std::string& note : ReportNotes(settings)) err << kProgram << ": note: " << note << "\n";
+    for (const std::string& note : notes) err << kProgram << ": note: " << note << "\n";
   }
   if (!out.flush()) {
     err << kProgram << ": cannot write the standard output\n";

@@ -373,7 +373,7 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
   Walker walker(event.flags);
   walker.CheckItem(container);
   std::map<std::string, Readings> numbers;
-  const std::map<std::string, QuantityKind> kinds = {
+  static const std::map<std::string, QuantityKind> kinds = {
       {code::kKvp, QuantityKind::Voltage},
       {code::kFieldArea, QuantityKind::Area},
       {code::kFieldHeight, QuantityKind::Length},

@@ -1,5 +1,7 @@
 #include "DoseReportTable.h"
 
+#include <cstdio>
+
 namespace dbsf::rdsr {
 namespace {
 
@@ -54,13 +56,32 @@ const std::vector<EventColumn>& EventColumns() {
   return columns;
 }
 
-std::vector<std::string> ReportNotes(const DoseReportSettings& settings) {
+std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
   std::vector<std::string> notes;
   notes.push_back(
       "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
       "peak skin dose, not the peak skin dose.");
-  if (settings.tableTransmission == 1.0) {
-    notes.push_back("Table transmission 1: the attenuation by the table and the pad is not accounted for.");
+  char number[40];
+  switch (settings.skinPlane) {
+    case SkinPlane::ReferencePoint:
+      notes.push_back("The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie "
+                      "nearer to the source or farther from it.");
+      break;
+    case SkinPlane::TablePlane:
+      std::snprintf(number, sizeof number, "%.6g", settings.patientSupportOffset_cm);
+      notes.push_back(std::string("The skin is taken at the table plane + ") + number +
+                      " cm, which holds where the beam enters through the table.");
+      break;
+    case SkinPlane::FixedFsd:
+      std::snprintf(number, sizeof number, "%.6g", settings.fixedFsd_cm.value_or(0.0));
+      notes.push_back(std::string("The skin is taken at a fixed FSD of ") + number + " cm for every event.");
+      break;
+  }
+  for (const EventResult& e : events) {
+    if (e.beam.tableTransmission == 1.0) {
+      notes.push_back("Table transmission 1: the attenuation by the table and the pad is not accounted for.");
+      break;
+    }
   }
   return notes;
 }

@@ -33,8 +33,9 @@ const std::vector<EventColumn>& EventColumns();
 // The flags of the reading and of the resolution, in that order.
 std::vector<Flag> AllFlags(const EventResult& result);
 
-// What every report's output must say, whatever the events: the same-spot assumption of the summed
-// entrance skin dose, and, with a table transmission of 1, that the table and pad are not in it.
-std::vector<std::string> ReportNotes(const DoseReportSettings& settings);
+// What a report's output must say: the same-spot assumption of the summed entrance skin dose, where
+// the skin plane was put, and, when an event had a table transmission of 1, that the table and pad
+// are not in its dose.
+std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
 
 }  // namespace dbsf::rdsr

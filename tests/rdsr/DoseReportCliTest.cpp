@@ -162,6 +162,12 @@ TEST_F(DoseReportCli, JsonHoldsDeviceEventsTotalsAndNotes) {
   EXPECT_EQ(totals["report"]["events"].number, 2.0);
   EXPECT_EQ(totals["report"]["reported_dose_rp_total_gy"].kind, dbsf::testing::Json::Kind::Null);
   EXPECT_NE(report["notes"].items.at(0).text.find("upper bound of the peak skin dose"), std::string::npos);
+  EXPECT_NE(report["notes"].items.at(1).text.find("at the reference point"), std::string::npos);
+  EXPECT_NE(report["notes"].items.at(2).text.find("table and the pad is not accounted for"), std::string::npos);
+  EXPECT_EQ(json["settings"]["skin_plane"].text, "reference_point");
+  EXPECT_EQ(json["settings"]["target_angle_deg"].number, 12.0);
+  EXPECT_EQ(json["settings"]["inherent_al_mm"].number, 2.5);
+  EXPECT_EQ(json["settings"]["table_transmission"].number, 1.0);
   EXPECT_EQ(reports[1]["file"].text, Path("notes.txt"));
   EXPECT_NE(reports[1]["error"].text.find("not a DICOM file"), std::string::npos);
 }
