@@ -354,6 +354,38 @@ TEST_P(BadFile, IsRefusedWithTheFileAndTheCause) {
   EXPECT_LT(grown_KiB, 32 * 1024) << read.error;
 }
 
+// Damaged copies of a good report, each with one byte changed at a seeded position: every read ends
+// with a report or an error that names the file, never a crash (this runs under the sanitizers too).
+TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.15.1"), TypicalEvent("1.2.3.15.2")};
+  fixture.events[1].filters.push_back({{"113651", "DCM", "Wedge filter"}, Aluminium(), Num{"0", "mm"}, Num{"1", "mm"}});
+  const auto good = folder / "good.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, good), "");
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::uint32_t state = 12345;  // a fixed linear congruential sequence (Numerical Recipes' constants)
+  auto next = [&state] { return state = 1664525u * state + 1013904223u; };
+  int read = 0, refused = 0;
+  for (int n = 0; n < 300; ++n) {
+    std::string damaged = bytes;
+    const std::size_t at = 132 + next() % (damaged.size() - 132);
+    damaged[at] = static_cast<char>(next() >> 24);
+    const auto path = folder / "damaged.dcm";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const ReadResult result = ReadDoseReport(path.string());
+    if (result.ok()) {
+      ++read;
+      EXPECT_LE(result.report->events.size(), 2u);
+    } else {
+      ++refused;
+      EXPECT_EQ(result.error.rfind(path.string() + ": ", 0), 0u) << result.error;
+    }
+  }
+  EXPECT_EQ(read + refused, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadFileCases()),
                          [](const ::testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.name); });
 

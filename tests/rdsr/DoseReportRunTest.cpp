@@ -4,6 +4,7 @@
 // ...), and the expected entrance skin dose is the hand formula
 //   Dose (RP) x (d_RP / FSD)^2 x table transmission x BSF x ratio
 // over those numbers.
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -209,6 +210,14 @@ TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   ASSERT_TRUE(std::getline(lines, row));
   EXPECT_FALSE(std::getline(lines, extra));
   EXPECT_EQ(row.rfind(good + ",1.2.3.32.1,", 0), 0u) << row;
+
+  const std::string zeros = (folder / "zeros.dcm").string();
+  std::ofstream(zeros).close();
+  std::filesystem::resize_file(zeros, 1ULL << 30);  // sparse: no disk blocks
+  const Output refused = RunProgram({"--rdsr", zeros, "--json"});
+  EXPECT_EQ(refused.status, 65);
+  EXPECT_NE(refused.err.find(zeros + ": not a DICOM file"), std::string::npos) << refused.err;
+  EXPECT_EQ(dbsf::testing::ParseJson(refused.out)["reports"].items.at(0)["file"].text, zeros);
 
   const Output usage = RunProgram({"--rdsr"});
   EXPECT_EQ(usage.status, 64);
