@@ -335,6 +335,7 @@ std::vector<BadFileCase> BadFileCases() {
       {"EnhancedReportOfAnotherTitle", [](const auto& p) { return WriteEnhancedReportOtherTitle(p); },
        "not an X-Ray Radiation Dose Report"},
       {"TruncatedDoseReport", Truncated, "truncated"},
+      {"ComputedTomographyDoseReport", [](const auto& p) { return WriteCtDoseReport(p); }, "a CT dose report"},
   };
 }
 
