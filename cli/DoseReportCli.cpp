@@ -279,8 +279,9 @@ std::string DoseReportUsageText() {
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission, keyed by Device Observer UID or manufacturer + model\n"
          "  --data DIR               the data folder\n"
-         "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data file\n"
-         "problem, 64 bad command line, 65 a file is not a readable dose report (the others still run).\n";
+         "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data-file\n"
+         "problem, 64 bad command line or device settings file, 65 a file is not a readable dose report\n"
+         "(the others still run), 73 the output cannot be written.\n";
 }
 
 DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
