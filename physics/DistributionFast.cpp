@@ -193,8 +193,7 @@ class FastDistribution {
       double sumF = 0, sumG = 0;
       for (int r = side.first; r <= cap; ++r) {
         if (RingReaches(r, s)) {  // holds from first on; tested as the literal version does
-          const double rho = RingMidRadius(r);
-          const double t = std::atan(std::sqrt(rho * rho - s * s) / s);
+          const double t = RingArcBeyond(r, s);
           sumF += (kHalfPi - t) * Wq[r];
           sumG += t * Wq[r];
         }
