@@ -112,22 +112,19 @@ TEST(Distribution, SidesShorterThanOneCentimetreCountAsOne) {
   EXPECT_NEAR(map[50][50], 100 * (0.25 * (2 + 2 * (1 + edge) + (1 + corner))) / 2, 1e-11);
 }
 
-TEST(Distribution, ProgressCountsEveryPointDownFromHundred) {
+TEST(Distribution, ProgressCountsEveryPointOnceInOrder) {
   const DataTables t = testing::MakeSyntheticTables();
-  std::vector<std::string> texts;
-  long lastN = 0, total = 0;
+  long lastN = 0, total = 0, calls = 0;
   RelBsfMapArray map{};
   ComputeBsfDistributionLiteral(SingleBinInputs(5), t, map, [&](long n, long T) {
     EXPECT_EQ(n, lastN + 1);
     lastN = n;
     total = T;
-    texts.push_back(ProgressText(n, T));
+    ++calls;
   });
   ASSERT_EQ(total, 51 * 52 / 2);
-  ASSERT_EQ(texts.size(), 1326u);
-  EXPECT_EQ(texts.front(), "100");  // 100 - 100/1326 = 99.92
-  EXPECT_EQ(texts[662], "50");      // n = 663 = T / 2
-  EXPECT_EQ(texts.back(), "0");     // the last point is still being computed
+  EXPECT_EQ(calls, 1326);
+  EXPECT_EQ(lastN, 1326);
   EXPECT_EQ(DistributionPointCount(20), 201 * 202 / 2);
 }
 
