@@ -14,7 +14,8 @@
 #include <optional>
 
 #include "DataTables.h"
-#include "Physics.h"
+#include "CentralBsf.h"
+#include "RingLaws.h"
 
 namespace dbsf {
 

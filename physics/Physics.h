@@ -7,9 +7,12 @@
 // differential-BSF table ring by ring at the centre of the square field (inverse-square weight,
 // share of each ring inside the field) at every grid energy up to TopGridIndex, and averages over
 // the spectrum (InterpolateAtEnergy, DoseWeightedAverage) into CentralBsf. ComputeBsfDistribution
-// splits the field at every millimetre of one octant into four corner rectangles, sums their rings
-// the same way without the inverse-square weight, averages, and gives RelBsfMap in percent of the
-// field centre.
+// splits the field at every millimetre of one octant (a rectangle: of the whole quadrant) into four
+// corner rectangles, sums their rings the same way without the inverse-square weight, averages, and
+// gives RelBsfMap in percent of the field centre. FieldBsf.h carries the beam-centre BSF to any W x H rectangle and to circles by the
+// distribution's rectangle method with the inverse-square weight, and gives a monoenergetic beam and
+// the skin-to-air ratio of mu_en/rho; RingLaws.h holds the laws by which every one of these ring sums
+// meets the field.
 //
 // The arithmetic is the model's own to the last bit: pi is 3.14159 (so sin of 90 degrees falls
 // short of 1 by 8.8e-13 and the top bin of a whole-number kV stays empty), loop bounds such as
@@ -20,5 +23,6 @@
 
 #include "CentralBsf.h"
 #include "Distribution.h"
+#include "FieldBsf.h"
 #include "RingLaws.h"
 #include "Spectrum.h"
