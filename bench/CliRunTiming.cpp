@@ -116,11 +116,32 @@ int main(int argc, char** argv) {
   }
   const auto t4 = Clock::now();
 
+  // Not part of the run: the same map written as the program wrote it before (each number by
+  // printf's %.17g, one line string at a time), for the writer's ratio measured in this process.
+  const std::string printfFile = mapFile + ".printf";
+  {
+    std::ofstream out(printfFile);
+    std::string line;
+    char text[40];
+    for (int i = 0; i < kMapSize; ++i) {
+      line.clear();
+      for (int j = 0; j < kMapSize; ++j) {
+        if (j) line += ',';
+        std::snprintf(text, sizeof text, "%.17g", (*map)[i][j]);
+        line += text;
+      }
+      line += '\n';
+      out << line;
+    }
+  }
+  const auto t5 = Clock::now();
+  std::filesystem::remove(printfFile);
+
   std::printf("%s distribution, %s kV, field %s cm: load %.3f ms, spectrum + beam-centre BSF + quality %.3f ms "
-              "(BSF %s), map %.3f ms, CSV %.3f ms, whole run %.3f ms\n",
+              "(BSF %s), map %.3f ms, CSV %.3f ms, whole run %.3f ms (the CSV by %%.17g: %.3f ms)\n",
               literal ? "literal" : "fast", kvText.c_str(), fieldText.c_str(), Milliseconds(t0, t1),
               Milliseconds(t1, t2), calc.CentralBsfText.c_str(), Milliseconds(t2, t3), Milliseconds(t3, t4),
-              Milliseconds(t0, t4));
+              Milliseconds(t0, t4), Milliseconds(t4, t5));
   if (!scratch.empty()) std::filesystem::remove_all(scratch);
   return 0;
 }
