@@ -43,9 +43,9 @@ void AddError(std::string& error, const std::string& cause) { error += (error.em
 // product with 0.1 can land an ulp off).
 double Centimetres(double mm) { return mm / 10.0; }
 
-// A field side at the skin on a grid of 1e-6 cm. The ring method counts whole millimetre rings,
-// so a side that the scaling puts an ulp below a whole millimetre would lose a ring; 10 nm is far
-// below anything a report states.
+// A field side at the skin on a grid of 1e-6 cm, so that 120 mm scaled by 60/100 is the 7.2 cm a
+// user would type, not a neighbour an ulp away (the calculator treats whole millimetres apart from
+// the sides between them); 10 nm is far below anything a report states.
 double OnSideGrid(double side_cm) { return std::round(side_cm * 1e6) / 1e6; }
 
 }  // namespace

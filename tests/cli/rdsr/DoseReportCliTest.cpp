@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../cli/MiniJson.h"
+#include "../MiniJson.h"
 #include "DoseReportCli.h"
 #include "RdsrFixtures.h"
 

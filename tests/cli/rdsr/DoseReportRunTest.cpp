@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../cli/MiniJson.h"
+#include "../MiniJson.h"
 #include "Cli.h"
 #include "RdsrFixtures.h"
 
