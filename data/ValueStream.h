@@ -27,24 +27,6 @@ inline bool IsSeparator(int c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The offending text as a reader can see it: printable ASCII as is, other bytes as \xNN, cut short.
-inline std::string Printable(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  if (text.size() > 40) out += "...";
-  return out;
-}
-
 // Sequential reader of one data file: an optional header line, then one stream of values.
 class ValueStream {
  public:
@@ -123,11 +105,11 @@ class ValueStream {
                   " values read)");
     }
     if (tooLong) {
-      return Fail(place() + ": \"" + Printable(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
+      return Fail(place() + ": \"" + EscapedText(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
                   " characters, not a number");
     }
     const auto number = ParseDataToken(token);
-    if (!number) return Fail(place() + ": \"" + Printable(token) + "\" is not a finite number");
+    if (!number) return Fail(place() + ": \"" + EscapedText(token) + "\" is not a finite number");
     value = *number;
     ++m_valuesRead;
     return {};

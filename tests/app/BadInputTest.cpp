@@ -89,12 +89,10 @@ std::vector<InputCase> InputCases() {
        Commits{{B::Text5, "75"}}, 1, "75.000...0001 with 5000 zeros is 75 to the last bit of a double"},
       {"LongLeadingZeros", {{B::Text2, Long("", 5000, "2.5")}}, Refusal::None, Commits{{B::Text2, "2.5"}}, 1,
        "leading zeros do not change the number"},
-      {"FullWidthDigits", {{B::Text5, "７５"}}, Refusal::NoSpectrum, {}, 1,
-       "full-width digits are not the decimal digits of the box rule, so the text reads 0 kV; debatable "
-       "(a Japanese input method may type them), but refused here rather than wrong"},
-      {"FullWidthDigitsInFilter", {{B::Text3, "１"}}, Refusal::None, Commits{{B::Text3, "0"}}, 1,
-       "reads 0 mm by the same rule: a valid beam without added aluminium; the window should make the "
-       "committed value visible or fold full-width digits before committing"},
+      {"FullWidthDigits", {{B::Text5, "７５"}}, Refusal::None, Commits{{B::Text5, "75"}}, 1,
+       "full-width digits, as a Japanese input method types them, are folded to ASCII first: 75 kV"},
+      {"FullWidthDigitsInFilter", {{B::Text3, "１"}}, Refusal::None, Commits{{B::Text3, "1"}}, 1,
+       "folded the same way: 1 mm of added aluminium, not a silent 0"},
       {"NegativeAddedAluminium", {{B::Text3, "-1"}}, Refusal::None, {}, 1,
        "negatives are taken as they are: 2.5 - 1 = 1.5 mm of aluminium in all, a real beam"},
       {"NegativeAluminiumBeyondInherent", {{B::Text3, "-10"}}, Refusal::NoSpectrum, {}, 1,
