@@ -34,9 +34,12 @@ using RingArray = std::array<double, kRingCount + 1>;  // index = ring; entry 0 
 // of semi-infinite water and soft-tissue phantoms, monoenergetic or for X-ray spectra and up to the
 // largest fields, stay below about 1.8 from 1 to 150 keV (Grosswendt, Phys. Med. Biol. 35 (1990)
 // 1233; Petoussi-Henss, Zankl, Drexler, Panzer and Regulla, Phys. Med. Biol. 43 (1998) 2237; ICRU
-// Report 74 (2005), appendix tables of backscatter factors), with their maximum near 60-80 keV; and
-// backscatter only adds to the primary dose, so the sum cannot be below 1. A table outside this
-// range is mis-scaled (a percentage, a factor of 100) or of another quantity.
+// Report 74 (2005), appendix tables of backscatter factors); the largest, for photons of 50 to 70
+// keV on the widest fields, are about 1.6 to 1.7 (1.616 at 49.35 keV for a 30 cm circle in
+// Poludniowski, Omar and Andreo, Calculating X-ray Tube Spectra (2022), ch. 9; the shipped table's
+// ring sum peaks at 1.743 near 65 keV). Backscatter only adds to the primary dose, so the sum cannot
+// be below 1. A table outside this range is mis-scaled (a percentage, a factor of 100) or of
+// another quantity.
 inline constexpr double kMinRingSum = 1.0;
 inline constexpr double kMaxRingSum = 1.8;
 
