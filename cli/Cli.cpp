@@ -60,6 +60,22 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
     err << kProgram << ": data file problem: " << s.message << "\n";
     return kExitDataFile;
   }
+  // An air file that reads but gives no half-value layer or skin-to-air ratio for the window's
+  // default beam (coefficients so large that the air kerma overflows, say) is as unusable as one
+  // that does not read, in every mode alike.
+  if (session.air) {
+    BeamReport probe;
+    if (EvaluateBeam(DefaultBeam(), session.tables, session.Air(), probe).ok() &&
+        (!probe.quality || !probe.skinDose.SkinAirMuEnRatio)) {
+      const std::string path = session.dataDirectory.empty()
+                                   ? std::string(kAirCoefficientFileName)
+                                   : (std::filesystem::path(session.dataDirectory) / kAirCoefficientFileName).string();
+      err << kProgram << ": data file problem: \"" << path
+          << "\": the air coefficients give no half-value layer or skin-to-air ratio for the default beam (75 kV, "
+             "2.5 + 1.0 mm Al); they must be mu_en/rho of air in cm2/g\n";
+      return kExitDataFile;
+    }
+  }
   return kExitDone;
 }
 

@@ -206,6 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
          kAirCoefficientFileName,
          {"bin 300, value 2 of 2: the energy-absorption coefficient of air is 0, expected a value above 0"},
          "the last row"},
+        {"AirCoefficientsOverflowTheKerma",
+         [](const fs::path& d) {
+           Edit(d, kAirCoefficientFileName, [](Table& table) {
+             for (auto& row : table.rows) row[1] = "1e308";
+           });
+         },
+         kAirCoefficientFileName, {"the air coefficients give no half-value layer or skin-to-air ratio"},
+         "every coefficient a number, but the air kerma, sum of N E mu_en over the bins, overflows"},
         {"AirFileShiftedOneRow",
          [](const fs::path& d) {
            Edit(d, kAirCoefficientFileName, [](Table& table) {
