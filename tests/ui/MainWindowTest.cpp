@@ -335,6 +335,11 @@ class MainWindowTest : public QObject {
         {"Text8", "1.2e2", &CalculationSettings::FocusReceptorDistance, 120.0},
         {"Text23", "19.", &CalculationSettings::SubjectThickness, 19.0},
         {"Text9", "", &CalculationSettings::FocusSurfaceDistance, 0.0},
+        // Full-width forms, as a Japanese input method types them, read as ASCII.
+        {"Text3", "１.５", &CalculationSettings::AddedAl, 1.5 * 0.1},
+        {"Text5", "７５", &CalculationSettings::TubeVoltage, 75.0},
+        {"Text9", "－８０．５", &CalculationSettings::FocusSurfaceDistance, -80.5},
+        {"Text8", "１２０　ｃｍ", &CalculationSettings::FocusReceptorDistance, 120.0},
     };
     for (const Row& row : rows) {
       auto* box = main.find<QLineEdit>(row.box);
