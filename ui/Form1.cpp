@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Drawings.h"
+#include "ProgressText.h"
 
 namespace dbsf::ui {
 
