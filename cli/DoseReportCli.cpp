@@ -1,7 +1,6 @@
 #include "DoseReportCli.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "CliOutput.h"
@@ -9,6 +8,8 @@
 #include "DoseReport.h"
 #include "DoseReportTable.h"
 #include "EventPhysics.h"
+#include "NumberText.h"
+#include "OutputFile.h"
 
 namespace dbsf::cli {
 namespace {
@@ -22,26 +23,11 @@ std::string Normalised(std::string text) {
   return text;
 }
 
-std::optional<double> StrictNumber(const std::string& text) {
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// "20" (a square) or "12.4x17" (width x height), in cm.
-std::optional<FieldSize_cm> ParseFieldText(const std::string& text) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) {
-    const auto side = StrictNumber(text);
-    if (!side) return std::nullopt;
-    return FieldSize_cm{*side, *side};
-  }
-  const auto width = StrictNumber(text.substr(0, x));
-  const auto height = StrictNumber(text.substr(x + 1));
-  if (!width || !height) return std::nullopt;
-  return FieldSize_cm{*width, *height};
+// "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
+std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
+  const std::optional<Field> field = ParseFieldText(text);
+  if (!field) return std::nullopt;
+  return FieldSize_cm{field->width_cm, field->height_cm};
 }
 
 std::string CsvText(const Cell& cell) {
@@ -190,14 +176,22 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       result.error = "--" + name + " needs a value";
       return result;
     }
-    const auto number = [&](double low, double high, bool lowOpen) -> std::optional<double> {
-      const auto v = StrictNumber(value);
-      if (!v || (lowOpen ? !(*v > low) : !(*v >= low)) || *v > high) {
-        result.error = "--" + name + ": \"" + value + "\" is not a number in " + (lowOpen ? "(" : "[") +
-                       ShortNumber(low) + ", " + ShortNumber(high) + "]";
+    // The option as the user spells it, for messages.
+    const std::string option = argument.substr(0, equals);
+    // One number by the strict rule of the command line, with the option's unit allowed after it.
+    const auto number = [&](double low, double high, bool lowOpen,
+                            std::initializer_list<std::string_view> units) -> std::optional<double> {
+      const StrictNumber v = ReadStrictNumber(value, units);
+      if (!v.value) {
+        result.error = option + ": " + v.problem;
         return std::nullopt;
       }
-      return v;
+      if ((lowOpen ? !(*v.value > low) : !(*v.value >= low)) || *v.value > high) {
+        result.error = option + ": " + EscapedText(value) + " is outside " + (lowOpen ? "(" : "[") + ShortNumber(low) +
+                       ", " + ShortNumber(high) + "]";
+        return std::nullopt;
+      }
+      return v.value;
     };
     if (name == "data") {
       o.dataDirectory = value;
@@ -216,26 +210,26 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         return result;
       }
     } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(-100.0, 100.0, false))) return result;
+      if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true))) return result;
+      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true, {"cm"}))) return result;
     } else if (name == "angle") {
-      if (!(o.targetAngle_deg = number(0.0, 90.0, true))) return result;
+      if (!(o.targetAngle_deg = number(0.0, 90.0, true, {"度", "deg"}))) return result;
     } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = number(0.0, 100.0, false))) return result;
+      if (!(o.inherentAl_mm = number(0.0, 100.0, false, {"mm"}))) return result;
     } else if (name == "waveform") {
-      const auto v = StrictNumber(value);
-      if (!v || (*v != 1.0 && *v != 2.0 && *v != 3.0)) {
-        result.error = "--waveform: \"" + value + "\" is not 1, 2 or 3";
+      const std::optional<std::int16_t> waveform = ParseWaveformText(value);
+      if (!waveform) {
+        result.error = option + ": " + EscapedText(value) + " is not 1, 2 or 3";
         return result;
       }
-      o.waveform = static_cast<std::int16_t>(*v);
+      o.waveform = *waveform;
     } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(0.0, 1.0, true))) return result;
+      if (!(o.tableTransmission = number(0.0, 1.0, true, {}))) return result;
     } else if (name == "default_field") {
-      o.defaultField = ParseFieldText(value);
+      o.defaultField = DefaultFieldOf(value);
       if (!o.defaultField) {
-        result.error = "--default-field: \"" + value + "\" is not a side or WIDTHxHEIGHT in cm";
+        result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
         return result;
       }
     } else {
@@ -360,8 +354,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       }
       for (const DoseTotals& t : result.totals) err << kProgram << ": " << file << ": " << TotalsText(t) << "\n";
     }
-    if (!out.flush()) {
-      err << kProgram << ": cannot write the standard output\n";
+    if (const Status s = FlushChecked(out); !s.ok()) {
+      err << kProgram << ": " << s.message << "\n";
       return kExitCannotWrite;
     }
   }
@@ -370,8 +364,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   } else {
     for (const std::string& note : notes) err << kProgram << ": note: " << note << "\n";
   }
-  if (!out.flush()) {
-    err << kProgram << ": cannot write the standard output\n";
+  if (const Status s = FlushChecked(out); !s.ok()) {
+    err << kProgram << ": " << s.message << "\n";
     return kExitCannotWrite;
   }
   if (unreadable) return kExitNotADoseReport;
@@ -383,6 +377,10 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
   const DoseReportParse parsed = ParseDoseReportCommandLine(arguments);
   if (parsed.ok() && parsed.options.help) {
     out << DoseReportUsageText();
+    if (const Status s = FlushChecked(out); !s.ok()) {
+      err << kProgram << ": " << s.message << "\n";
+      return kExitCannotWrite;
+    }
     return kExitDone;
   }
   if (!parsed.ok()) {

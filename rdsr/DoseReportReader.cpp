@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +28,7 @@
 #include <dcmtk/oflog/spi/logevent.h>
 
 #include "DoseReport.h"
+#include "NumberText.h"
 #include "Units.h"
 
 namespace dbsf::rdsr {
@@ -189,15 +189,11 @@ void ForEachChild(const DSRDocumentTreeNode& node, F&& visit) {
   }
 }
 
-std::optional<double> ParseNumber(std::string text) {
-  std::size_t begin = text.find_first_not_of(" \t");
+// A decimal string (DS) value: padded with blanks, then one number by the data-file token rule.
+std::optional<double> ParseNumber(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return std::nullopt;
-  std::size_t end = text.find_last_not_of(" \t") + 1;
-  if (text[begin] == '+') ++begin;
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
-  if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ParseDataToken(std::string_view(text).substr(begin, text.find_last_not_of(' ') + 1 - begin));
 }
 
 class Walker {

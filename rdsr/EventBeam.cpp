@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "NumberText.h"
 
 namespace dbsf::rdsr {
 namespace {
@@ -29,13 +30,6 @@ std::string Folded(const std::string& text) {
   return out;
 }
 
-std::optional<double> StrictNumber(const std::string& text) {
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 void AddError(std::string& error, const std::string& cause) { error += (error.empty() ? "" : "; ") + cause; }
 
@@ -102,7 +96,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       entry.model = value;
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
-      const std::optional<double> number_ = StrictNumber(value);
+      const std::optional<double> number_ = ParseDataToken(value);
       if (!number_) return fail(key + ": '" + value + "' is not a number");
       if (key == "target_angle_deg") {
         if (!(*number_ > 0.0 && *number_ < 90.0)) return fail("target_angle_deg must lie between 0 and 90 degrees");

@@ -228,8 +228,9 @@ TEST(DoseReportCommandLine, RefusesWhatCannotBeMeant) {
       {{"--rdsr", "a.dcm", "--skin-plane", "skin"}, "is not reference-point, table or fixed"},
       {{"--rdsr", "a.dcm", "--support-offset", "2"}, "applies to --skin-plane table only"},
       {{"--rdsr", "a.dcm", "--waveform", "4"}, "is not 1, 2 or 3"},
-      {{"--rdsr", "a.dcm", "--table-transmission", "0"}, "--table_transmission: \"0\" is not a number in (0, 1]"},
-      {{"--rdsr", "a.dcm", "--angle", "12deg"}, "is not a number"},
+      {{"--rdsr", "a.dcm", "--table-transmission", "0"}, "--table-transmission: 0 is outside (0, 1]"},
+      {{"--rdsr", "a.dcm", "--angle", "12mm"}, "--angle: \"12mm\" is not a decimal number"},
+      {{"--rdsr", "a.dcm", "--fsd=-5"}, "--fsd: -5 is outside (0, 1000]"},
       {{"--rdsr", "a.dcm", "--default-field", "12x"}, "is not a side or WIDTHxHEIGHT"},
       {{"--rdsr", "a.dcm", "--kv", "80"}, "unknown option --kv"},
       {{"--rdsr=yes", "a.dcm"}, "takes no value"},
@@ -240,11 +241,14 @@ TEST(DoseReportCommandLine, RefusesWhatCannotBeMeant) {
     EXPECT_NE(parse.error.find(c.error), std::string::npos) << c.arguments.back() << " -> " << parse.error;
   }
   const DoseReportParse good =
-      ParseDoseReportCommandLine({"--rdsr", "a.dcm", "b.dcm", "--default-field", "12.4x17", "--", "--c.dcm"});
+      ParseDoseReportCommandLine({"--rdsr", "a.dcm", "b.dcm", "--default-field", "12.4x17", "--angle", "10 deg",
+                                  "--inherent-al=3mm", "--", "--c.dcm"});
   ASSERT_TRUE(good.ok()) << good.error;
   EXPECT_EQ(good.options.files, (std::vector<std::string>{"a.dcm", "b.dcm", "--c.dcm"}));
   EXPECT_EQ(good.options.defaultField->width_cm, 12.4);
   EXPECT_EQ(good.options.defaultField->height_cm, 17.0);
+  EXPECT_EQ(*good.options.targetAngle_deg, 10.0);
+  EXPECT_EQ(*good.options.inherentAl_mm, 3.0);
   EXPECT_TRUE(IsDoseReportCommandLine({"--kv", "80", "--rdsr", "x"}));
   EXPECT_FALSE(IsDoseReportCommandLine({"--kv", "80", "--", "--rdsr"}));
 }
