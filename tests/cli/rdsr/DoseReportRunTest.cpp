@@ -4,6 +4,7 @@
 // ...), and the expected entrance skin dose is the hand formula
 //   Dose (RP) x (d_RP / FSD)^2 x table transmission x BSF x ratio
 // over those numbers.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../MiniJson.h"
+#include "../ProgramRun.h"
 #include "Cli.h"
 #include "RdsrFixtures.h"
 
@@ -225,6 +227,30 @@ TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   const Output help = RunProgram({"--rdsr", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--skin-plane"), std::string::npos);
+}
+
+// The program itself, as a shell runs it: rows on a real standard output, and a standard output
+// that cannot be written (full disk, closed, no reader) ends the run with 73 and the cause.
+TEST(DoseReportRun, TheProgramChecksItsStandardOutput) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.33.1"), TypicalEvent("1.2.3.33.2")};
+  const std::string path = (folder / "report.dcm").string();
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const std::vector<std::string> args = {"--data", kShare, "--rdsr", path};
+
+  const dbsf::testing::Ran ok = dbsf::testing::RunProgram(args, folder.path());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(std::count(ok.out.begin(), ok.out.end(), '\n'), 3) << ok.out;
+  for (const auto output : {dbsf::testing::StandardOutput::FullDisk, dbsf::testing::StandardOutput::Closed,
+                            dbsf::testing::StandardOutput::ReaderGone}) {
+    dbsf::testing::ProgramRun run;
+    run.args = args;
+    run.output = output;
+    const dbsf::testing::Ran failed = dbsf::testing::RunProgram(run, folder.path());
+    EXPECT_EQ(failed.status, 73) << failed.err;
+    EXPECT_NE(failed.err.find("cannot write standard output"), std::string::npos) << failed.err;
+  }
 }
 
 }  // namespace
