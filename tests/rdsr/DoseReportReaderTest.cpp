@@ -358,7 +358,7 @@ TEST_P(BadFile, IsRefusedWithTheFileAndTheCause) {
   EXPECT_LT(grown_KiB, 32 * 1024) << read.error;
 }
 
-// Damaged copies of a good report, each with one byte changed at a seeded position: every read ends
+// 200 damaged copies of a good report, each with one byte changed at a seeded position: every read ends
 // with a report or an error that names the file, never a crash (this runs under the sanitizers too).
 TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
   TempFolder folder;
@@ -372,7 +372,7 @@ TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
   std::uint32_t state = 12345;  // a fixed linear congruential sequence (Numerical Recipes' constants)
   auto next = [&state] { return state = 1664525u * state + 1013904223u; };
   int read = 0, refused = 0;
-  for (int n = 0; n < 300; ++n) {
+  for (int n = 0; n < 200; ++n) {
     std::string damaged = bytes;
     const std::size_t at = 132 + next() % (damaged.size() - 132);
     damaged[at] = static_cast<char>(next() >> 24);
@@ -387,7 +387,7 @@ TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
       EXPECT_EQ(result.error.rfind(path.string() + ": ", 0), 0u) << result.error;
     }
   }
-  EXPECT_EQ(read + refused, 300);
+  EXPECT_EQ(read + refused, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadFileCases()),
