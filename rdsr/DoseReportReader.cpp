@@ -465,7 +465,7 @@ std::string ItemString(DcmItem& item, const DcmTagKey& tag) {
   return item.findAndGetOFString(tag, value).good() ? std::string(value.c_str()) : std::string();
 }
 
-// The cheap checks before DCMTK sees the file: it exists, is small enough, and has a Part 10
+// The cheap checks before DCMTK sees the file: it exists, is small enough, and has the DICOM file
 // preamble with "DICM"; a file of zeros or text fails here after reading 132 bytes.
 std::string CheckFileStart(const std::string& path) {
   std::error_code ec;
