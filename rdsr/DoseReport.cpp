@@ -78,7 +78,7 @@ void DeriveFiltration(IrradiationEvent& event) {
     const char* name = MaterialName(filter.material);
     double thickness_mm = 0.0;
     if (filter.minimum_mm && filter.maximum_mm) {
-      thickness_mm = 0.5 * (*filter.minimum_mm + *filter.maximum_mm);
+      thickness_mm = 0.5 * *filter.minimum_mm + 0.5 * *filter.maximum_mm;  // no overflow of the sum
       if (*filter.minimum_mm != *filter.maximum_mm) {
         event.flags.push_back({"filter_range", std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +
                                                    Millimetres(*filter.maximum_mm) + ", the mean " +
@@ -109,14 +109,20 @@ void DeriveFiltration(IrradiationEvent& event) {
       ++aluminiumCount;
     }
   }
-  if (aluminiumCount > 1) {
-    event.flags.push_back({"filters_added", std::to_string(aluminiumCount) + " aluminium filters, " +
-                                                Millimetres(event.addedAl_mm) + " in all"});
-  }
-  if (copperCount > 1) {
-    event.flags.push_back({"filters_added", std::to_string(copperCount) + " copper filters, " +
-                                                Millimetres(event.addedCu_mm) + " in all"});
-  }
+  // Each thickness is a finite number, their sum may not be: then no filtration to compute with.
+  const auto added = [&event](double& sum, int count, const char* material) {
+    if (!std::isfinite(sum)) {
+      sum = 0.0;
+      event.filtersUsable = false;
+      event.flags.push_back({"filters_out_of_range", std::to_string(count) + " " + material +
+                                                          " filters add up beyond the range of numbers, the event is not computed"});
+    } else if (count > 1) {
+      event.flags.push_back({"filters_added", std::to_string(count) + " " + material + " filters, " + Millimetres(sum) +
+                                                  " in all"});
+    }
+  };
+  added(event.addedAl_mm, aluminiumCount, "aluminium");
+  added(event.addedCu_mm, copperCount, "copper");
 }
 
 void DeriveReceptorField(IrradiationEvent& event) {

@@ -7,7 +7,8 @@
 // DoseReport::tolerated. The tree is then walked into plain values: the device, the accumulated
 // dose per acquisition plane, and every irradiation event with its tube voltage, filters, field,
 // distances, reference point and doses. Every number's UCUM unit is checked and converted to the
-// units in the member names; a missing or unexpected unit leaves the value out, with a flag. The
+// units in the member names; a missing or unexpected unit, or a value the conversion takes beyond
+// the range of numbers, leaves the value out, with a flag: every number given is finite. The
 // reader also derives what the skin-dose computation needs and cannot take from the report as it
 // stands (filters summed per material, the field as width and height), flagging each case where a
 // vendor's way of writing it needed an assumption. Nothing here knows any physics or any window.
@@ -77,7 +78,8 @@ struct IrradiationEvent {
   // Derived on reading.
   double addedAl_mm = 0.0;  // all aluminium filters, each at the mean of its minimum and maximum
   double addedCu_mm = 0.0;
-  bool filtersUsable = true;  // false: a filter of another material or without a thickness
+  bool filtersUsable = true;  // false: a filter of another material or without a thickness, or sums
+                              // beyond the range of numbers (then 0)
   // The field in the receptor plane as width x height: the given ones, else the side of the
   // square of the given area. Absent: no usable field.
   std::optional<double> receptorFieldWidth_mm;

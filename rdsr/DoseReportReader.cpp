@@ -13,7 +13,7 @@
 #include <dcmtk/dcmdata/dcbytstr.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmsr/dsrcodtn.h>
@@ -245,7 +245,14 @@ class Walker {
                                                 InternalUnitOf(kind) + "; not used"});
       return std::nullopt;
     }
-    return *value * *factor;
+    // A number near the top of the double range can pass the token rule and overflow in the unit.
+    const double converted = *value * *factor;
+    if (!std::isfinite(converted)) {
+      m_flags.push_back({"value_out_of_range", name + " = '" + std::string(num.getNumericValue().c_str()) + "' " +
+                                                   unitCode + " is beyond the range of numbers; not used"});
+      return std::nullopt;
+    }
+    return converted;
   }
 
   static std::string Text(const DSRDocumentTreeNode& node) {
@@ -323,9 +330,14 @@ class Readings {
   }
   std::optional<double> Value(const std::string& name, std::vector<Flag>& flags) const {
     if (m_values.empty()) return std::nullopt;
+    const double count = static_cast<double>(m_values.size());
     double sum = 0.0;
     for (double v : m_values) sum += v;
-    const double mean = sum / static_cast<double>(m_values.size());
+    double mean = sum / count;
+    if (!std::isfinite(mean)) {  // the sum overflowed; each share is finite and so is their sum
+      mean = 0.0;
+      for (double v : m_values) mean += v / count;
+    }
     const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
     if (*low != *high) {
       flags.push_back({"repeated_values", name + " given " + std::to_string(m_values.size()) +
@@ -531,29 +543,24 @@ ReadResult ReadDoseReport(const std::string& path) {
     }
   }
 
-  // The whole file from memory (it is at most kMaximumReportBytes): DCMTK parses a buffer about a
-  // fifth faster than it reads through its file stream.
-  std::vector<char> bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
-      result.error = Fail(path, "cannot be read");
-      return result;
-    }
-  }
+  // Read through DCMTK's file stream, not from a buffer: an element whose length field claims more
+  // than the file holds is then skipped and refused ("larger than remaining bytes"), while from a
+  // buffer DCMTK reserves the claimed length (up to 4 GB for a file of a few kilobytes) before it
+  // finds the end. Values longer than DCM_MaxReadLength are left in the file by the first pass and
+  // loaded at once after it; their lengths have been checked against the file by then.
   DcmFileFormat file;
   OFCondition status;
   {
-    DcmInputBufferStream stream;
-    stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
-    stream.setEos();
-    file.transferInit();
-    status = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    file.transferEnd();
-    if (status.good() && !stream.eos()) status = EC_StreamNotifyClient;
+    DcmInputFileStream stream(path.c_str());
+    status = stream.status();
+    if (status.good()) {
+      file.transferInit();
+      status = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+      file.transferEnd();
+      if (status.good() && !stream.eos()) status = EC_StreamNotifyClient;
+    }
   }
-  std::vector<char>().swap(bytes);
+  if (status.good()) status = file.loadAllDataIntoMemory();
   if (status.bad()) {
     std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") +
                         (status == EC_StreamNotifyClient ? "premature end of the file" : status.text());

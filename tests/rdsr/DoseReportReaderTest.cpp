@@ -129,6 +129,20 @@ std::vector<EventCase> EventCases() {
       {"NoKvp", [](FixtureEvent& e) { e.kvp.reset(); }, {}, [](Expected& x) { x.kvp_kV.reset(); }, {}},
       {"KvpPerPulseTakesTheMean", [](FixtureEvent& e) { e.moreKvp = {Num{"82", "kV"}, Num{"84", "kV"}}; }, {},
        [](Expected& x) { x.kvp_kV = 82.0; }, {"repeated_values"}},
+      // Numbers at the top of the double range (1.8e308 is beyond it): what is given stays finite.
+      {"ConversionBeyondTheRangeIsNotUsed", [](FixtureEvent& e) { e.sourceToDetector = Num{"1e306", "m"}; }, {},
+       [](Expected& x) { x.sourceToDetector_mm.reset(); }, {"value_out_of_range"}},
+      {"MeanOfRepeatedValuesNearTheTop", [](FixtureEvent& e) { e.kvp = Num{"1e308", "kV"}; e.moreKvp = {Num{"1.5e308", "kV"}}; },
+       {}, [](Expected& x) { x.kvp_kV = 1.25e308; }, {"repeated_values"}},
+      {"FilterNearTheTopTakesItsThickness",
+       [](FixtureEvent& e) { e.filters = {{{"113653", "DCM", "Flat filter"}, Copper(), Num{"1e308", "mm"}, Num{"1e308", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 1e308; }, {}},
+      {"FiltersAddingUpBeyondTheRangeAreNotUsable",
+       [](FixtureEvent& e) {
+         const FixtureFilter thick{{"113653", "DCM", "Flat filter"}, Copper(), Num{"1e308", "mm"}, Num{"1e308", "mm"}};
+         e.filters = {thick, thick};
+       },
+       {}, [](Expected& x) { x.cu_mm = 0.0; x.filtersUsable = false; }, {"filters_out_of_range"}},
       {"RepeatedEqualKvpIsNoQuirk", [](FixtureEvent& e) { e.moreKvp = {Num{"80", "kV"}}; }, {}, nullptr, {}},
       {"EmptyTextValue", nullptr, {{EditKind::EmptyTextValue, "125203", 1, ""}}, nullptr, {"empty_text"}, true},
       {"MissingRelationshipType", nullptr, {{EditKind::RemoveRelationshipType, "113733", 1, ""}},
@@ -323,6 +337,17 @@ std::string Truncated(const std::filesystem::path& path) {
   return ec ? ec.message() : "";
 }
 
+// A good report with one more element at its end, (0071,0010) UT, whose length field claims
+// 4 026 531 840 bytes where 3 follow.
+std::string LengthBeyondTheFile(const std::filesystem::path& path) {
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.16.1")};
+  if (std::string e = WriteDoseReport(fixture, path); !e.empty()) return e;
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << std::string("\x71\x00\x10\x00" "UT\0\0" "\0\0\0\xF0" "abc", 15);  // explicit VR little endian
+  return out ? "" : "cannot write";
+}
+
 std::vector<BadFileCase> BadFileCases() {
   return {
       {"Missing", [](const auto&) { return std::string(); }, "no such file"},
@@ -335,6 +360,9 @@ std::vector<BadFileCase> BadFileCases() {
       {"EnhancedReportOfAnotherTitle", [](const auto& p) { return WriteEnhancedReportOtherTitle(p); },
        "not an X-Ray Radiation Dose Report"},
       {"TruncatedDoseReport", Truncated, "truncated"},
+      // Refused for its length before any memory is reserved for it (DCMTK skips it in the file and
+      // finds the end; reading it would first reserve the 4 GB, then end with "premature end of stream").
+      {"ElementLongerThanTheFile", LengthBeyondTheFile, "larger (4026531840) than remaining bytes in file"},
       {"ComputedTomographyDoseReport", [](const auto& p) { return WriteCtDoseReport(p); }, "a CT dose report"},
   };
 }
