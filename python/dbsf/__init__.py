@@ -1,0 +1,23 @@
+"""Backscatter factors of diagnostic X-ray beams: dbsf's calculator for Python.
+
+The numbers are those of dbsf-cli to the last bit: the same operations on the same data. Keywords
+take the units of the program's options, as typed into the calculator's window (filters in mm)::
+
+    import dbsf
+    tables = dbsf.Tables()                     # the data, loaded once
+    tables.beam(kv=80, field=20).central_bsf   # one beam, every result
+    tables.central_bsf(kv=numpy.arange(50, 121, 10), added_cu=[[0], [0.1]])   # arrays broadcast
+
+Errors: dbsf.DataError (a data file; dbsf-cli's exit 2) and dbsf.RefusedError (the calculator
+refuses a beam; dbsf-cli's exit 1), each with the program's message.
+"""
+
+import os as _os
+
+from . import _layout
+from ._dbsf import BeamResult, DataError, DistributionResult, RefusedError, Tables
+from ._dbsf import _set_program_path
+
+_set_program_path(_os.path.normpath(_os.path.join(_os.path.dirname(_os.path.abspath(__file__)), _layout.PROGRAM)))
+
+__all__ = ["Tables", "BeamResult", "DistributionResult", "DataError", "RefusedError"]
