@@ -178,7 +178,7 @@ std::size_t BoxIndex(const char* keyword) {
 // The keywords the square-field calculator cannot take yet: refuse them plainly.
 void RejectUnsupported(const py::object& field, const py::object& circle, const py::object& monoKev,
                        const py::object& hvl1, const py::object& airKerma) {
-  if (py::isinstance<py::tuple>(field) || py::isinstance<py::list>(field)) {
+  if (py::isinstance<py::tuple>(field)) {
     throw py::value_error("rectangular fields (field=(w, h)) are not available in this build");
   }
   for (const auto& [name, value] : {std::pair{"circle", &circle}, std::pair{"mono_kev", &monoKev},
