@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -302,6 +304,64 @@ py::tuple IndexTuple(std::size_t flat, const std::vector<py::ssize_t>& shape) {
   return index;
 }
 
+// The threads of an array call: `threads` if given (at least 1), else one per core.
+unsigned ThreadCount(const py::object& threads) {
+  if (threads.is_none()) return std::max(1u, std::thread::hardware_concurrency());
+  const int wanted = threads.cast<int>();
+  if (wanted < 1) throw py::value_error("threads must be at least 1 (None: one per core)");
+  return static_cast<unsigned>(wanted);
+}
+
+// Runs body(worker, n, index) for n = 0 .. count - 1 on up to `threadCount` threads without the
+// GIL, handing out chunks of elements in increasing order; `index` is the worker's scratch for a
+// multi-index. A body returning false ends its thread, and no chunk above `stopAbove` is begun, so
+// every element below a fault has run when this returns. Every 0.1 s the calling thread takes the
+// GIL and checks for signals: Ctrl-C stops the workers and raises KeyboardInterrupt.
+template <class Body>
+void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<std::size_t>& stopAbove, Body body) {
+  const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threadCount}), 1, 64);
+  threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, (count + chunk - 1) / chunk));
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancelled{false};
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  unsigned running = threadCount;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release release;
+    std::vector<std::thread> pool;
+    for (unsigned worker = 0; worker < threadCount; ++worker) {
+      pool.emplace_back([&, worker] {
+        std::vector<std::size_t> index(32);
+        for (bool going = true; going;) {
+          const std::size_t begin = next.fetch_add(chunk);
+          if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
+          const std::size_t end = std::min(count, begin + chunk);
+          for (std::size_t n = begin; n < end && going; ++n) going = body(worker, n, index);
+        }
+        std::lock_guard lock(doneMutex);
+        --running;
+        doneChanged.notify_one();
+      });
+    }
+    std::unique_lock lock(doneMutex);
+    while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+      lock.unlock();
+      {
+        py::gil_scoped_acquire acquire;
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          cancelled.store(true);
+        }
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    for (auto& thread : pool) thread.join();
+  }
+  if (interrupted) throw py::error_already_set();
+}
+
 py::object CentralBsfMany(const Tables& tables, const py::object& kv, const py::object& angle,
                           const py::object& inherentAl, const py::object& addedAl, const py::object& addedCu,
                           const py::object& waveform, const py::object& field, const py::object& circle,
@@ -381,76 +441,56 @@ py::object CentralBsfMany(const Tables& tables, const py::object& kv, const py::
   double* out = result.mutable_data();
   const Session& session = tables.session();
 
-  unsigned threadCount = threads.is_none() ? std::max(1u, std::thread::hardware_concurrency())
-                                           : static_cast<unsigned>(std::max(1, threads.cast<int>()));
-  const std::size_t chunk = std::max<std::size_t>(1, std::min<std::size_t>(256, count / (16 * threadCount) + 1));
-  threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, (count + chunk - 1) / chunk));
-
-  std::atomic<std::size_t> next{0};
+  const unsigned threadCount = ThreadCount(threads);
   std::mutex faultMutex;
   Fault fault;
   std::atomic<std::size_t> firstFault{std::numeric_limits<std::size_t>::max()};
   const BeamInputs defaults = DefaultInputs();
+  std::vector<std::unique_ptr<Calculator>> calculators(threadCount);
 
-  const auto work = [&] {
-    Calculator calculator(session.tables);
-    std::vector<std::size_t> index(shape.size());
-    for (;;) {
-      const std::size_t begin = next.fetch_add(chunk);
-      if (begin >= count || begin > firstFault.load()) return;
-      const std::size_t end = std::min(count, begin + chunk);
-      for (std::size_t n = begin; n < end; ++n) {
-        // The element's offset in each operand, from its multi-index.
-        std::size_t rest = n;
-        for (std::size_t d = shape.size(); d-- > 0;) {
-          index[d] = rest % static_cast<std::size_t>(shape[d]);
-          rest /= static_cast<std::size_t>(shape[d]);
-        }
-        double value[SlotCount];
-        for (std::size_t k = 0; k < SlotCount; ++k) {
-          py::ssize_t offset = 0;
-          for (std::size_t d = 0; d < shape.size(); ++d) offset += static_cast<py::ssize_t>(index[d]) * operands[k].strides[d];
-          value[k] = *reinterpret_cast<const double*>(operands[k].data + offset);
-        }
-        BeamInputs in = defaults;
-        for (std::size_t k = 0; k < Waveform; ++k) in.boxValues[boxOfSlot[k]] = value[k];
-        in.waveform = value[Waveform];
-        in.field_cm = value[Field];
-
-        std::string problem;
-        bool usage = false;
-        if (in.waveform != 1 && in.waveform != 2 && in.waveform != 3) {
-          problem = "waveform must be 1, 2 or 3";
-          usage = true;
-        } else if (!FieldOptionFromSide(in.field_cm)) {
-          problem = "field must be 10, 20, 30 or 40";
-          usage = true;
-        } else {
-          problem = Calculate(calculator, in);
-        }
-        if (problem.empty()) {
-          out[n] = calculator.CentralBsf();
-        } else if (nanOnRefusal && !usage) {
-          out[n] = std::numeric_limits<double>::quiet_NaN();
-        } else {
-          std::lock_guard lock(faultMutex);
-          if (n < fault.index) fault = Fault{n, problem, usage};
-          firstFault.store(fault.index);
-          return;
-        }
-      }
+  RunInParallel(count, threadCount, firstFault, [&](unsigned worker, std::size_t n, std::vector<std::size_t>& index) {
+    if (!calculators[worker]) calculators[worker] = std::make_unique<Calculator>(session.tables);
+    Calculator& calculator = *calculators[worker];
+    // The element's offset in each operand, from its multi-index.
+    std::size_t rest = n;
+    for (std::size_t d = shape.size(); d-- > 0;) {
+      index[d] = rest % static_cast<std::size_t>(shape[d]);
+      rest /= static_cast<std::size_t>(shape[d]);
     }
-  };
-  {
-    py::gil_scoped_release release;
-    if (threadCount <= 1) {
-      work();
+    double value[SlotCount];
+    for (std::size_t k = 0; k < SlotCount; ++k) {
+      py::ssize_t offset = 0;
+      for (std::size_t d = 0; d < shape.size(); ++d) offset += static_cast<py::ssize_t>(index[d]) * operands[k].strides[d];
+      value[k] = *reinterpret_cast<const double*>(operands[k].data + offset);
+    }
+    BeamInputs in = defaults;
+    for (std::size_t k = 0; k < Waveform; ++k) in.boxValues[boxOfSlot[k]] = value[k];
+    in.waveform = value[Waveform];
+    in.field_cm = value[Field];
+
+    std::string problem;
+    bool usage = false;
+    if (in.waveform != 1 && in.waveform != 2 && in.waveform != 3) {
+      problem = "waveform must be 1, 2 or 3";
+      usage = true;
+    } else if (!FieldOptionFromSide(in.field_cm)) {
+      problem = "field must be 10, 20, 30 or 40";
+      usage = true;
     } else {
-      std::vector<std::thread> pool;
-      for (unsigned t = 0; t < threadCount; ++t) pool.emplace_back(work);
-      for (auto& thread : pool) thread.join();
+      problem = Calculate(calculator, in);
     }
-  }
+    if (problem.empty()) {
+      out[n] = calculator.CentralBsf();
+    } else if (nanOnRefusal && !usage) {
+      out[n] = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      std::lock_guard lock(faultMutex);
+      if (n < fault.index) fault = Fault{n, problem, usage};
+      firstFault.store(fault.index);
+      return false;
+    }
+    return true;
+  });
   if (fault.index != std::numeric_limits<std::size_t>::max()) {
     const py::tuple where = IndexTuple(fault.index, shape);
     const std::string text = "beam " + py::repr(where).cast<std::string>() + ": " + fault.message;
