@@ -46,8 +46,9 @@ def test_data_dir_takes_a_path(tmp_path):
 
 def test_installed_package_reads_the_installed_data(tmp_path):
     prefix = tmp_path / "prefix"
+    plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}  # cmake itself is not sanitized
     install = subprocess.run(["cmake", "--install", os.environ["DBSF_BUILD_DIR"], "--prefix", str(prefix)],
-                             capture_output=True, text=True)
+                             capture_output=True, text=True, env=plain, timeout=60)
     assert install.returncode == 0, install.stderr
     package = prefix / os.environ["DBSF_PYTHON_INSTALL_DIR"]
     elsewhere = tmp_path / "elsewhere"
