@@ -3,7 +3,7 @@
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_central_bsf.py [--beams 100000] [--threads N]
 
-The same beams (fixed seed: tube voltage, angle, filters, waveform, field and distance all varied)
+The same beams (fixed seed: tube voltage, angle, filters, waveform, rectangular field and distance varied)
 go through both paths; the script checks that the two give the same numbers bit for bit, then
 prints the time of each, beams per second and the ratio.
 """
@@ -26,7 +26,7 @@ def beams(n, seed=14):
         "added_al": np.round(rng.uniform(0, 5, n), 2),
         "added_cu": rng.choice([0.0, 0.1, 0.2, 0.3], n),
         "waveform": rng.integers(1, 4, n).astype(float),
-        "field": rng.choice([10.0, 20.0, 30.0, 40.0], n),
+        "field": (np.round(rng.uniform(5, 40, n), 1), np.round(rng.uniform(5, 40, n), 1)),
         "fsd": fsd,
         "fid": fsd + 30,
     }
@@ -41,8 +41,10 @@ def main():
 
     tables = dbsf.Tables(args.data)
     b = beams(args.beams)
-    columns = list(b)
-    rows = [dict(zip(columns, (float(v) for v in values))) for values in zip(*b.values())]
+    widths, heights = b["field"]
+    plain = {k: v for k, v in b.items() if k != "field"}
+    rows = [dict(zip(plain, map(float, values)), field=(float(w), float(h)))
+            for *values, w, h in zip(*plain.values(), widths, heights)]
 
     start = time.perf_counter()
     array_result = tables.central_bsf(**b, threads=args.threads)

@@ -1,31 +1,36 @@
 // dbsf._dbsf: the calculator's operations for Python.
 //
 // The binding parses Python arguments and shows results; every number comes from app/ exactly as
-// the command-line program gets it. Tables loads the data once (the program's own folder search).
-// beam() runs one calculation and returns every result; distribution() adds the map. central_bsf()
-// takes each keyword as a scalar or an array, broadcasts them by NumPy's rules, and runs the
-// beams in C++ on all cores with the GIL released; each thread drives its own calculator, so the
-// thread count never changes a number.
+// dbsf-cli gets it. Each keyword becomes the text the CLI's option would carry (a double written
+// as its shortest round-trip text reads back as the same double), the texts are resolved into a
+// Beam by app/'s resolver, and the beam runs through app/'s operations; refusals and data-file
+// problems carry the CLI's own messages. Tables loads the data once, by the program's folder
+// search. central_bsf() takes each keyword as a scalar or an array, broadcasts them by NumPy's
+// rules, and runs the beams in C++ on all cores without the GIL; each element is computed on its
+// own, so the thread count never changes a number.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "AirCoefficients.h"
-#include "BeamQuality.h"
-#include "Calculator.h"
+#include "Beam.h"
+#include "BeamCalculation.h"
+#include "CliSession.h"
 #include "NumberText.h"
 
 namespace py = pybind11;
@@ -41,64 +46,154 @@ std::string g_programPath;
 py::handle g_dataError;
 py::handle g_refusedError;
 
-// ---- the beam as the keywords give it ---------------------------------------------------------
+// ---- keywords ---------------------------------------------------------------------------------
 
-// The settings of one beam in the units of the CLI's options (filters in mm as typed into the
-// window, kV, degrees, cm). Box values are indexed like Boxes().
-struct BeamInputs {
-  std::array<double, 8> boxValues{};
-  double waveform = 1;
-  double field_cm = 30;
+// The beam keywords, in the order of the signature; the names are the CLI's options with
+// underscores. `absentIfNan`: a NaN in that keyword means "not given" for the beam (so that one
+// array can mix beams with and without, e.g., a measured HVL1).
+enum class Kind { Box, Waveform, Field, Circle, MonoKev, Hvl1, AirKerma };
+struct Keyword {
+  const char* name;
+  Kind kind;
+  bool absentIfNan;
+};
+constexpr std::array<Keyword, 14> kKeywords = {{
+    {"kv", Kind::Box, false},
+    {"angle", Kind::Box, false},
+    {"inherent_al", Kind::Box, false},
+    {"added_al", Kind::Box, true},
+    {"added_cu", Kind::Box, false},
+    {"waveform", Kind::Waveform, false},
+    {"field", Kind::Field, true},
+    {"circle", Kind::Circle, true},
+    {"fsd", Kind::Box, false},
+    {"fid", Kind::Box, false},
+    {"thickness", Kind::Box, false},
+    {"mono_kev", Kind::MonoKev, true},
+    {"hvl1", Kind::Hvl1, true},
+    {"air_kerma", Kind::AirKerma, true},
+}};
+constexpr std::size_t kFieldSlot = 6;
+// The field's height, when the field is given as (width, height), takes one slot after the rest.
+constexpr std::size_t kFieldHeightSlot = kKeywords.size();
+constexpr std::size_t kSlotCount = kKeywords.size() + 1;
+
+// The keyword's default as the signature shows it: the window's default box text as a number
+// (added_al: None, which is 1.0 mm unless hvl1 is given).
+py::object DefaultOf(const char* name) {
+  const std::string_view n(name);
+  if (n == "waveform") return py::int_(1);
+  if (n == "added_al") return py::none();
+  if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
+  return py::none();
+}
+
+// A double as the text the CLI's option would carry. The shortest round-trip text reads back as
+// the same double, through the box rule and the strict number rule alike. The box rule reads no
+// text as infinite or NaN except an overflowing number, so an infinite box value is written as
+// +-1e999 and a NaN one as 1e999: the calculator then refuses it as "not a finite number".
+std::string OptionText(double value, Kind kind) {
+  const bool boxRule = kind == Kind::Box || kind == Kind::Hvl1;
+  if (boxRule && !std::isfinite(value)) return value < 0 ? "-1e999" : "1e999";
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// One beam's keyword values (NaN where a keyword is absent, with `given` false).
+struct BeamValues {
+  std::array<double, kSlotCount> value{};
+  std::array<bool, kSlotCount> given{};
 };
 
-// The number committed to a box's setting, as CommitBox commits the text of that number.
-double CommittedNumber(const BoxInfo& info, double number) { return info.factor == 1 ? number : number * 0.1; }
-
-BeamInputs DefaultInputs() {
-  BeamInputs in;
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) in.boxValues[i] = ReadBoxNumber(boxes[i].defaultText);
-  return in;
+// The texts of one beam, as its options would be typed.
+BeamTexts TextsOf(const BeamValues& v) {
+  BeamTexts texts;
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const Keyword& keyword = kKeywords[k];
+    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
+    std::string text = OptionText(v.value[k], keyword.kind);
+    switch (keyword.kind) {
+      case Kind::Box: texts.boxTexts[*BoxIndexByName(keyword.name)] = std::move(text); break;
+      case Kind::Waveform: texts.waveform = std::move(text); break;
+      case Kind::Field:
+        if (v.given[kFieldHeightSlot]) {
+          if (std::isnan(v.value[kFieldHeightSlot])) continue;
+          text += "x" + OptionText(v.value[kFieldHeightSlot], keyword.kind);
+        }
+        texts.field = std::move(text);
+        break;
+      case Kind::Circle: texts.circle = std::move(text); break;
+      case Kind::MonoKev: texts.monoKev = std::move(text); break;
+      case Kind::Hvl1: texts.hvl1 = std::move(text); break;
+      case Kind::AirKerma: texts.airKerma = std::move(text); break;
+    }
+  }
+  return texts;
 }
 
-// A usage fault (not a refusal of the model): the CLI's usage message, raised as ValueError.
-std::string CheckUsage(const BeamInputs& in) {
-  if (in.waveform != 1 && in.waveform != 2 && in.waveform != 3) {
-    return "waveform must be 1, 2 or 3, not " + py::str(py::float_(in.waveform)).cast<std::string>();
-  }
-  if (!FieldOptionFromSide(in.field_cm)) {
-    return "field must be 10, 20, 30 or 40, not " + py::str(py::float_(in.field_cm)).cast<std::string>();
-  }
-  return {};
+// The keyword objects of one call, in kKeywords order.
+using KeywordObjects = std::array<py::object, kKeywords.size()>;
+
+bool IsPythonNumber(const py::handle& o) {
+  return (py::isinstance<py::float_>(o) || py::isinstance<py::int_>(o)) && !py::isinstance<py::bool_>(o);
 }
 
-std::string RefusalText(const Outcome& outcome) {
-  std::string text = outcome.message;
-  if (outcome.box) {
-    std::string option = InfoOf(*outcome.box).cliName;
-    std::replace(option.begin(), option.end(), '_', '-');
-    text += " (--" + option + ")";
+double NumberOf(const char* name, const py::handle& o) {
+  if (!py::isinstance<py::str>(o) && !py::isinstance<py::bytes>(o)) {
+    try {
+      return o.cast<double>();
+    } catch (const py::cast_error&) {
+    }
   }
-  return "input refused: " + text;
+  throw py::type_error(std::string(name) + " must be a number, not " + py::repr(o).cast<std::string>());
+}
+
+// A field given as (width, height).
+bool IsFieldPair(const py::object& o) {
+  if (!py::isinstance<py::tuple>(o)) return false;
+  if (py::len(o) != 2) throw py::value_error("field must be a side or a (width, height) pair, in cm");
+  return true;
+}
+
+// The keywords of a call on one beam; TypeError for a keyword that is not a number.
+BeamValues ScalarValues(const KeywordObjects& objects) {
+  BeamValues v;
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none()) continue;
+    v.given[k] = true;
+    if (k == kFieldSlot && IsFieldPair(o)) {
+      const py::tuple pair = o.cast<py::tuple>();
+      v.value[k] = NumberOf("field width", pair[0]);
+      v.value[kFieldHeightSlot] = NumberOf("field height", pair[1]);
+      v.given[kFieldHeightSlot] = true;
+    } else {
+      v.value[k] = NumberOf(kKeywords[k].name, o);
+    }
+  }
+  return v;
+}
+
+// Whether every keyword is a Python number (or None, or a pair of numbers for the field).
+bool AllScalar(const KeywordObjects& objects) {
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none() || IsPythonNumber(o)) continue;
+    if (k == kFieldSlot && py::isinstance<py::tuple>(o) && py::len(o) == 2) {
+      const py::tuple pair = o.cast<py::tuple>();
+      if (IsPythonNumber(pair[0]) && IsPythonNumber(pair[1])) continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 // ---- the data ---------------------------------------------------------------------------------
 
-struct Session {
-  std::string dataDirectory;
-  DataTables tables{};
-  std::optional<AirCoefficients> air;
-};
-
-[[noreturn]] void RaiseDataError(const std::string& message) {
-  PyErr_SetString(g_dataError.ptr(), ("data file problem: " + message).c_str());
-  throw py::error_already_set();
-}
-
-// Raises dbsf.RefusedError with `message`; `index` (a tuple) names the refused element.
 [[noreturn]] void RaiseRefused(const std::string& message, py::object index = py::none()) {
   py::object error = g_refusedError(message);
-  error.attr("index") = index;
+  error.attr("index") = std::move(index);
   PyErr_SetObject(g_refusedError.ptr(), error.ptr());
   throw py::error_already_set();
 }
@@ -106,42 +201,49 @@ struct Session {
 class Tables {
  public:
   explicit Tables(const py::object& dataDir) {
-    const std::string given = dataDir.is_none() ? "" : py::str(py::module_::import("os").attr("fspath")(dataDir)).cast<std::string>();
-    if (!dataDir.is_none() && given.empty()) throw py::value_error("data_dir must name a folder (None: the program's search)");
-    m_session.dataDirectory = FindDataDirectory(given, g_programPath);
-    if (Status s = LoadDataTables(m_session.dataDirectory, m_session.tables); !s.ok()) RaiseDataError(s.message);
-    if (Status s = LoadAirCoefficients(m_session.dataDirectory, m_session.air); !s.ok()) RaiseDataError(s.message);
-    m_scalarCalculator = std::make_unique<Calculator>(m_session.tables);
+    cli::CliOptions options;
+    if (!dataDir.is_none()) {
+      options.dataDirectory = py::str(py::module_::import("os").attr("fspath")(dataDir)).cast<std::string>();
+      if (options.dataDirectory.empty()) throw py::value_error("data_dir must name a folder (None: the program's search)");
+    }
+    // The CLI's own loading, so that the message is the one it prints before its exit 2.
+    std::ostringstream err;
+    if (cli::LoadSession(options, g_programPath, m_session, err) != cli::kExitDone) {
+      std::string message = err.str();
+      const std::string program = std::string(cli::kProgram) + ": ";
+      if (message.rfind(program, 0) == 0) message.erase(0, program.size());
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      PyErr_SetString(g_dataError.ptr(), message.c_str());
+      throw py::error_already_set();
+    }
   }
 
-  const Session& session() const { return m_session; }
-  std::string DataDirectory() const { return m_session.dataDirectory.empty() ? "." : m_session.dataDirectory; }
+  const cli::Session& session() const { return m_session; }
+  std::string DataDirectory() const { return m_session.DirectoryName(); }
   bool HasAirCoefficients() const { return m_session.air.has_value(); }
 
-  // One calculator kept for calls on a single beam, so that such a call does not set one up.
-  std::mutex& scalarMutex() const { return m_scalarMutex; }
-  Calculator& scalarCalculator() const { return *m_scalarCalculator; }
-
  private:
-  Session m_session;
-  mutable std::mutex m_scalarMutex;
-  std::unique_ptr<Calculator> m_scalarCalculator;
+  cli::Session m_session;
 };
 
-// ---- one beam through app/ --------------------------------------------------------------------
-
-// Runs the calculation command for `in` on `calculator`: the defaults, every box's value
-// committed, the waveform and the field. Returns the refusal text, empty when it ran.
-std::string Calculate(Calculator& calculator, const BeamInputs& in) {
-  calculator.SetDefaultSettings();
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    calculator.MutableSettings().*boxes[i].field = CommittedNumber(boxes[i], in.boxValues[i]);
+// The beam of `values`; ValueError (the resolver's message) for texts that cannot be read.
+std::optional<Beam> ResolveOrFault(const BeamValues& values, std::string& fault) {
+  const BeamResolution resolved = ResolveBeam(TextsOf(values));
+  if (!resolved.ok()) {
+    fault = resolved.error;
+    return std::nullopt;
   }
-  calculator.SetRectification(static_cast<std::int16_t>(in.waveform));
-  const Outcome outcome = calculator.Calculate(*FieldOptionFromSide(in.field_cm));
-  return outcome.ok() ? std::string() : RefusalText(outcome);
+  return resolved.beam;
 }
+
+Beam ResolveOrRaise(const BeamValues& values) {
+  std::string fault;
+  auto beam = ResolveOrFault(values, fault);
+  if (!beam) throw py::value_error(fault);
+  return *beam;
+}
+
+// ---- results ----------------------------------------------------------------------------------
 
 template <std::size_t N>
 py::array_t<double> ToArray(const std::array<double, N>& values) {
@@ -154,155 +256,117 @@ py::object OptionalFloat(const std::optional<double>& value) {
   return value ? py::object(py::float_(*value)) : py::object(py::none());
 }
 
+const char* ShapeName(const Field& field) {
+  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
+}
+
+// Every result of one beam, under the names of the CLI's JSON keys.
 struct BeamResult {
   double central_bsf = 0;
   std::string central_bsf_text;
   int top_grid_index = 0;
-  py::object spectrum, dose_weight, energy_kev, central_bsf_at_grid;
-  py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev;
+  std::string field_shape;
+  double field_width_cm = 0, field_height_cm = 0;
+  py::object field_diameter_cm, spectrum, dose_weight, energy_kev, central_bsf_at_grid;
+  double dose_weight_total = 0;
+  py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
+      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because;
 };
+
+BeamResult ResultOf(const BeamReport& report) {
+  const BeamCalculation& calc = report.calculation;
+  const Beam& beam = calc.beam;
+  const CentralBsfResult& c = calc.Central;
+  const auto& quality = report.quality;
+  const SkinDose& skin = report.skinDose;
+  BeamResult r;
+  r.central_bsf = c.CentralBsf;
+  r.central_bsf_text = calc.CentralBsfText;
+  r.top_grid_index = c.TopGridIndex;
+  r.field_shape = ShapeName(beam.field);
+  r.field_width_cm = beam.field.width_cm;
+  r.field_height_cm = beam.field.height_cm;
+  r.field_diameter_cm = OptionalFloat(beam.field.IsCircle() ? std::optional(beam.field.width_cm) : std::nullopt);
+  r.spectrum = ToArray(calc.Spectrum);
+  r.dose_weight = ToArray(c.DoseWeight);
+  BinArray energy{};
+  for (int i = 0; i <= kBinCount; ++i) energy[i] = i / 2.0;  // bin i stands for i / 2 keV
+  r.energy_kev = ToArray(energy);
+  r.central_bsf_at_grid = ToArray(c.CentralBsfAtGrid);
+  r.dose_weight_total = c.DoseWeightTotal;
+  r.hvl1_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
+  r.hvl2_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
+  r.mean_energy_kev = OptionalFloat(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
+  r.hvl1_target_mm_al = OptionalFloat(beam.hvl1Target_mmAl);
+  r.added_al_mm_for_hvl1 = OptionalFloat(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
+  r.mono_kev = OptionalFloat(beam.monoEnergy_keV);
+  r.air_kerma_mgy = OptionalFloat(beam.airKerma_mGy);
+  r.skin_air_muen_ratio = OptionalFloat(skin.SkinAirMuEnRatio);
+  r.entrance_skin_dose_mgy = OptionalFloat(skin.EntranceSkinDose_mGy);
+  r.skin_dose_absent_because =
+      skin.absentBecause.empty() ? py::object(py::none()) : py::object(py::str(skin.absentBecause));
+  return r;
+}
 
 struct DistributionResult {
   py::object rel_bsf_map;
   double central_bsf = 0;
+  std::string field_shape;
+  double field_width_cm = 0, field_height_cm = 0;
 };
 
-// ---- keywords ---------------------------------------------------------------------------------
+// ---- one beam ---------------------------------------------------------------------------------
 
-std::size_t BoxIndex(const char* keyword) {
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (std::string_view(boxes[i].cliName) == keyword) return i;
-  }
-  throw std::logic_error(std::string("no box for keyword ") + keyword);
-}
-
-// The keywords the square-field calculator cannot take yet: refuse them plainly.
-void RejectUnsupported(const py::object& field, const py::object& circle, const py::object& monoKev,
-                       const py::object& hvl1, const py::object& airKerma) {
-  if (py::isinstance<py::tuple>(field)) {
-    throw py::value_error("rectangular fields (field=(w, h)) are not available in this build");
-  }
-  for (const auto& [name, value] : {std::pair{"circle", &circle}, std::pair{"mono_kev", &monoKev},
-                                    std::pair{"hvl1", &hvl1}, std::pair{"air_kerma", &airKerma}}) {
-    if (!value->is_none()) throw py::value_error(std::string(name) + " is not available in this build");
-  }
-}
-
-double ScalarOf(const char* name, const py::object& value) {
-  try {
-    return value.cast<double>();
-  } catch (const py::cast_error&) {
-    throw py::type_error(std::string(name) + " must be a number");
-  }
-}
-
-BeamInputs ScalarInputs(double kv, double angle, double inherentAl, double addedAl, double addedCu,
-                        const py::object& waveform, const py::object& field, double fsd, double fid, double thickness) {
-  BeamInputs in = DefaultInputs();
-  in.boxValues[BoxIndex("kv")] = kv;
-  in.boxValues[BoxIndex("angle")] = angle;
-  in.boxValues[BoxIndex("inherent_al")] = inherentAl;
-  in.boxValues[BoxIndex("added_al")] = addedAl;
-  in.boxValues[BoxIndex("added_cu")] = addedCu;
-  in.boxValues[BoxIndex("fsd")] = fsd;
-  in.boxValues[BoxIndex("fid")] = fid;
-  in.boxValues[BoxIndex("thickness")] = thickness;
-  in.waveform = ScalarOf("waveform", waveform);
-  in.field_cm = field.is_none() ? 30.0 : ScalarOf("field", field);
-  if (std::string usage = CheckUsage(in); !usage.empty()) throw py::value_error(usage);
-  return in;
-}
-
-BeamResult Beam(const Tables& tables, double kv, double angle, double inherentAl, double addedAl, double addedCu,
-                const py::object& waveform, const py::object& field, const py::object& circle, double fsd, double fid,
-                double thickness, const py::object& monoKev, const py::object& hvl1, const py::object& airKerma) {
-  RejectUnsupported(field, circle, monoKev, hvl1, airKerma);
-  const BeamInputs in = ScalarInputs(kv, angle, inherentAl, addedAl, addedCu, waveform, field, fsd, fid, thickness);
-  const Session& session = tables.session();
-  Calculator calculator(session.tables);
-  std::string refused;
-  std::optional<BeamQuality> quality;
+BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects) {
+  const Beam beam = ResolveOrRaise(ScalarValues(objects));
+  cli::CaseResult result;
   {
     py::gil_scoped_release release;
-    refused = Calculate(calculator, in);
-    if (refused.empty() && session.air) {
-      quality = ComputeBeamQuality(calculator.Spectrum(), calculator.Settings().TubeVoltage, session.tables,
-                                   session.air->MuEnAir);
-    }
+    result = cli::RunCase(tables.session(), beam);
   }
-  if (!refused.empty()) RaiseRefused(refused);
-
-  BeamResult r;
-  const CentralBsfResult& c = calculator.Central();
-  r.central_bsf = c.CentralBsf;
-  r.central_bsf_text = calculator.CentralBsfText();
-  r.top_grid_index = c.TopGridIndex;
-  r.spectrum = ToArray(calculator.Spectrum());
-  r.dose_weight = ToArray(c.DoseWeight);
-  BinArray energy{};
-  for (int i = 0; i <= kBinCount; ++i) energy[i] = i / 2.0;
-  r.energy_kev = ToArray(energy);
-  r.central_bsf_at_grid = ToArray(c.CentralBsfAtGrid);
-  r.hvl1_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
-  r.hvl2_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
-  r.mean_energy_kev = OptionalFloat(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
-  return r;
+  if (!result.ok()) RaiseRefused("input refused: " + result.error);
+  return ResultOf(result.report);
 }
 
-DistributionResult Distribution(const Tables& tables, double kv, double angle, double inherentAl, double addedAl,
-                                double addedCu, const py::object& waveform, const py::object& field,
-                                const py::object& circle, double fsd, double fid, double thickness,
-                                const py::object& monoKev) {
-  RejectUnsupported(field, circle, monoKev, py::none(), py::none());
-  const BeamInputs in = ScalarInputs(kv, angle, inherentAl, addedAl, addedCu, waveform, field, fsd, fid, thickness);
-  Calculator calculator(tables.session().tables);
+DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects) {
+  const Beam beam = ResolveOrRaise(ScalarValues(objects));
+  const cli::Session& session = tables.session();
+  BeamCalculation calculation;
+  auto map = std::make_unique<RelBsfMapArray>();
   std::string refused;
   {
     py::gil_scoped_release release;
-    refused = Calculate(calculator, in);
-    if (refused.empty()) {
-      const Outcome map = calculator.ComputeDistribution(*FieldOptionFromSide(in.field_cm));
-      if (!map.ok()) refused = RefusalText(map);
-    }
+    Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
+    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
   }
-  if (!refused.empty()) RaiseRefused(refused);
+  if (!refused.empty()) RaiseRefused("input refused: " + refused);
   DistributionResult r;
-  py::array_t<double> map({kMapSize, kMapSize});
-  auto m = map.mutable_unchecked<2>();
-  const RelBsfMapArray& source = calculator.RelBsfMap();
+  py::array_t<double> array({kMapSize, kMapSize});
+  auto m = array.mutable_unchecked<2>();
   for (int i = 0; i < kMapSize; ++i) {
-    for (int j = 0; j < kMapSize; ++j) m(i, j) = source[i][j];
+    for (int j = 0; j < kMapSize; ++j) m(i, j) = (*map)[i][j];
   }
-  r.rel_bsf_map = std::move(map);
-  r.central_bsf = calculator.CentralBsf();
+  r.rel_bsf_map = std::move(array);
+  r.central_bsf = calculation.Central.CentralBsf;
+  r.field_shape = ShapeName(calculation.beam.field);
+  r.field_width_cm = calculation.beam.field.width_cm;
+  r.field_height_cm = calculation.beam.field.height_cm;
   return r;
+}
+
+// The beam-centre BSF of one resolved beam, or the CLI's refusal text.
+double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& refused) {
+  BeamCalculation calculation;
+  const Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
+  if (!outcome.ok()) {
+    refused = "input refused: " + cli::RefusalText(outcome, session);
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return calculation.Central.CentralBsf;
 }
 
 // ---- many beams -------------------------------------------------------------------------------
-
-// One keyword as a view broadcast to the result's shape.
-struct Operand {
-  py::array view;  // keeps the data alive
-  const char* data = nullptr;
-  std::vector<py::ssize_t> strides;
-};
-
-struct Fault {
-  std::size_t index = std::numeric_limits<std::size_t>::max();
-  std::string message;
-  bool usage = false;
-};
-
-py::tuple IndexTuple(std::size_t flat, const std::vector<py::ssize_t>& shape) {
-  py::tuple index(shape.size());
-  for (std::size_t d = shape.size(); d-- > 0;) {
-    const auto extent = static_cast<std::size_t>(shape[d]);
-    index[d] = py::int_(flat % extent);
-    flat /= extent;
-  }
-  return index;
-}
 
 // The threads of an array call: `threads` if given (at least 1), else one per core.
 unsigned ThreadCount(const py::object& threads) {
@@ -312,11 +376,11 @@ unsigned ThreadCount(const py::object& threads) {
   return static_cast<unsigned>(wanted);
 }
 
-// Runs body(worker, n, index) for n = 0 .. count - 1 on up to `threadCount` threads without the
-// GIL, handing out chunks of elements in increasing order; `index` is the worker's scratch for a
-// multi-index. A body returning false ends its thread, and no chunk above `stopAbove` is begun, so
-// every element below a fault has run when this returns. Every 0.1 s the calling thread takes the
-// GIL and checks for signals: Ctrl-C stops the workers and raises KeyboardInterrupt.
+// Runs body(n) for n = 0 .. count - 1 on up to `threadCount` threads without the GIL, handing out
+// chunks of elements in increasing order. A body returning false ends its thread, and no chunk
+// above `stopAbove` is begun, so every element below a fault has run when this returns. Every
+// 0.1 s the calling thread takes the GIL and checks for signals: Ctrl-C stops the workers and
+// raises KeyboardInterrupt.
 template <class Body>
 void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<std::size_t>& stopAbove, Body body) {
   const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threadCount}), 1, 64);
@@ -331,13 +395,12 @@ void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<st
     py::gil_scoped_release release;
     std::vector<std::thread> pool;
     for (unsigned worker = 0; worker < threadCount; ++worker) {
-      pool.emplace_back([&, worker] {
-        std::vector<std::size_t> index(32);
+      pool.emplace_back([&] {
         for (bool going = true; going;) {
           const std::size_t begin = next.fetch_add(chunk);
           if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
           const std::size_t end = std::min(count, begin + chunk);
-          for (std::size_t n = begin; n < end && going; ++n) going = body(worker, n, index);
+          for (std::size_t n = begin; n < end && going; ++n) going = body(n);
         }
         std::lock_guard lock(doneMutex);
         --running;
@@ -362,64 +425,79 @@ void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<st
   if (interrupted) throw py::error_already_set();
 }
 
-py::object CentralBsfMany(const Tables& tables, const py::object& kv, const py::object& angle,
-                          const py::object& inherentAl, const py::object& addedAl, const py::object& addedCu,
-                          const py::object& waveform, const py::object& field, const py::object& circle,
-                          const py::object& fsd, const py::object& fid, const py::object& thickness,
-                          const py::object& monoKev, const py::object& hvl1, const py::object& airKerma,
-                          const std::string& errors, const py::object& threads) {
-  RejectUnsupported(field, circle, monoKev, hvl1, airKerma);
-  if (errors != "raise" && errors != "nan") throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
+// One keyword as a float64 view broadcast to the result's shape.
+struct Operand {
+  std::size_t slot = 0;
+  py::array view;  // keeps the data alive
+  const char* data = nullptr;
+  std::vector<py::ssize_t> strides;
+};
+
+py::tuple IndexTuple(std::size_t flat, const std::vector<py::ssize_t>& shape) {
+  py::tuple index(shape.size());
+  for (std::size_t d = shape.size(); d-- > 0;) {
+    const auto extent = static_cast<std::size_t>(shape[d]);
+    index[d] = py::int_(flat % extent);
+    flat /= extent;
+  }
+  return index;
+}
+
+py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, const std::string& errors,
+                          const py::object& threads) {
+  if (errors != "raise" && errors != "nan") {
+    throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
+  }
   const bool nanOnRefusal = errors == "nan";
-  const auto isNumber = [](const py::object& o) { return py::isinstance<py::float_>(o) || py::isinstance<py::int_>(o); };
-  if (isNumber(kv) && isNumber(angle) && isNumber(inherentAl) && isNumber(addedAl) && isNumber(addedCu) &&
-      isNumber(waveform) && (field.is_none() || isNumber(field)) && isNumber(fsd) && isNumber(fid) && isNumber(thickness)) {
+  const cli::Session& session = tables.session();
+
+  if (AllScalar(objects)) {
     // One beam given as Python numbers: no arrays, no threads.
-    const BeamInputs in = ScalarInputs(kv.cast<double>(), angle.cast<double>(), inherentAl.cast<double>(),
-                                       addedAl.cast<double>(), addedCu.cast<double>(), waveform, field,
-                                       fsd.cast<double>(), fid.cast<double>(), thickness.cast<double>());
+    const Beam beam = ResolveOrRaise(ScalarValues(objects));
     std::string refused;
     double bsf = 0;
     {
       py::gil_scoped_release release;
-      std::lock_guard lock(tables.scalarMutex());
-      refused = Calculate(tables.scalarCalculator(), in);
-      bsf = tables.scalarCalculator().CentralBsf();
+      bsf = CentralBsfOf(session, beam, refused);
     }
-    if (refused.empty()) return py::float_(bsf);
-    if (nanOnRefusal) return py::float_(std::numeric_limits<double>::quiet_NaN());
-    RaiseRefused(refused);
+    if (!refused.empty() && !nanOnRefusal) RaiseRefused(refused);
+    return py::float_(bsf);
   }
 
-  // The keywords that take part, in the slot order of the beam assembled below.
-  enum Slot { Kv, Angle, InherentAl, AddedAl, AddedCu, Fsd, Fid, Thickness, Waveform, Field, SlotCount };
-  const std::pair<const char*, const py::object*> keywords[SlotCount] = {
-      {"kv", &kv},   {"angle", &angle}, {"inherent_al", &inherentAl}, {"added_al", &addedAl},
-      {"added_cu", &addedCu}, {"fsd", &fsd}, {"fid", &fid}, {"thickness", &thickness},
-      {"waveform", &waveform}, {"field", &field}};
-  const std::size_t boxOfSlot[Waveform] = {BoxIndex("kv"),       BoxIndex("angle"), BoxIndex("inherent_al"),
-                                            BoxIndex("added_al"), BoxIndex("added_cu"), BoxIndex("fsd"),
-                                            BoxIndex("fid"),      BoxIndex("thickness")};
-
+  // The keywords that are given, as float64 arrays.
   py::module_ np = py::module_::import("numpy");
-  std::vector<py::array> arrays;
-  for (const auto& [name, object] : keywords) {
-    py::object value = (std::string_view(name) == "field" && object->is_none()) ? py::float_(30.0) : *object;
+  std::vector<Operand> operands;
+  const auto add = [&](std::size_t slot, const char* name, const py::handle& value) {
+    Operand operand;
+    operand.slot = slot;
     try {
-      arrays.push_back(np.attr("asarray")(value, "dtype"_a = "float64"));
+      operand.view = np.attr("asarray")(value, "dtype"_a = "float64");
     } catch (const py::error_already_set&) {
       throw py::type_error(std::string(name) + " must be a number or an array of numbers");
     }
+    operands.push_back(std::move(operand));
+  };
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none()) continue;
+    if (k == kFieldSlot && IsFieldPair(o)) {
+      add(k, "field width", o.cast<py::tuple>()[0]);
+      add(kFieldHeightSlot, "field height", o.cast<py::tuple>()[1]);
+    } else {
+      add(k, kKeywords[k].name, o);
+    }
   }
-  py::tuple shapes(arrays.size());
-  for (std::size_t k = 0; k < arrays.size(); ++k) shapes[k] = arrays[k].attr("shape");
+  py::tuple shapes(operands.size());
+  for (std::size_t k = 0; k < operands.size(); ++k) shapes[k] = operands[k].view.attr("shape");
   py::tuple shapeTuple;
   try {
     shapeTuple = np.attr("broadcast_shapes")(*shapes);
-  } catch (const py::error_already_set& e) {
+  } catch (const py::error_already_set&) {
     std::string text = "the keywords' shapes do not broadcast together:";
-    for (std::size_t k = 0; k < arrays.size(); ++k) {
-      text += std::string(k ? ", " : " ") + keywords[k].first + " " + py::str(shapes[k]).cast<std::string>();
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      const std::size_t slot = operands[k].slot;
+      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot].name;
+      text += std::string(k ? ", " : " ") + name + " " + py::str(shapes[k]).cast<std::string>();
     }
     throw py::value_error(text);
   }
@@ -427,70 +505,56 @@ py::object CentralBsfMany(const Tables& tables, const py::object& kv, const py::
   for (auto extent : shapeTuple) shape.push_back(extent.cast<py::ssize_t>());
   std::size_t count = 1;
   for (auto extent : shape) count *= static_cast<std::size_t>(extent);
-
-  std::vector<Operand> operands(SlotCount);
-  for (std::size_t k = 0; k < SlotCount; ++k) {
-    operands[k].view = np.attr("broadcast_to")(arrays[k], shapeTuple);
-    operands[k].data = static_cast<const char*>(operands[k].view.data());
-    for (py::ssize_t d = 0; d < static_cast<py::ssize_t>(shape.size()); ++d) {
-      operands[k].strides.push_back(operands[k].view.strides(d));
-    }
+  for (Operand& operand : operands) {
+    operand.view = np.attr("broadcast_to")(operand.view, shapeTuple);
+    operand.data = static_cast<const char*>(operand.view.data());
+    for (std::size_t d = 0; d < shape.size(); ++d) operand.strides.push_back(operand.view.strides(static_cast<py::ssize_t>(d)));
   }
 
   py::array_t<double> result(shape);
   double* out = result.mutable_data();
-  const Session& session = tables.session();
 
-  const unsigned threadCount = ThreadCount(threads);
+  struct Fault {
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    std::string message;
+    bool usage = false;  // the texts cannot be read: ValueError, whatever `errors` says
+  };
   std::mutex faultMutex;
   Fault fault;
   std::atomic<std::size_t> firstFault{std::numeric_limits<std::size_t>::max()};
-  const BeamInputs defaults = DefaultInputs();
-  std::vector<std::unique_ptr<Calculator>> calculators(threadCount);
 
-  RunInParallel(count, threadCount, firstFault, [&](unsigned worker, std::size_t n, std::vector<std::size_t>& index) {
-    if (!calculators[worker]) calculators[worker] = std::make_unique<Calculator>(session.tables);
-    Calculator& calculator = *calculators[worker];
+  RunInParallel(count, ThreadCount(threads), firstFault, [&](std::size_t n) {
     // The element's offset in each operand, from its multi-index.
+    BeamValues values;
+    std::array<std::size_t, 64> index{};
     std::size_t rest = n;
     for (std::size_t d = shape.size(); d-- > 0;) {
       index[d] = rest % static_cast<std::size_t>(shape[d]);
       rest /= static_cast<std::size_t>(shape[d]);
     }
-    double value[SlotCount];
-    for (std::size_t k = 0; k < SlotCount; ++k) {
+    for (const Operand& operand : operands) {
       py::ssize_t offset = 0;
-      for (std::size_t d = 0; d < shape.size(); ++d) offset += static_cast<py::ssize_t>(index[d]) * operands[k].strides[d];
-      value[k] = *reinterpret_cast<const double*>(operands[k].data + offset);
+      for (std::size_t d = 0; d < shape.size(); ++d) offset += static_cast<py::ssize_t>(index[d]) * operand.strides[d];
+      values.value[operand.slot] = *reinterpret_cast<const double*>(operand.data + offset);
+      values.given[operand.slot] = true;
     }
-    BeamInputs in = defaults;
-    for (std::size_t k = 0; k < Waveform; ++k) in.boxValues[boxOfSlot[k]] = value[k];
-    in.waveform = value[Waveform];
-    in.field_cm = value[Field];
-
     std::string problem;
     bool usage = false;
-    if (in.waveform != 1 && in.waveform != 2 && in.waveform != 3) {
-      problem = "waveform must be 1, 2 or 3";
-      usage = true;
-    } else if (!FieldOptionFromSide(in.field_cm)) {
-      problem = "field must be 10, 20, 30 or 40";
-      usage = true;
+    if (const auto beam = ResolveOrFault(values, problem)) {
+      out[n] = CentralBsfOf(session, *beam, problem);
     } else {
-      problem = Calculate(calculator, in);
+      usage = true;
     }
-    if (problem.empty()) {
-      out[n] = calculator.CentralBsf();
-    } else if (nanOnRefusal && !usage) {
-      out[n] = std::numeric_limits<double>::quiet_NaN();
-    } else {
-      std::lock_guard lock(faultMutex);
-      if (n < fault.index) fault = Fault{n, problem, usage};
-      firstFault.store(fault.index);
-      return false;
+    if (problem.empty() || (nanOnRefusal && !usage)) {
+      if (!problem.empty()) out[n] = std::numeric_limits<double>::quiet_NaN();
+      return true;
     }
-    return true;
+    std::lock_guard lock(faultMutex);
+    if (n < fault.index) fault = Fault{n, problem, usage};
+    firstFault.store(fault.index);
+    return false;
   });
+
   if (fault.index != std::numeric_limits<std::size_t>::max()) {
     const py::tuple where = IndexTuple(fault.index, shape);
     const std::string text = "beam " + py::repr(where).cast<std::string>() + ": " + fault.message;
@@ -501,35 +565,49 @@ py::object CentralBsfMany(const Tables& tables, const py::object& kv, const py::
   return result;
 }
 
-}  // namespace
-}  // namespace dbsf::python
-
-namespace dbsf::python {
-namespace {
+// ---- the methods with the beam keywords --------------------------------------------------------
 
 constexpr const char* kBeamKeywordsDoc = R"(
-Keywords (keyword-only; the units of dbsf-cli's options, as typed into the calculator's window):
+Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the calculator's window:
     kv           peak tube voltage, kV (default 75)
     angle        anode target angle, degrees (12)
     inherent_al  inherent filtration, mm Al (2.5)
-    added_al     added aluminium filter, mm (1.0)
+    added_al     added aluminium filter, mm (None: 1.0, or the filter found for hvl1)
     added_cu     added copper filter, mm (0)
     waveform     1 constant potential / inverter, 2 three-phase 12-peak, 3 single-phase full-wave (1)
-    field        side of the square field at the entrance surface, cm: 10, 20, 30 or 40 (None: 30)
+    field        the field at the entrance surface, cm: a square's side, or (width, height)
+                 (None: 30 x 30 cm, unless circle is given)
     circle       diameter of a circular field, cm (None)
     fsd          focus-surface distance, cm (80)
     fid          focus-receptor distance, cm; plausibility check only (100)
     thickness    subject thickness, cm; plausibility check only (20)
-    mono_kev     photon energy of a monoenergetic beam, keV, instead of the modelled spectrum (None)
-    hvl1         measured first half-value layer, mm Al, instead of added_al (None)
-    air_kerma    incident air kerma free in air at the entrance surface, mGy (None)
+    mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
+    hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
+    air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
+Values go through the CLI's rules: a keyword is read as its option's text would be.
 )";
+
+// Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
+template <class Class, class Func, class... Extra>
+void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::string& doc, const Extra&... extra) {
+  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k].name) = DefaultOf(kKeywords[k].name); };
+  cls.def(name, std::forward<Func>(f), py::kw_only(), arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
+          arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
+}
+
+#define DBSF_KEYWORD_PARAMETERS                                                                                  \
+  const py::object &a0, const py::object &a1, const py::object &a2, const py::object &a3, const py::object &a4,  \
+      const py::object &a5, const py::object &a6, const py::object &a7, const py::object &a8, const py::object &a9, \
+      const py::object &a10, const py::object &a11, const py::object &a12, const py::object &a13
+#define DBSF_KEYWORD_OBJECTS \
+  KeywordObjects { a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13 }
 
 }  // namespace
 }  // namespace dbsf::python
 
 PYBIND11_MODULE(_dbsf, m) {
   using namespace dbsf::python;
+  static_assert(kKeywords.size() == 14, "DBSF_KEYWORD_PARAMETERS lists 14 keywords");
   m.doc() = "The calculator's operations for Python (see the package dbsf).";
 
   g_dataError = PyErr_NewExceptionWithDoc("dbsf.DataError",
@@ -548,60 +626,80 @@ PYBIND11_MODULE(_dbsf, m) {
   m.def("_set_program_path", [](std::string path) { g_programPath = std::move(path); },
         "Where the command-line program stands; the data folder is searched from it.");
 
-  py::class_<BeamResult>(m, "BeamResult", "Every result of one beam's calculation.")
-      .def_readonly("central_bsf", &BeamResult::central_bsf, "The BSF on the beam axis (skin dose).")
+  py::class_<BeamResult>(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).")
+      .def_readonly("central_bsf", &BeamResult::central_bsf, "The BSF on the beam axis (on skin dose).")
       .def_readonly("central_bsf_text", &BeamResult::central_bsf_text, "central_bsf as the window shows it (#0.000).")
       .def_readonly("top_grid_index", &BeamResult::top_grid_index,
                     "The first grid index k >= 2 whose grid energy reaches the tube voltage.")
-      .def_readonly("spectrum", &BeamResult::spectrum, "Relative photon numbers per 0.5 keV bin, indexed by bin (0..300), sum 1.")
+      .def_readonly("field_shape", &BeamResult::field_shape, "\"square\", \"rectangle\" or \"circle\".")
+      .def_readonly("field_width_cm", &BeamResult::field_width_cm, "Field width at the entrance surface (circle: diameter).")
+      .def_readonly("field_height_cm", &BeamResult::field_height_cm, "Field height (circle: diameter).")
+      .def_readonly("field_diameter_cm", &BeamResult::field_diameter_cm, "A circle's diameter; None otherwise.")
+      .def_readonly("spectrum", &BeamResult::spectrum,
+                    "Relative photon numbers per 0.5 keV bin, indexed by bin (0..300), sum 1.")
       .def_readonly("dose_weight", &BeamResult::dose_weight, "Share of skin dose per bin, indexed by bin, sum 1.")
       .def_readonly("energy_kev", &BeamResult::energy_kev, "The energy of each bin, keV (bin / 2).")
       .def_readonly("central_bsf_at_grid", &BeamResult::central_bsf_at_grid,
                     "The beam-axis BSF at each grid energy, indexed by grid index (1..top_grid_index).")
+      .def_readonly("dose_weight_total", &BeamResult::dose_weight_total, "The normalisation total of the dose weights.")
       .def_readonly("hvl1_mm_al", &BeamResult::hvl1_mm_al, "First half-value layer, mm Al (None without MuEn-Air.dat).")
       .def_readonly("hvl2_mm_al", &BeamResult::hvl2_mm_al, "Second half-value layer, mm Al (None without MuEn-Air.dat).")
       .def_readonly("mean_energy_kev", &BeamResult::mean_energy_kev,
                     "Photon-fluence-weighted mean energy, keV (None without MuEn-Air.dat).")
-      .def("__repr__", [](const BeamResult& r) { return "<dbsf.BeamResult central_bsf=" + dbsf::FormatFixed(r.central_bsf, 6) + ">"; });
+      .def_readonly("hvl1_target_mm_al", &BeamResult::hvl1_target_mm_al, "The hvl1 keyword as read; None without it.")
+      .def_readonly("added_al_mm_for_hvl1", &BeamResult::added_al_mm_for_hvl1,
+                    "The added aluminium found for hvl1, mm; None without it.")
+      .def_readonly("mono_kev", &BeamResult::mono_kev, "The monoenergetic beam's energy, keV; None for a spectrum.")
+      .def_readonly("air_kerma_mgy", &BeamResult::air_kerma_mgy, "The air_kerma keyword as read; None without it.")
+      .def_readonly("skin_air_muen_ratio", &BeamResult::skin_air_muen_ratio,
+                    "(mu_en/rho) skin / air averaged over the beam's energy fluence (None without MuEn-Air.dat).")
+      .def_readonly("entrance_skin_dose_mgy", &BeamResult::entrance_skin_dose_mgy,
+                    "air_kerma x skin_air_muen_ratio x central_bsf, mGy; None without air_kerma.")
+      .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
+                    "Why skin_air_muen_ratio is None; None when it is there.")
+      .def("__repr__", [](const BeamResult& r) {
+        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf, Kind::MonoKev) + ">";
+      });
 
-  py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field.")
+  py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
       .def_readonly("rel_bsf_map", &DistributionResult::rel_bsf_map,
-                    "The BSF in percent of the field centre, indexed [x, y] in mm from the beam axis (one quadrant).")
-      .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).");
+                    "201 x 201 array [x, y], x and y in mm from the beam axis (one quadrant): the BSF in percent "
+                    "of the field centre; 0 beyond the field's half sides. dbsf-cli --map writes the same.")
+      .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).")
+      .def_readonly("field_shape", &DistributionResult::field_shape, "\"square\" or \"rectangle\".")
+      .def_readonly("field_width_cm", &DistributionResult::field_width_cm, "Field width (along x).")
+      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).");
 
-  py::class_<Tables>(m, "Tables", "The data tables, loaded once; every computation runs on them.")
+  py::class_<Tables> tables(m, "Tables", "The data tables, loaded once; every computation runs on them.");
+  tables
       .def(py::init<const py::object&>(), py::arg("data_dir") = py::none(),
-           "Loads the data from data_dir or, when None, from the folder the program itself uses (the current "
-           "folder if it holds both tables, else the data shipped with dbsf). Raises dbsf.DataError.")
+           "Loads the data from data_dir or, when None, from the folder dbsf-cli itself uses (the current "
+           "folder if it holds both tables, else the data shipped with dbsf). Raises dbsf.DataError with the "
+           "CLI's message.")
       .def_property_readonly("data_directory", &Tables::DataDirectory, "The folder the data were read from.")
       .def_property_readonly("has_air_coefficients", &Tables::HasAirCoefficients,
-                             "Whether MuEn-Air.dat was there (half-value layers, mean energy).")
-      .def("beam", &Beam, py::kw_only(), py::arg("kv") = 75.0, py::arg("angle") = 12.0, py::arg("inherent_al") = 2.5,
-           py::arg("added_al") = 1.0, py::arg("added_cu") = 0.0, py::arg("waveform") = 1, py::arg("field") = py::none(),
-           py::arg("circle") = py::none(), py::arg("fsd") = 80.0, py::arg("fid") = 100.0, py::arg("thickness") = 20.0,
-           py::arg("mono_kev") = py::none(), py::arg("hvl1") = py::none(), py::arg("air_kerma") = py::none(),
-           (std::string("One beam: every result of the calculation, as a BeamResult. Raises dbsf.RefusedError "
-                        "with dbsf-cli's message when the calculator refuses the beam.\n") +
-            kBeamKeywordsDoc)
-               .c_str())
-      .def("distribution", &Distribution, py::kw_only(), py::arg("kv") = 75.0, py::arg("angle") = 12.0,
-           py::arg("inherent_al") = 2.5, py::arg("added_al") = 1.0, py::arg("added_cu") = 0.0, py::arg("waveform") = 1,
-           py::arg("field") = py::none(), py::arg("circle") = py::none(), py::arg("fsd") = 80.0, py::arg("fid") = 100.0,
-           py::arg("thickness") = 20.0, py::arg("mono_kev") = py::none(),
-           (std::string("The BSF distribution over the field of one beam, as a DistributionResult. Raises "
-                        "dbsf.RefusedError like beam().\n") +
-            kBeamKeywordsDoc)
-               .c_str())
-      .def("central_bsf", &CentralBsfMany, py::kw_only(), py::arg("kv") = 75.0, py::arg("angle") = 12.0,
-           py::arg("inherent_al") = 2.5, py::arg("added_al") = 1.0, py::arg("added_cu") = 0.0, py::arg("waveform") = 1,
-           py::arg("field") = py::none(), py::arg("circle") = py::none(), py::arg("fsd") = 80.0, py::arg("fid") = 100.0,
-           py::arg("thickness") = 20.0, py::arg("mono_kev") = py::none(), py::arg("hvl1") = py::none(),
-           py::arg("air_kerma") = py::none(), py::arg("errors") = "raise", py::arg("threads") = py::none(),
-           (std::string("The beam-axis BSF of many beams. Each keyword is a number or an array; the arrays "
-                        "broadcast by NumPy's rules and the result has their shape (a float when every keyword "
-                        "is a number). The beams run in C++ on all cores (threads=N: N threads), without the "
-                        "GIL. A refused beam raises dbsf.RefusedError naming its index (the exception's "
-                        "`index`); with errors=\"nan\" its result is NaN instead.\n") +
-            kBeamKeywordsDoc)
-               .c_str());
+                             "Whether MuEn-Air.dat was there (half-value layers, skin dose, hvl1).");
+  DefWithBeamKeywords(
+      tables, "beam",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return BeamOf(t, DBSF_KEYWORD_OBJECTS); },
+      "One beam: every result of dbsf-cli --json, as a BeamResult. Raises dbsf.RefusedError with the CLI's "
+      "message when the calculator refuses the beam, ValueError for values the CLI would not read.\n");
+  DefWithBeamKeywords(
+      tables, "distribution",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return DistributionOf(t, DBSF_KEYWORD_OBJECTS); },
+      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. Raises "
+      "dbsf.RefusedError like beam() (and for a circular field).\n");
+  DefWithBeamKeywords(
+      tables, "central_bsf",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {
+        return CentralBsfMany(t, DBSF_KEYWORD_OBJECTS, errors, threads);
+      },
+      "The beam-axis BSF of many beams. Each keyword is a number or an array (field: a side, an array of "
+      "sides, or a (width, height) pair of either); the arrays broadcast by NumPy's rules and the result has "
+      "their shape (a float when every keyword is a number). The beams run in C++ on all cores "
+      "(threads=N: N threads) without the GIL; the result does not depend on the thread count. A refused beam "
+      "raises dbsf.RefusedError naming its index (the exception's `index`, the first refused in C order); "
+      "with errors=\"nan\" its result is NaN instead. In added_al, field, circle, mono_kev, hvl1 and "
+      "air_kerma a NaN means \"not given\" for that beam.\n",
+      py::arg("errors") = "raise", py::arg("threads") = py::none());
 }

@@ -5,7 +5,7 @@ take the units of the program's options, as typed into the calculator's window (
 
     import dbsf
     tables = dbsf.Tables()                     # the data, loaded once
-    tables.beam(kv=80, field=20).central_bsf   # one beam, every result
+    tables.beam(kv=80, field=(12.4, 17), air_kerma=2.5).entrance_skin_dose_mgy   # one beam, every result
     tables.central_bsf(kv=numpy.arange(50, 121, 10), added_cu=[[0], [0.1]])   # arrays broadcast
 
 Errors: dbsf.DataError (a data file; dbsf-cli's exit 2) and dbsf.RefusedError (the calculator

@@ -21,10 +21,12 @@ def option_text(value):
 
 
 def cli_arguments(**keywords):
-    """The command line for the module's keywords: the same names with dashes, the same units."""
+    """The command line for the module's keywords: the same names with dashes, the same units; a
+    (width, height) field as WxH."""
     args = []
     for name, value in keywords.items():
-        args += ["--" + name.replace("_", "-"), option_text(value)]
+        text = "x".join(map(option_text, value)) if isinstance(value, tuple) else option_text(value)
+        args += ["--" + name.replace("_", "-"), text]
     return args
 
 

@@ -37,3 +37,21 @@ def test_strided_and_integer_arrays_are_read_as_their_values(tables):
     expected = np.array([[tables.beam(kv=float(v)).central_bsf for v in row] for row in view])
     assert tables.central_bsf(kv=view).tolist() == expected.tolist()
     assert tables.central_bsf(kv=np.array([60, 90])).tolist() == tables.central_bsf(kv=[60.0, 90.0]).tolist()
+
+
+def test_field_pairs_broadcast_as_two_keywords(tables):
+    widths, heights = np.array([10.0, 20.0, 32.5]), np.array([[15.0], [25.0]])
+    got = tables.central_bsf(kv=90, field=(widths, heights))
+    assert got.shape == (2, 3)
+    for i, j in np.ndindex(got.shape):
+        assert got[i, j] == tables.beam(kv=90, field=(float(widths[j]), float(heights[i, 0]))).central_bsf
+    assert tables.central_bsf(field=(12.4, 17)) == tables.beam(field=(12.4, 17)).central_bsf
+
+
+def test_nan_leaves_an_optional_keyword_out_of_that_beam(tables):
+    nan = float("nan")
+    got = tables.central_bsf(kv=100, added_al=[2.0, nan, 2.0], hvl1=[nan, 3.5, nan], circle=[nan, nan, 12.0],
+                             air_kerma=[nan, 1.0, nan])
+    assert got.tolist() == [tables.beam(kv=100, added_al=2.0).central_bsf,
+                            tables.beam(kv=100, hvl1=3.5).central_bsf,
+                            tables.beam(kv=100, added_al=2.0, circle=12.0).central_bsf]

@@ -2,13 +2,14 @@
 (exit 2) as dbsf.DataError; a refused element of an array call raises naming its index, or gives
 NaN where errors="nan" asks for it; faults of the call itself are ValueError or TypeError."""
 
+import math
 import shutil
 
 import numpy as np
 import pytest
 
 import dbsf
-from conftest import SHARE, cli_error
+from conftest import SHARE, cli_error, cli_json, run_cli
 
 REFUSED = {
     "above 150 kV": dict(kv=200),
@@ -18,6 +19,11 @@ REFUSED = {
     "not finite": dict(kv=float("inf")),
     "negative filter": dict(added_cu=-50),
     "anode turned away": dict(angle=180),
+    "field beyond 40 cm": dict(field=(30, 45)),
+    "circle below 1 cm": dict(circle=0.5),
+    "monoenergetic above 150 keV": dict(mono_kev=200),
+    "negative air kerma": dict(air_kerma=-1),
+    "HVL1 out of reach": dict(kv=60, hvl1=12),
 }
 
 
@@ -38,6 +44,29 @@ def test_refusal_raises_with_the_programs_message(tables, name):
 def test_refused_beams_are_value_errors(tables):
     with pytest.raises(ValueError):
         tables.beam(kv=200)
+
+
+def test_a_circle_has_no_distribution(tables, tmp_path):
+    run = run_cli("--circle", "20", "--map", str(tmp_path / "map.csv"))
+    assert run.returncode == 1
+    with pytest.raises(dbsf.RefusedError) as raised:
+        tables.distribution(circle=20)
+    assert "dbsf-cli: " + str(raised.value) + "\n" == run.stderr
+
+
+def test_without_air_coefficients_the_skin_dose_is_absent_and_hvl1_refused(tmp_path):
+    folder = data_folder(tmp_path, remove("MuEn-Air.dat"))
+    plain = dbsf.Tables(folder)
+    assert not plain.has_air_coefficients
+    r = plain.beam(air_kerma=2.0)
+    j = cli_json(data=str(folder), air_kerma=2.0)
+    assert (r.hvl1_mm_al, r.skin_air_muen_ratio, r.entrance_skin_dose_mgy) == (None, None, None)
+    assert r.skin_dose_absent_because == j["skin_dose_absent_because"] and r.skin_dose_absent_because
+    assert r.central_bsf == j["central_bsf"]
+    status, message = cli_error(data=str(folder), hvl1=3.0)
+    with pytest.raises(dbsf.RefusedError) as raised:
+        plain.beam(hvl1=3.0)
+    assert (status, str(raised.value)) == (1, message)
 
 
 def data_folder(tmp_path, damage):
@@ -117,19 +146,33 @@ def test_errors_nan_gives_nan_only_at_the_refused_elements(tables):
     assert got[1, 1] == tables.beam(kv=80.0).central_bsf
 
 
+# Values that the CLI would not read raise ValueError with its resolver's message, in an array
+# naming the element, whatever errors= says; so do faults of the call itself.
 @pytest.mark.parametrize("keywords, text", [
-    (dict(waveform=4), "waveform must be 1, 2 or 3"),
-    (dict(field=25), "field must be 10, 20, 30 or 40"),
-    (dict(waveform=[1, 2, 0]), "beam (2,): waveform must be 1, 2 or 3"),
-    (dict(field=[10, 15], errors="nan"), "beam (1,): field must be 10, 20, 30 or 40"),
+    (dict(waveform=4), 'waveform must be 1, 2 or 3, not "4"'),
+    (dict(waveform=2.5), 'waveform must be 1, 2 or 3, not "2.5"'),
+    (dict(field=math.inf), 'field must be the side of a square or width x height, in cm (30, 12.4x17), not "inf"'),
+    (dict(added_al=2, hvl1=3), "hvl1 and added_al are both given"),
+    (dict(field=20, circle=10), "field and circle are both given"),
+    (dict(waveform=[1, 2, 0]), 'beam (2,): waveform must be 1, 2 or 3, not "0"'),
+    (dict(mono_kev=[50, math.inf], errors="nan"), 'beam (1,): mono_kev must be a photon energy in keV, not "inf"'),
     (dict(errors="ignore"), "errors must be"),
     (dict(kv=[1, 2, 3], fsd=[1, 2]), "do not broadcast"),
+    (dict(field=(10, 20, 30)), "(width, height)"),
+    (dict(threads=0, kv=[50, 60]), "threads must be at least 1"),
 ])
 def test_faults_of_the_call_raise_value_error(tables, keywords, text):
-    with pytest.raises(ValueError, match=None) as raised:
+    with pytest.raises(ValueError) as raised:
         tables.central_bsf(**keywords)
     assert not isinstance(raised.value, dbsf.RefusedError)
     assert text in str(raised.value)
+
+
+def test_the_resolvers_messages_are_the_programs(tables):
+    run = run_cli("--waveform", "4")
+    with pytest.raises(ValueError) as raised:
+        tables.beam(waveform=4)
+    assert str(raised.value) in run.stderr
 
 
 def test_a_keyword_that_is_not_a_number_raises_type_error(tables):

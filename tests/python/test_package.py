@@ -73,4 +73,5 @@ def test_the_readme_example_runs():
     exec(compile(code, "README.md", "exec"), names)
     assert names["bsf"].shape == (3, 11)
     assert names["rel"].shape == (201, 201) and names["rel"][0, 0] == 100
-    assert names["r"].central_bsf == names["tables"].central_bsf(kv=80, added_al=1.5, field=20, fsd=70)
+    assert names["r"].central_bsf == names["tables"].central_bsf(kv=80, added_al=1.5, field=(12.4, 17), fsd=70)
+    assert names["r"].entrance_skin_dose_mgy > 0
