@@ -595,6 +595,8 @@ void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::stri
           arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
 }
 
+// pybind11 shows a function's own parameters as the method's signature, so each method takes the
+// fourteen keywords one by one; these two macros keep their list in one place.
 #define DBSF_KEYWORD_PARAMETERS                                                                                  \
   const py::object &a0, const py::object &a1, const py::object &a2, const py::object &a3, const py::object &a4,  \
       const py::object &a5, const py::object &a6, const py::object &a7, const py::object &a8, const py::object &a9, \

@@ -20,4 +20,6 @@ from ._dbsf import _set_program_path
 
 _set_program_path(_os.path.normpath(_os.path.join(_os.path.dirname(_os.path.abspath(__file__)), _layout.PROGRAM)))
 
+__version__ = _layout.VERSION
+
 __all__ = ["Tables", "BeamResult", "DistributionResult", "DataError", "RefusedError"]
