@@ -74,6 +74,7 @@ constexpr std::array<Keyword, 14> kKeywords = {{
     {"air_kerma", Kind::AirKerma, true},
 }};
 constexpr std::size_t kFieldSlot = 6;
+static_assert(kKeywords[kFieldSlot].kind == Kind::Field);
 // The field's height, when the field is given as (width, height), takes one slot after the rest.
 constexpr std::size_t kFieldHeightSlot = kKeywords.size();
 constexpr std::size_t kSlotCount = kKeywords.size() + 1;
@@ -100,7 +101,7 @@ std::string OptionText(double value, Kind kind) {
   return std::string(text, end);
 }
 
-// One beam's keyword values (NaN where a keyword is absent, with `given` false).
+// One beam's keyword values; `given` false where the keyword is None.
 struct BeamValues {
   std::array<double, kSlotCount> value{};
   std::array<bool, kSlotCount> given{};
@@ -584,7 +585,8 @@ Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the c
     mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
     hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
     air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
-Values go through the CLI's rules: a keyword is read as its option's text would be.
+Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in
+added_al, field, circle, mono_kev, hvl1 or air_kerma means "not given" (as None does).
 )";
 
 // Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
@@ -701,7 +703,7 @@ PYBIND11_MODULE(_dbsf, m) {
       "their shape (a float when every keyword is a number). The beams run in C++ on all cores "
       "(threads=N: N threads) without the GIL; the result does not depend on the thread count. A refused beam "
       "raises dbsf.RefusedError naming its index (the exception's `index`, the first refused in C order); "
-      "with errors=\"nan\" its result is NaN instead. In added_al, field, circle, mono_kev, hvl1 and "
-      "air_kerma a NaN means \"not given\" for that beam.\n",
+      "with errors=\"nan\" its result is NaN instead. A NaN that means \"not given\" (below) lets one "
+      "array mix beams with and without, e.g., a measured HVL1.\n",
       py::arg("errors") = "raise", py::arg("threads") = py::none());
 }
