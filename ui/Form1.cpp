@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "Drawings.h"
+#include "ProgressText.h"
 
 namespace dbsf::ui {
 
