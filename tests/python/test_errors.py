@@ -24,6 +24,7 @@ REFUSED = {
     "monoenergetic above 150 keV": dict(mono_kev=200),
     "negative air kerma": dict(air_kerma=-1),
     "HVL1 out of reach": dict(kv=60, hvl1=12),
+    "HVL1 of a monoenergetic beam": dict(mono_kev=50, hvl1=3),
 }
 
 
