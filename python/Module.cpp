@@ -89,13 +89,9 @@ py::object DefaultOf(const char* name) {
   return py::none();
 }
 
-// A double as the text the CLI's option would carry. The shortest round-trip text reads back as
-// the same double, through the box rule and the strict number rule alike. The box rule reads no
-// text as infinite or NaN except an overflowing number, so an infinite box value is written as
-// +-1e999 and a NaN one as 1e999: the calculator then refuses it as "not a finite number".
-std::string OptionText(double value, Kind kind) {
-  const bool boxRule = kind == Kind::Box || kind == Kind::Hvl1;
-  if (boxRule && !std::isfinite(value)) return value < 0 ? "-1e999" : "1e999";
+// A number as the text the CLI's option would carry: the shortest round-trip text, which the
+// CLI's number rules read back as the same double.
+std::string OptionText(double value) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
@@ -107,23 +103,27 @@ struct BeamValues {
   std::array<bool, kSlotCount> given{};
 };
 
-// The texts of one beam, as its options would be typed.
-BeamTexts TextsOf(const BeamValues& v) {
+// The texts of one beam, as its options would be typed; nullopt with `fault` for a value that no
+// option text can carry (an infinity, or a NaN where NaN does not mean "not given").
+std::optional<BeamTexts> TextsOf(const BeamValues& v, std::string& fault) {
   BeamTexts texts;
   for (std::size_t k = 0; k < kKeywords.size(); ++k) {
     const Keyword& keyword = kKeywords[k];
     if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
-    std::string text = OptionText(v.value[k], keyword.kind);
+    const bool pair = keyword.kind == Kind::Field && v.given[kFieldHeightSlot];
+    if (pair && std::isnan(v.value[kFieldHeightSlot])) continue;
+    for (const double value : {v.value[k], pair ? v.value[kFieldHeightSlot] : 0.0}) {
+      if (!std::isfinite(value)) {
+        fault = std::string(keyword.name) + ": " + (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf") +
+                " is not a finite number";
+        return std::nullopt;
+      }
+    }
+    std::string text = OptionText(v.value[k]);
     switch (keyword.kind) {
       case Kind::Box: texts.boxTexts[*BoxIndexByName(keyword.name)] = std::move(text); break;
       case Kind::Waveform: texts.waveform = std::move(text); break;
-      case Kind::Field:
-        if (v.given[kFieldHeightSlot]) {
-          if (std::isnan(v.value[kFieldHeightSlot])) continue;
-          text += "x" + OptionText(v.value[kFieldHeightSlot], keyword.kind);
-        }
-        texts.field = std::move(text);
-        break;
+      case Kind::Field: texts.field = pair ? text + "x" + OptionText(v.value[kFieldHeightSlot]) : text; break;
       case Kind::Circle: texts.circle = std::move(text); break;
       case Kind::MonoKev: texts.monoKev = std::move(text); break;
       case Kind::Hvl1: texts.hvl1 = std::move(text); break;
@@ -229,7 +229,9 @@ class Tables {
 
 // The beam of `values`; ValueError (the resolver's message) for texts that cannot be read.
 std::optional<Beam> ResolveOrFault(const BeamValues& values, std::string& fault) {
-  const BeamResolution resolved = ResolveBeam(TextsOf(values));
+  const auto texts = TextsOf(values, fault);
+  if (!texts) return std::nullopt;
+  const BeamResolution resolved = ResolveBeam(*texts);
   if (!resolved.ok()) {
     fault = resolved.error;
     return std::nullopt;
@@ -662,7 +664,7 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
                     "Why skin_air_muen_ratio is None; None when it is there.")
       .def("__repr__", [](const BeamResult& r) {
-        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf, Kind::MonoKev) + ">";
+        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
       });
 
   py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
