@@ -10,6 +10,7 @@
 // own, so the thread count never changes a number.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,10 @@
 #include "BeamCalculation.h"
 #include "CliSession.h"
 #include "NumberText.h"
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+#include "DoseReportCli.h"
+#include "EventPhysics.h"
+#endif
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -568,6 +573,25 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
   return result;
 }
 
+// ---- dose reports -----------------------------------------------------------------------------
+
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+// dbsf-cli's dose-report mode on these tables: its command line (ValueError with the CLI's message
+// for a bad one), its run with --json; returns (status, stdout, stderr) for the package to read.
+py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
+  const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
+  if (!parsed.ok()) throw py::value_error(parsed.error);
+  const cli::Session& session = tables.session();
+  std::ostringstream out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release release;
+    status = cli::RunDoseReportCli(parsed.options, rdsr::CalculatorOver(session.tables, session.Air()), out, err);
+  }
+  return py::make_tuple(status, out.str(), err.str());
+}
+#endif
+
 // ---- the methods with the beam keywords --------------------------------------------------------
 
 constexpr const char* kBeamKeywordsDoc = R"(
@@ -708,4 +732,8 @@ PYBIND11_MODULE(_dbsf, m) {
       "with errors=\"nan\" its result is NaN instead. A NaN that means \"not given\" (below) lets one "
       "array mix beams with and without, e.g., a measured HVL1.\n",
       py::arg("errors") = "raise", py::arg("threads") = py::none());
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+  tables.def("_dose_report_run", &DoseReportRun, py::arg("arguments"),
+             "dbsf-cli's dose-report mode on these tables: (status, stdout, stderr); see dbsf.read_dose_report.");
+#endif
 }
