@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "Calculator.h"
+#include "ResultCsv.h"
 
 namespace dbsf::cli {
 
-// %.17g: the shortest form that is certain to read back as the same double.
-std::string FullPrecision(double value);
+// Full-precision numbers and the map and spectrum files are shared with the windows.
+using dbsf::FullPrecision;
+using dbsf::WriteMapCsv;
+using dbsf::WriteSpectrumCsv;
 
 // A JSON number in full precision; null for a value that is not finite (JSON has no NaN).
 std::string JsonNumber(double value);
@@ -32,10 +35,5 @@ std::string JsonArray(const Array& values) {
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::string& cause);
 // A cell for output, quoted when it holds a comma, a quote or a line end.
 std::string CsvCell(std::string_view text);
-
-// RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
-void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
-// bin,energy_keV,spectrum,dose_weight for bins 1..300.
-void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight);
 
 }  // namespace dbsf::cli

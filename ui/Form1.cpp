@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "Drawings.h"
+#include "MainActions.h"
 
 namespace dbsf::ui {
 
@@ -195,6 +196,7 @@ Form1::Form1(const DataTables& tables)
   };
 
   setDefaultSettings();
+  m_actions = new MainActions(*this);
 }
 
 // Closing the window while it is destroyed moves the focus out of a box; its focusLost must not
@@ -286,6 +288,7 @@ void Form1::calculate() {
   QCoreApplication::processEvents();
   m_calculator.SetDistributionReady(0);
   m_command3->setEnabled(true);
+  emit calculated();
 }
 
 void Form1::distribute() {

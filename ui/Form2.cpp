@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "Drawings.h"
+#include "MapActions.h"
 #include "MapDisplay.h"
 
 namespace dbsf::ui {
@@ -134,6 +135,8 @@ Form2::Form2(const Calculator& calculator)
   drawLegend();
   m_map->line("Line3")->setVisible(false);
   m_map->line("Line4")->setVisible(false);
+
+  m_actions = new MapActions(*this, calculator);
 }
 
 void Form2::drawLegend() {

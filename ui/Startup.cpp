@@ -32,9 +32,11 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
 }
 
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
-  const std::optional<DataTables> tables = LoadTablesOrReport(FindDataDirectory(dataDirectory, programPath));
+  const std::string directory = FindDataDirectory(dataDirectory, programPath);
+  const std::optional<DataTables> tables = LoadTablesOrReport(directory);
   if (!tables) return 2;
   Form1 form1(*tables);
+  form1.setDataDirectory(directory);
   form1.show();
   return app.exec();
 }

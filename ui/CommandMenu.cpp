@@ -1,0 +1,39 @@
+#include "CommandMenu.h"
+
+namespace dbsf::ui {
+
+CommandMenu::CommandMenu(QWidget* window, QWidget* area)
+    : QObject(window), m_window(window), m_area(area), m_menu(new QMenu(window)) {
+  m_menu->setObjectName(window->objectName() + QStringLiteral("Menu"));
+  area->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(area, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    emit aboutToOpen(pos);
+    // popup, not exec: the window's event loop goes on while the menu is open.
+    m_menu->popup(m_area->mapToGlobal(pos));
+  });
+}
+
+QAction* CommandMenu::add(const char* name, const QString& text, const QKeySequence& shortcut,
+                          std::function<void()> run) {
+  auto* action = new QAction(text, m_window);
+  action->setObjectName(QString::fromLatin1(name));
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+  m_window->addAction(action);
+  m_menu->addAction(action);
+  return action;
+}
+
+void CommandMenu::addSeparator() { m_menu->addSeparator(); }
+
+QAction* CommandMenu::action(const char* name) const {
+  for (QAction* a : m_menu->actions()) {
+    if (a->objectName() == QLatin1String(name)) return a;
+  }
+  return nullptr;
+}
+
+}  // namespace dbsf::ui
