@@ -11,10 +11,16 @@ CommandMenu::CommandMenu(QWidget* window, QWidget* area)
     // popup, not exec: the window's event loop goes on while the menu is open.
     m_menu->popup(m_area->mapToGlobal(pos));
   });
+  connect(m_menu, &QMenu::aboutToShow, this, [this] {
+    for (auto& [action, available] : m_available) action->setEnabled(available());
+  });
+  connect(m_menu, &QMenu::aboutToHide, this, [this] {
+    for (auto& entry : m_available) entry.first->setEnabled(true);
+  });
 }
 
 QAction* CommandMenu::add(const char* name, const QString& text, const QKeySequence& shortcut,
-                          std::function<void()> run) {
+                          std::function<void()> run, std::function<bool()> available) {
   auto* action = new QAction(text, m_window);
   action->setObjectName(QString::fromLatin1(name));
   if (!shortcut.isEmpty()) {
@@ -24,6 +30,7 @@ QAction* CommandMenu::add(const char* name, const QString& text, const QKeySeque
   connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
   m_window->addAction(action);
   m_menu->addAction(action);
+  if (available) m_available.emplace_back(action, std::move(available));
   return action;
 }
 

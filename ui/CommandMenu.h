@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QKeySequence>
@@ -21,7 +23,11 @@ class CommandMenu : public QObject {
   // box keeps Ctrl+C).
   CommandMenu(QWidget* window, QWidget* area);
 
-  QAction* add(const char* name, const QString& text, const QKeySequence& shortcut, std::function<void()> run);
+  // `available` says whether the command can run now: the menu shows it greyed out when not.
+  // Its shortcut stays active (the command itself does nothing then), so that the state the menu
+  // saw when it was last open never blocks the key.
+  QAction* add(const char* name, const QString& text, const QKeySequence& shortcut, std::function<void()> run,
+               std::function<bool()> available = {});
   void addSeparator();
   QMenu* menu() const { return m_menu; }
   QAction* action(const char* name) const;
@@ -33,6 +39,7 @@ class CommandMenu : public QObject {
   QWidget* m_window;
   QWidget* m_area;
   QMenu* m_menu;
+  std::vector<std::pair<QAction*, std::function<bool()>>> m_available;
 };
 
 }  // namespace dbsf::ui

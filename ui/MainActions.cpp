@@ -31,15 +31,14 @@ QString WaveformName(std::int16_t code) {
 MainActions::MainActions(Form1& form1) : QObject(&form1), m_form1(form1) {
   m_commands = new CommandMenu(&form1, &form1);
   m_commands->add("CopyResult", QCoreApplication::translate("MainActions", "BSF と条件をコピー"),
-                  QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyResult(); });
+                  QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyResult(); },
+                  [this] { return m_last.has_value(); });
   m_commands->addSeparator();
   m_commands->add("SpectrumWindow", QCoreApplication::translate("MainActions", "スペクトルと線質..."),
                   QKeySequence(Qt::Key_F3), [this] { showSpectrumWindow(); });
   m_commands->addSeparator();
   m_commands->add("About", QCoreApplication::translate("MainActions", "このプログラムについて..."),
                   QKeySequence(Qt::Key_F1), [this] { showAbout(); });
-  connect(m_commands->menu(), &QMenu::aboutToShow, this,
-          [this] { m_commands->action("CopyResult")->setEnabled(m_last.has_value()); });
 
   connect(&form1, &Form1::calculated, this, &MainActions::recordCalculation);
   for (const BoxInfo& info : Boxes()) {

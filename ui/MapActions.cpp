@@ -30,17 +30,17 @@ MapActions::MapActions(Form2& form2, const Calculator& calculator)
     : QObject(&form2), m_form2(form2), m_calculator(calculator) {
   m_commands = new CommandMenu(&form2, form2.mapPicture());
   m_commands->add("SavePng", QCoreApplication::translate("MapActions", "分布図を PNG で保存..."),
-                  QKeySequence(Qt::CTRL | Qt::Key_S), [this] { savePng(1); });
+                  QKeySequence(Qt::CTRL | Qt::Key_S), [this] { savePng(1); }, [this] { return hasMap(); });
   m_commands->add("SavePng2x", QCoreApplication::translate("MapActions", "分布図を PNG (2倍) で保存..."),
-                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { savePng(2); });
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { savePng(2); }, [this] { return hasMap(); });
   m_commands->add("SaveCsv", QCoreApplication::translate("MapActions", "分布を CSV で保存..."), QKeySequence(),
-                  [this] { saveCsv(); });
+                  [this] { saveCsv(); }, [this] { return hasMap(); });
   m_commands->add("Print", QCoreApplication::translate("MapActions", "印刷..."), QKeySequence(Qt::CTRL | Qt::Key_P),
-                  [this] { print(); });
+                  [this] { print(); }, [this] { return hasMap(); });
   m_commands->addSeparator();
   m_commands->add("CopyReadout", QCoreApplication::translate("MapActions", "読み取り値をコピー"),
-                  QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyReadout(); });
-  connect(m_commands->menu(), &QMenu::aboutToShow, this, &MapActions::updateEnabled);
+                  QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyReadout(); },
+                  [this] { return !readoutText().isEmpty(); });
   for (const char* name : {"Text1", "Text2", "Text3"}) {
     form2.findChild<QLineEdit*>(QString::fromLatin1(name))->installEventFilter(this);
   }
@@ -57,11 +57,6 @@ bool MapActions::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MapActions::hasMap() const { return m_form2.mapDrawn(); }
-
-void MapActions::updateEnabled() {
-  for (const char* name : {"SavePng", "SavePng2x", "SaveCsv", "Print"}) m_commands->action(name)->setEnabled(hasMap());
-  m_commands->action("CopyReadout")->setEnabled(!readoutText().isEmpty());
-}
 
 QImage MapActions::renderPicture(int scale) const {
   const QRect area = PictureArea();

@@ -43,8 +43,6 @@ class MapActions : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void updateEnabled();
-
   Form2& m_form2;
   const Calculator& m_calculator;
   CommandMenu* m_commands = nullptr;

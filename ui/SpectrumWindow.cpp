@@ -248,7 +248,7 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
 
   m_commands = new CommandMenu(this, m_plot);
   m_commands->add("SaveSpectrumCsvAction", QCoreApplication::translate("SpectrumWindow", "スペクトルを CSV で保存..."), QKeySequence(Qt::CTRL | Qt::Key_S),
-                  [this] { saveSpectrumCsv(); });
+                  [this] { saveSpectrumCsv(); }, [this] { return m_form1.actions().last().has_value(); });
 
   MainActions& actions = form1.actions();
   connect(&actions, &MainActions::lastCalculationChanged, this, &SpectrumWindow::refresh);
@@ -275,7 +275,6 @@ void SpectrumWindow::refresh() {
   const std::optional<LastCalculation>& last = actions.last();
   const Calculator& calculator = m_form1.calculator();
   m_saveCsv->setEnabled(last.has_value());
-  m_commands->action("SaveSpectrumCsvAction")->setEnabled(last.has_value());
   if (!last) {
     m_plot->clearCurves();
     m_quality.reset();

@@ -70,13 +70,18 @@ bool ClickMenuEntry(QWidget* area, const QPoint& pos, const char* actionName) {
   for (QAction* a : menu->actions()) {
     if (a->objectName() == QLatin1String(actionName)) entry = a;
   }
-  if (!entry || !entry->isEnabled()) {
-    menu->close();
-    return false;
-  }
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+  const bool clickable = entry && entry->isEnabled();
+  if (clickable) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
   if (menu->isVisible()) menu->close();
-  return true;
+  // The window under the menu is active again, as a window manager would make it (offscreen
+  // activates the menu when it is shown, and that activation may arrive after the menu closed).
+  QCoreApplication::processEvents();
+  QWidget* window = area->window();
+  if (QApplication::activeWindow() != window && window->isVisible()) {
+    window->activateWindow();
+    QTest::qWaitForWindowActive(window);
+  }
+  return clickable;
 }
 
 void PressShortcut(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
