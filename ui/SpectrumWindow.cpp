@@ -14,6 +14,7 @@
 
 #include "Form1.h"
 #include "MainActions.h"
+#include "MessageTexts.h"
 #include "NumberText.h"
 #include "ResultCsv.h"
 
@@ -338,7 +339,7 @@ void SpectrumWindow::findAddedAl() {
     return;
   }
   if (!match.refused.ok()) {
-    setNote(m_foundAl, QString::fromStdString(JapaneseMessage(match.refused)).trimmed(), true);
+    setNote(m_foundAl, MessageText(match.refused).trimmed(), true);
     return;
   }
   if (match.lowestHvl1_mm && match.highestHvl1_mm) {

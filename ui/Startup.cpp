@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -24,7 +25,7 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
   const Status status = LoadDataTables(directory, tables);
   if (status.ok()) return tables;
   QMessageBox box(QMessageBox::Critical, ProgramTitle(),
-                  QStringLiteral("データファイルを読み込めません。\n\n") + QString::fromStdString(status.message),
+                  QCoreApplication::translate("Startup", "データファイルを読み込めません。\n\n") + QString::fromStdString(status.message),
                   QMessageBox::Ok);
   box.setObjectName(QStringLiteral("StartupError"));
   box.exec();

@@ -1,4 +1,389 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
+  <context>
+    <name>AboutWindow</name>
+    <message>
+      <source>ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。</source>
+      <translation>Licence: the terms under which this program is distributed have not been set yet. The windows use Qt 6 (LGPL v3).</translation>
+    </message>
+    <message>
+      <source>（ファイルがありません）</source>
+      <translation>(file not found)</translation>
+    </message>
+    <message>
+      <source>（見出し行のないファイル）</source>
+      <translation>(a file without a header line)</translation>
+    </message>
+    <message>
+      <source>このプログラムについて</source>
+      <translation>About this program</translation>
+    </message>
+    <message>
+      <source>バージョン %1</source>
+      <translation>Version %1</translation>
+    </message>
+    <message>
+      <source>現在のフォルダ</source>
+      <translation>the current folder</translation>
+    </message>
+    <message>
+      <source>データファイル（%1）</source>
+      <translation>Data files (%1)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Controls</name>
+    <message>
+      <source>診断X線の後方散乱係数 (BSF) 計算</source>
+      <translation>Backscatter factor (BSF) of diagnostic X-rays</translation>
+    </message>
+  </context>
+  <context>
+    <name>Files</name>
+    <message>
+      <source>ファイルを書き込めません。</source>
+      <translation>The file cannot be written.</translation>
+    </message>
+  </context>
+  <context>
+    <name>Form1</name>
+    <message>
+      <source> Ｘ線管ターゲット角度</source>
+      <translation> Target angle</translation>
+    </message>
+    <message>
+      <source>度</source>
+      <translation>deg</translation>
+    </message>
+    <message>
+      <source> 固有フィルタ (Al当量)</source>
+      <translation> Inherent filter (Al eq.)</translation>
+    </message>
+    <message>
+      <source> 付加フィルタ (アルミ)</source>
+      <translation> Added filter (Al)</translation>
+    </message>
+    <message>
+      <source> 付加フィルタ（ 銅 ）</source>
+      <translation> Added filter (Cu)</translation>
+    </message>
+    <message>
+      <source>　Ｘ線管電圧</source>
+      <translation>　Tube voltage</translation>
+    </message>
+    <message>
+      <source>　焦点-受像器間距離</source>
+      <translation>　Focus-receptor dist.</translation>
+    </message>
+    <message>
+      <source>　被写体厚</source>
+      <translation>　Subject thickness</translation>
+    </message>
+    <message>
+      <source>　焦点-入射表面間距離</source>
+      <translation>　Focus-skin distance</translation>
+    </message>
+    <message>
+      <source>微分後方散乱係数法を用いた診断X線の</source>
+      <translation>Diagnostic X-ray backscatter factor</translation>
+    </message>
+    <message>
+      <source>後方散乱係数の照射野内分布</source>
+      <translation>across the field</translation>
+    </message>
+    <message>
+      <source>（皮膚組織吸収線量に基づく BSF）</source>
+      <translation>(BSF for skin absorbed dose)</translation>
+    </message>
+    <message>
+      <source>  高電圧整流方式  </source>
+      <translation>  High-voltage waveform  </translation>
+    </message>
+    <message>
+      <source>定電圧・インバータ</source>
+      <translation>Constant / inverter</translation>
+    </message>
+    <message>
+      <source>三相12ピーク</source>
+      <translation>3φ 12-peak</translation>
+    </message>
+    <message>
+      <source>単相全波</source>
+      <translation>1-phase</translation>
+    </message>
+    <message>
+      <source>照射野サイズ（入射面）</source>
+      <translation>Field size (entrance)</translation>
+    </message>
+    <message>
+      <source>この条件で計算する</source>
+      <translation>Calculate</translation>
+    </message>
+    <message>
+      <source>照射野内 BSF 分布</source>
+      <translation>BSF over the field</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF</source>
+      <translation>BSF at beam centre</translation>
+    </message>
+    <message>
+      <source>   さわるな   </source>
+      <translation>   Hands off   </translation>
+    </message>
+    <message>
+      <source>
+
+修正する欄: %1（%2）</source>
+      <translation>
+
+Box to correct: %1 (%2)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Form2</name>
+    <message>
+      <source>照射野中心の</source>
+      <translation>Relative to</translation>
+    </message>
+    <message>
+      <source>BSF を 100 とした</source>
+      <translation>the centre BSF</translation>
+    </message>
+    <message>
+      <source>相対値で表示</source>
+      <translation>taken as 100</translation>
+    </message>
+    <message>
+      <source>BSF分布上でマウスを動かすと、各点の BSF が下に表示されます</source>
+      <translation>Move the mouse over the map: its BSF is shown below</translation>
+    </message>
+  </context>
+  <context>
+    <name>Form3</name>
+    <message>
+      <source>  計算中</source>
+      <translation>  Calculating</translation>
+    </message>
+    <message>
+      <source>ただいま計算中</source>
+      <translation>Calculating</translation>
+    </message>
+    <message>
+      <source>しばらくお待ちください</source>
+      <translation>Please wait a little</translation>
+    </message>
+    <message>
+      <source>残り</source>
+      <translation>Left</translation>
+    </message>
+  </context>
+  <context>
+    <name>MainActions</name>
+    <message>
+      <source>BSF と条件をコピー</source>
+      <translation>Copy the BSF and its settings</translation>
+    </message>
+    <message>
+      <source>スペクトルと線質...</source>
+      <translation>Spectrum and beam quality...</translation>
+    </message>
+    <message>
+      <source>このプログラムについて...</source>
+      <translation>About this program...</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF %1（%2 kV、ターゲット角度 %3 度、固有フィルタ %4 mm Al、付加フィルタ %5 mm Al + %6 mm Cu、%7、照射野 %8 × %8 cm、焦点-入射表面間距離 %9 cm）</source>
+      <translation>BSF at the beam centre %1 (%2 kV, target angle %3 deg, inherent filter %4 mm Al, added filter %5 mm Al + %6 mm Cu, %7, field %8 × %8 cm, focus-skin distance %9 cm)</translation>
+    </message>
+  </context>
+  <context>
+    <name>MapActions</name>
+    <message>
+      <source>分布図を PNG で保存...</source>
+      <translation>Save the map as PNG...</translation>
+    </message>
+    <message>
+      <source>分布図を PNG (2倍) で保存...</source>
+      <translation>Save the map as PNG (2x)...</translation>
+    </message>
+    <message>
+      <source>分布を CSV で保存...</source>
+      <translation>Save the map as CSV...</translation>
+    </message>
+    <message>
+      <source>印刷...</source>
+      <translation>Print...</translation>
+    </message>
+    <message>
+      <source>読み取り値をコピー</source>
+      <translation>Copy the read-out</translation>
+    </message>
+    <message>
+      <source>分布図を PNG で保存</source>
+      <translation>Save the map as PNG</translation>
+    </message>
+    <message>
+      <source>分布図を PNG (2倍) で保存</source>
+      <translation>Save the map as PNG (2x)</translation>
+    </message>
+    <message>
+      <source>PNG 画像 (*.png)</source>
+      <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+      <source>分布を CSV で保存</source>
+      <translation>Save the map as CSV</translation>
+    </message>
+    <message>
+      <source>CSV ファイル (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Messages</name>
+    <message>
+      <source>  被写体厚が (FID-FSD) より大きくなっています  </source>
+      <translation>  The subject thickness is larger than (FID-FSD)  </translation>
+    </message>
+    <message>
+      <source>  入力値が大きすぎます（有限の数値を入力してください）  </source>
+      <translation>  A value is too large (enter a finite number)  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管電圧は 150 kV 以下にしてください  </source>
+      <translation>  The tube voltage must be 150 kV or less  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管ターゲット角度は 0 度以外にしてください  </source>
+      <translation>  The target angle must not be 0 degrees  </translation>
+    </message>
+    <message>
+      <source>  この条件ではＸ線スペクトルが得られません（Ｘ線管電圧・フィルタを確認してください）  </source>
+      <translation>  These settings give no X-ray spectrum (check the tube voltage and the filters)  </translation>
+    </message>
+    <message>
+      <source>  この条件では皮膚線量が得られません（データファイルを確認してください）  </source>
+      <translation>  These settings give no skin dose (check the data files)  </translation>
+    </message>
+    <message>
+      <source>  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  </source>
+      <translation>  The result is not a number (check the focus-skin distance)  </translation>
+    </message>
+    <message>
+      <source>  先に「この条件で計算する」を押してください  </source>
+      <translation>  Press "Calculate" first  </translation>
+    </message>
+  </context>
+  <context>
+    <name>SpectrumWindow</name>
+    <message>
+      <source>光子エネルギー (keV)</source>
+      <translation>Photon energy (keV)</translation>
+    </message>
+    <message>
+      <source>相対値（最大 = 1）</source>
+      <translation>Relative (largest = 1)</translation>
+    </message>
+    <message>
+      <source>計算するとスペクトルが表示されます</source>
+      <translation>The spectrum appears after a calculation</translation>
+    </message>
+    <message>
+      <source>スペクトル（光子数）</source>
+      <translation>Spectrum (photons)</translation>
+    </message>
+    <message>
+      <source>皮膚線量の重み</source>
+      <translation>Skin-dose weight</translation>
+    </message>
+    <message>
+      <source>スペクトルと線質</source>
+      <translation>Spectrum and beam quality</translation>
+    </message>
+    <message>
+      <source>データフォルダに %1 がないため、HVL と平均エネルギーは計算できません。</source>
+      <translation>The data folder has no %1, so the HVLs and the mean energy cannot be computed.</translation>
+    </message>
+    <message>
+      <source>第1半価層 HVL1</source>
+      <translation>First half-value layer HVL1</translation>
+    </message>
+    <message>
+      <source>第2半価層 HVL2</source>
+      <translation>Second half-value layer HVL2</translation>
+    </message>
+    <message>
+      <source>平均エネルギー</source>
+      <translation>Mean energy</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF</source>
+      <translation>BSF at the beam centre</translation>
+    </message>
+    <message>
+      <source>実測 HVL1</source>
+      <translation>Measured HVL1</translation>
+    </message>
+    <message>
+      <source>付加フィルタを求める</source>
+      <translation>Find the added filter</translation>
+    </message>
+    <message>
+      <source>付加フィルタに入れて計算する</source>
+      <translation>Put it in the added filter and calculate</translation>
+    </message>
+    <message>
+      <source>スペクトルを CSV で保存...</source>
+      <translation>Save the spectrum as CSV...</translation>
+    </message>
+    <message>
+      <source>閉じる</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <source>まだ計算していません。主画面で「この条件で計算する」を押すと表示されます。</source>
+      <translation>Nothing calculated yet. Press "Calculate" in the main window to see the results here.</translation>
+    </message>
+    <message>
+      <source>主画面の入力が最後の計算から変わっています。表示は最後の計算の結果です（「この条件で計算する」で更新）。</source>
+      <translation>The main window's inputs have changed since the last calculation. Shown are the results of the last calculation ("Calculate" updates them).</translation>
+    </message>
+    <message>
+      <source>主画面の最後の計算の結果です。</source>
+      <translation>The results of the main window's last calculation.</translation>
+    </message>
+    <message>
+      <source>付加フィルタ (アルミ) %1 mm</source>
+      <translation>Added filter (Al) %1 mm</translation>
+    </message>
+    <message>
+      <source>付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。</source>
+      <translation>No added filter from 0 to %1 mm gives an HVL1 of %2 mm Al (with these settings the HVL1 goes from %3 to %4 mm Al).</translation>
+    </message>
+    <message>
+      <source>この条件のスペクトルには HVL1 がないため、付加フィルタを求められません。</source>
+      <translation>The spectrum of these settings has no HVL1, so no added filter can be found.</translation>
+    </message>
+    <message>
+      <source>スペクトルを CSV で保存</source>
+      <translation>Save the spectrum as CSV</translation>
+    </message>
+    <message>
+      <source>CSV ファイル (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Startup</name>
+    <message>
+      <source>データファイルを読み込めません。
+
+</source>
+      <translation>The data files cannot be read.
+
+</translation>
+    </message>
+  </context>
 </TS>
