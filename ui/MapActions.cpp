@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 
 #include "Form2.h"
+#include "MapDisplay.h"
 #include "ResultCsv.h"
 
 namespace dbsf::ui {
@@ -24,6 +26,43 @@ void SetResolution(QImage& image, int scale) {
   image.setDotsPerMeterX(dotsPerMeter);
   image.setDotsPerMeterY(dotsPerMeter);
 }
+// The tick numbers: "100" and "200" (and their negatives) below the x axis's ticks and left of the
+// y axis's, in white with a dark outline so that they read over any colour of the map.
+class TickNumbers : public QWidget {
+ public:
+  explicit TickNumbers(MapPicture* map) : QWidget(map), m_map(map) {
+    setObjectName(QStringLiteral("TickNumbers"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(SunkenPicture::kBorder, SunkenPicture::kBorder, kMapPixels, kMapPixels);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont font = TimesFont(9);
+    const QFontMetricsF metrics(font);
+    const auto label = [&](double x_mm, double y_mm, const QString& text, bool belowTick) {
+      const double column = MapColumnOf(x_mm) + 0.5, row = MapRowOf(y_mm) + 0.5;
+      const double w = metrics.horizontalAdvance(text);
+      const QPointF at = belowTick ? QPointF(column - w / 2, row + 12 + metrics.ascent())
+                                   : QPointF(column - 14 - w, row + metrics.ascent() / 2 - 1);
+      QPainterPath path;
+      path.addText(at, font, text);
+      p.strokePath(path, QPen(QColor(0, 0, 0), 2.5));
+      p.fillPath(path, Qt::white);
+    };
+    for (const int mm : {-200, -100, 100, 200}) {
+      label(mm, 0, QString::number(mm), true);
+      label(0, mm, QString::number(mm), false);
+    }
+    Q_UNUSED(m_map);
+  }
+
+ private:
+  MapPicture* m_map;
+};
+
 }  // namespace
 
 MapActions::MapActions(Form2& form2, const Calculator& calculator)
@@ -38,6 +77,10 @@ MapActions::MapActions(Form2& form2, const Calculator& calculator)
   m_commands->add("Print", QCoreApplication::translate("MapActions", "印刷..."), QKeySequence(Qt::CTRL | Qt::Key_P),
                   [this] { print(); }, [this] { return hasMap(); });
   m_commands->addSeparator();
+  QAction* ticks = m_commands->add("TickNumbers", QCoreApplication::translate("MapActions", "目盛の数値 (mm) を表示"),
+                                   QKeySequence(), [] {});
+  ticks->setCheckable(true);
+  connect(ticks, &QAction::toggled, this, &MapActions::setTickNumbersShown);
   m_commands->add("CopyReadout", QCoreApplication::translate("MapActions", "読み取り値をコピー"),
                   QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyReadout(); },
                   [this] { return !readoutText().isEmpty(); });
@@ -45,6 +88,15 @@ MapActions::MapActions(Form2& form2, const Calculator& calculator)
     form2.findChild<QLineEdit*>(QString::fromLatin1(name))->installEventFilter(this);
   }
 }
+
+void MapActions::setTickNumbersShown(bool shown) {
+  if (!m_tickNumbers) m_tickNumbers = new TickNumbers(m_form2.mapPicture());
+  m_tickNumbers->setVisible(shown);
+  QAction* ticks = m_commands->action("TickNumbers");
+  if (ticks->isChecked() != shown) ticks->setChecked(shown);
+}
+
+bool MapActions::tickNumbersShown() const { return m_tickNumbers && !m_tickNumbers->isHidden(); }
 
 bool MapActions::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {

@@ -34,6 +34,11 @@ class MapActions : public QObject {
   bool print();
   void copyReadout();
 
+  // Numbers (mm) beside the axis ticks, drawn over the map when switched on from the menu; off at
+  // first, so that the picture is the designed one until the user asks for them.
+  void setTickNumbersShown(bool shown);
+  bool tickNumbersShown() const;
+
   CommandMenu& commands() const { return *m_commands; }
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
   void setPrintDialogRunner(PrintDialogRunner runner) { m_printDialog = std::move(runner); }
@@ -46,6 +51,7 @@ class MapActions : public QObject {
   Form2& m_form2;
   const Calculator& m_calculator;
   CommandMenu* m_commands = nullptr;
+  QWidget* m_tickNumbers = nullptr;
   SaveFileChooser m_chooseFile = DefaultSaveFileChooser();
   PrintDialogRunner m_printDialog = DefaultPrintDialogRunner();
 };

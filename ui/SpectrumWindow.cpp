@@ -77,7 +77,8 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
 
   // Axes, ticks and their numbers.
   p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
-  const double step = m_topEnergy_keV > 100 ? 20 : 10;
+  // Every 10 keV, or every 20 keV above 100 keV where that ends on the axis's end.
+  const double step = m_topEnergy_keV > 100 && std::fmod(m_topEnergy_keV, 20) == 0 ? 20 : 10;
   for (double e = step; e <= m_topEnergy_keV + 1e-9; e += step) p.drawLine(toPixel(e, 0), toPixel(e, 1.05));
   for (int k = 1; k <= 5; ++k) p.drawLine(toPixel(0, 0.2 * k), toPixel(m_topEnergy_keV, 0.2 * k));
   p.setPen(QPen(Qt::black, 1));

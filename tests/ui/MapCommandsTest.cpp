@@ -192,6 +192,28 @@ class MapCommandsTest : public QObject {
     QVERIFY(!shown.form2().actions().print());
   }
 
+  void tickNumbersAreOffUntilAskedFor() {
+    MapShown shown;
+    // The tick at x = +100 mm is in column 350; its number sits below the axis, over the black
+    // beyond the 10 x 10 cm field.
+    const auto lightPixelsBelowTick = [&] {
+      const QImage picture = shown.form2().actions().renderPicture(1);
+      int light = 0;
+      const QPoint tick = WindowPixelOf(100, 0);
+      for (int y = tick.y() + 12; y < tick.y() + 30; ++y)  // below the tick mark's 10 mm
+        for (int x = tick.x() - 15; x <= tick.x() + 15; ++x) light += qGray(picture.pixel(x, y)) > 128;
+      return light;
+    };
+    QVERIFY(!shown.form2().actions().tickNumbersShown());
+    QCOMPARE(lightPixelsBelowTick(), 0);
+    QVERIFY(uitest::ClickMenuEntry(shown.map(), QPoint(100, 100), "TickNumbers"));
+    QVERIFY(shown.form2().actions().tickNumbersShown());
+    QVERIFY(lightPixelsBelowTick() > 10);
+    QVERIFY(uitest::ClickMenuEntry(shown.map(), QPoint(100, 100), "TickNumbers"));
+    QVERIFY(!shown.form2().actions().tickNumbersShown());
+    QCOMPARE(lightPixelsBelowTick(), 0);
+  }
+
   void copyingTheReadOutUnderTheMouse() {
     for (const bool byMenu : {true, false}) {
       MapShown shown;

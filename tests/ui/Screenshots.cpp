@@ -125,6 +125,9 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   save(form2, "form2-map-with-cross-hair");
   save(form1, "form1-map-shown");
   saveWithMenu(form2, form2.actions().commands().menu(), QPoint(200, 200), "form2-context-menu");
+  form2.actions().setTickNumbersShown(true);
+  save(form2, "form2-tick-numbers");
+  form2.actions().setTickNumbersShown(false);
   saveWithMenu(form1, form1.actions().commands().menu(), QPoint(400, 480), "form1-context-menu");
   form2.hide();
 

@@ -240,6 +240,10 @@ Box to correct: %1 (%2)</translation>
       <source>CSV ファイル (*.csv)</source>
       <translation>CSV files (*.csv)</translation>
     </message>
+    <message>
+      <source>目盛の数値 (mm) を表示</source>
+      <translation>Show the tick numbers (mm)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
