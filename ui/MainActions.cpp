@@ -79,10 +79,21 @@ bool MainActions::inputsChangedSinceLast() const {
          now.fieldOption != m_last->fieldOption;
 }
 
+BeamTexts MainActions::textsNow() const {
+  const LastCalculation now = current();
+  BeamTexts texts;
+  for (std::size_t k = 0; k < Boxes().size(); ++k) texts.boxTexts[k] = now.boxTexts[k].toStdString();
+  texts.waveform = std::to_string(now.waveformOption + 1);
+  constexpr int kSides[] = {10, 20, 30, 40};
+  texts.field = std::to_string(kSides[now.fieldOption]);
+  return texts;
+}
+
 void MainActions::recordCalculation() {
   LastCalculation last = current();
   // The calculation's own field: HalfFieldMm is 5 x the full side in cm.
   last.fullSide_cm = m_form1.calculator().HalfFieldMm().value_or(0) / 5;
+  last.beam = m_form1.calculator().BeamFor(FieldOptionFromSide(last.fullSide_cm).value_or(FieldOption::Option6));
   last.centralBsfText = QString::fromStdString(m_form1.calculator().CentralBsfText());
   m_last = last;
   emit lastCalculationChanged();

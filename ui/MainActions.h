@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Beam.h"
 #include "Calculator.h"
 #include "CommandMenu.h"
 
@@ -23,6 +24,7 @@ class AboutWindow;
 // The inputs of one calculation that passed: the committed settings, the field, the box texts and
 // options as they stood, and the result as Label68 shows it.
 struct LastCalculation {
+  Beam beam;                        // the beam the calculation computed
   CalculationSettings settings{};
   double fullSide_cm = 0;
   std::array<QString, 8> boxTexts;  // in the order of Boxes()
@@ -44,6 +46,9 @@ class MainActions : public QObject {
   LastCalculation current() const;
   // True when a box text or an option differs from those of the last calculation.
   bool inputsChangedSinceLast() const;
+  // The main window's boxes and options now as the texts of a beam (every box, the waveform code,
+  // the field side), for the core's resolver.
+  BeamTexts textsNow() const;
 
   // "線束中心におけるBSF 1.346（75 kV、…）": the result and the settings it was computed with; empty
   // before the first calculation.

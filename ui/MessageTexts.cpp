@@ -17,6 +17,12 @@ namespace {
     QT_TRANSLATE_NOOP("Messages", "  この条件では皮膚線量が得られません（データファイルを確認してください）  "),
     QT_TRANSLATE_NOOP("Messages", "  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  "),
     QT_TRANSLATE_NOOP("Messages", "  先に「この条件で計算する」を押してください  "),
+    QT_TRANSLATE_NOOP("Messages", "  照射野の辺は 1 cm から 40 cm にしてください  "),
+    QT_TRANSLATE_NOOP("Messages", "  単一エネルギーは 1 keV から 150 keV にしてください  "),
+    QT_TRANSLATE_NOOP("Messages", "  空気カーマは 0 以上の有限の数値にしてください  "),
+    QT_TRANSLATE_NOOP("Messages", "  この半価層に合う付加フィルタが見つかりません  "),
+    QT_TRANSLATE_NOOP("Messages", "  空気の質量エネルギー吸収係数のデータファイルがありません  "),
+    QT_TRANSLATE_NOOP("Messages", "  この照射野の BSF 分布は計算できません  "),
 };
 }  // namespace
 
@@ -26,10 +32,12 @@ QString MessageText(const Outcome& outcome) {
 }
 
 const std::vector<Refusal>& AllRefusals() {
-  static const std::vector<Refusal> all = {Refusal::Implausible,         Refusal::NonFiniteInput,
-                                           Refusal::TubeVoltageTooHigh,  Refusal::TargetAngleUnusable,
-                                           Refusal::NoSpectrum,          Refusal::NoSkinDose,
-                                           Refusal::NonFiniteResult,     Refusal::NoCalculation};
+  // Not Cancelled: a stopped distribution has no message (the program is ending).
+  static const std::vector<Refusal> all = {
+      Refusal::Implausible,     Refusal::NonFiniteInput,   Refusal::TubeVoltageTooHigh,   Refusal::TargetAngleUnusable,
+      Refusal::NoSpectrum,      Refusal::NoSkinDose,       Refusal::NonFiniteResult,      Refusal::NoCalculation,
+      Refusal::FieldOutOfRange, Refusal::MonoEnergyOutOfRange, Refusal::AirKermaUnusable, Refusal::Hvl1Unusable,
+      Refusal::NoAirCoefficients, Refusal::NoDistribution};
   return all;
 }
 

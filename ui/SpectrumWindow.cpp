@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "Beam.h"
 #include "Form1.h"
 #include "MainActions.h"
 #include "MessageTexts.h"
@@ -200,6 +201,19 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   m_hvl2 = resultRow(1, "Hvl2Caption", QCoreApplication::translate("SpectrumWindow", "第2半価層 HVL2"), "Hvl2", QStringLiteral("mm Al"));
   m_meanEnergy = resultRow(2, "MeanEnergyCaption", QCoreApplication::translate("SpectrumWindow", "平均エネルギー"), "MeanEnergy", QStringLiteral("keV"));
   m_centralBsf = resultRow(3, "CentralBsfCaption", QCoreApplication::translate("SpectrumWindow", "線束中心におけるBSF"), "CentralBsf", QString());
+  m_ratio = resultRow(4, "SkinAirRatioCaption", QCoreApplication::translate("SpectrumWindow", "皮膚／空気の質量エネルギー吸収係数比"), "SkinAirRatio", QString());
+  results->addWidget(label("AirKermaCaption", QCoreApplication::translate("SpectrumWindow", "入射空気カーマ（後方散乱なし）")), 5, 0);
+  m_airKerma = new QLineEdit(this);
+  m_airKerma->setObjectName(QStringLiteral("AirKerma"));
+  m_airKerma->setAlignment(Qt::AlignCenter);
+  m_airKerma->setFixedWidth(80);
+  results->addWidget(m_airKerma, 5, 1, Qt::AlignRight);
+  results->addWidget(label("", QStringLiteral("mGy")), 5, 2);
+  m_skinDose = resultRow(6, "SkinDoseCaption", QCoreApplication::translate("SpectrumWindow", "入射皮膚線量"), "SkinDose", QStringLiteral("mGy"));
+  connect(m_airKerma, &QLineEdit::textChanged, this, [this] {
+    evaluate();
+    showReport();
+  });
   columns->addSpacing(32);
 
   auto* match = new QGridLayout;
@@ -254,7 +268,7 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
 
   MainActions& actions = form1.actions();
   connect(&actions, &MainActions::lastCalculationChanged, this, &SpectrumWindow::refresh);
-  connect(&actions, &MainActions::inputsEdited, this, &SpectrumWindow::refresh);
+  connect(&actions, &MainActions::inputsEdited, this, &SpectrumWindow::showReport);
   refresh();
 }
 
@@ -273,33 +287,74 @@ void SpectrumWindow::setNote(QLabel* label, const QString& text, bool warning) {
 }
 
 void SpectrumWindow::refresh() {
+  evaluate();
+  showReport();
+}
+
+void SpectrumWindow::evaluate() {
+  m_report.reset();
+  m_kermaProblem.clear();
+  const std::optional<LastCalculation>& last = m_form1.actions().last();
+  if (!last) return;
+  Beam beam = last->beam;
+  const QString kerma = m_airKerma->text();
+  if (!kerma.trimmed().isEmpty()) {
+    // The air kerma as the command line's --air-kerma reads it.
+    BeamTexts texts;
+    texts.airKerma = kerma.toStdString();
+    const BeamResolution resolved = ResolveBeam(texts);
+    if (resolved.ok()) {
+      beam.airKerma_mGy = resolved.beam.airKerma_mGy;
+    } else {
+      m_kermaProblem = QCoreApplication::translate("SpectrumWindow", "空気カーマは mGy の数値で入力してください");
+    }
+  }
+  const AirCoefficients* air = m_air ? &*m_air : nullptr;
+  BeamReport report;
+  Outcome outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report);
+  if (!outcome.ok() && beam.airKerma_mGy) {
+    m_kermaProblem = MessageText(outcome).trimmed();
+    beam.airKerma_mGy.reset();
+    outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report);
+  }
+  if (outcome.ok()) m_report = report;
+}
+
+void SpectrumWindow::showReport() {
   const MainActions& actions = m_form1.actions();
   const std::optional<LastCalculation>& last = actions.last();
-  const Calculator& calculator = m_form1.calculator();
   m_saveCsv->setEnabled(last.has_value());
-  if (!last) {
+  const QList<QLabel*> values = {m_hvl1, m_hvl2, m_meanEnergy, m_centralBsf, m_ratio, m_skinDose};
+  if (!last || !m_report) {
     m_plot->clearCurves();
-    m_quality.reset();
-    for (QLabel* l : {m_hvl1, m_hvl2, m_meanEnergy, m_centralBsf}) l->clear();
+    for (QLabel* l : values) l->clear();
     m_conditions->clear();
-    setNote(m_state, QCoreApplication::translate("SpectrumWindow", "まだ計算していません。主画面で「この条件で計算する」を押すと表示されます。"), false);
+    setNote(m_state,
+            QCoreApplication::translate("SpectrumWindow",
+                                        "まだ計算していません。主画面で「この条件で計算する」を押すと表示されます。"),
+            false);
     return;
   }
-  m_plot->setCurves(calculator.Spectrum(), calculator.Central().DoseWeight, last->settings.TubeVoltage);
-  m_quality = m_air ? QualityOfLastSpectrum(calculator, last->settings.TubeVoltage, m_air->MuEnAir) : std::nullopt;
-  if (m_quality) {
-    m_hvl1->setText(Fixed(m_quality->Hvl1_mmAl, 3));
-    m_hvl2->setText(Fixed(m_quality->Hvl2_mmAl, 3));
-    m_meanEnergy->setText(Fixed(m_quality->MeanEnergy_keV, 2));
+  const BeamCalculation& calculation = m_report->calculation;
+  m_plot->setCurves(calculation.Spectrum, calculation.Central.DoseWeight, calculation.BinVoltage);
+  const QString none = QStringLiteral("—");
+  if (const auto& q = m_report->quality) {
+    m_hvl1->setText(Fixed(q->Hvl1_mmAl, 3));
+    m_hvl2->setText(Fixed(q->Hvl2_mmAl, 3));
+    m_meanEnergy->setText(Fixed(q->MeanEnergy_keV, 2));
   } else {
-    for (QLabel* l : {m_hvl1, m_hvl2, m_meanEnergy}) l->setText(QStringLiteral("—"));
+    for (QLabel* l : {m_hvl1, m_hvl2, m_meanEnergy}) l->setText(none);
   }
-  m_centralBsf->setText(last->centralBsfText);
+  m_centralBsf->setText(QString::fromStdString(calculation.CentralBsfText));
+  const SkinDose& dose = m_report->skinDose;
+  m_ratio->setText(dose.SkinAirMuEnRatio ? Fixed(*dose.SkinAirMuEnRatio, 4) : none);
+  m_skinDose->setText(dose.EntranceSkinDose_mGy ? Fixed(*dose.EntranceSkinDose_mGy, 3) : QString());
   m_conditions->setText(actions.resultLine());
   QString state;
   bool warning = false;
   if (actions.inputsChangedSinceLast()) {
-    state = QCoreApplication::translate("SpectrumWindow", "主画面の入力が最後の計算から変わっています。表示は最後の計算の結果です（「この条件で計算する」で更新）。");
+    state = QCoreApplication::translate(
+        "SpectrumWindow", "主画面の入力が最後の計算から変わっています。表示は最後の計算の結果です（「この条件で計算する」で更新）。");
     warning = true;
   } else {
     state = QCoreApplication::translate("SpectrumWindow", "主画面の最後の計算の結果です。");
@@ -308,49 +363,62 @@ void SpectrumWindow::refresh() {
     state += QStringLiteral("\n") + m_airProblem;
     warning = true;
   }
-  setNote(m_state, state, warning);
-}
-
-CalculationSettings SpectrumWindow::settingsOfBoxesNow(FieldOption* field) const {
-  const LastCalculation now = m_form1.actions().current();
-  CalculationSettings s{};
-  for (std::size_t k = 0; k < Boxes().size(); ++k) {
-    s.*Boxes()[k].field = CommittedValue(Boxes()[k].box, now.boxTexts[k].toStdString());
+  if (!m_kermaProblem.isEmpty()) {
+    state += QStringLiteral("\n") + m_kermaProblem;
+    warning = true;
   }
-  s.Rectification = static_cast<std::int16_t>(now.waveformOption + 1);
-  constexpr FieldOption options[] = {FieldOption::Option4, FieldOption::Option5, FieldOption::Option6,
-                                     FieldOption::Option7};
-  *field = options[now.fieldOption];
-  return s;
+  setNote(m_state, state, warning);
 }
 
 void SpectrumWindow::findAddedAl() {
   m_found_mm.reset();
   m_apply->setEnabled(false);
   if (!m_air) return;
-  const QString text = m_measuredHvl1->text();
-  const double target = ReadBoxNumber(text.toStdString());
-  FieldOption field = FieldOption::Option6;
-  const CalculationSettings settings = settingsOfBoxesNow(&field);
-  const Hvl1Match match = MatchHvl1(m_form1.calculator().Tables(), m_air->MuEnAir, settings, field, target);
-  if (match.addedAl_mm) {
-    m_found_mm = match.addedAl_mm;
-    setNote(m_foundAl, QCoreApplication::translate("SpectrumWindow", "付加フィルタ (アルミ) %1 mm").arg(Fixed(*m_found_mm, 3)), false);
+  // The main window's boxes as they are now, the measured HVL1 in place of the added aluminium:
+  // the command line's --hvl1 case.
+  BeamTexts texts = m_form1.actions().textsNow();
+  texts.boxTexts[2].reset();  // Boxes()[2] is Text3, the added aluminium
+  texts.hvl1 = m_measuredHvl1->text().toStdString();
+  const BeamResolution resolved = ResolveBeam(texts);
+  const DataTables& tables = m_form1.calculator().Tables();
+  BeamCalculation found;
+  const Outcome outcome = resolved.ok() ? CalculateBeam(resolved.beam, tables, &*m_air, found) : Outcome{};
+  if (resolved.ok() && outcome.ok() && found.FoundAddedAl_cm) {
+    m_found_mm = 10 * *found.FoundAddedAl_cm;
+    setNote(m_foundAl,
+            QCoreApplication::translate("SpectrumWindow", "付加フィルタ (アルミ) %1 mm").arg(Fixed(*m_found_mm, 3)), false);
     m_apply->setEnabled(true);
     return;
   }
-  if (!match.refused.ok()) {
-    setNote(m_foundAl, MessageText(match.refused).trimmed(), true);
+  if (!resolved.ok()) {
+    setNote(m_foundAl, QString::fromStdString(resolved.error), true);
     return;
   }
-  if (match.lowestHvl1_mm && match.highestHvl1_mm) {
+  if (outcome.refusal != Refusal::Hvl1Unusable) {
+    setNote(m_foundAl, MessageText(outcome).trimmed(), true);
+    return;
+  }
+  // Out of reach: the HVL1 the model gives with no added aluminium and with the most searched.
+  const auto hvl1With = [&](double addedAl_cm) -> std::optional<double> {
+    Beam beam = resolved.beam;
+    beam.hvl1Target_mmAl.reset();
+    beam.settings.AddedAl = addedAl_cm;
+    BeamCalculation calculation;
+    if (!CalculateBeam(beam, tables, &*m_air, calculation).ok()) return std::nullopt;
+    const auto quality = QualityOf(calculation, tables, *m_air);
+    return quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt;
+  };
+  const auto lowest = hvl1With(0), highest = hvl1With(kMaxAddedAlForHvl1_cm);
+  const double target = resolved.beam.hvl1Target_mmAl.value_or(0);
+  if (lowest && highest && std::isfinite(target)) {
     setNote(m_foundAl,
-            QCoreApplication::translate("SpectrumWindow", "付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。")
-                .arg(QString::number(10 * kMaxAddedAlForHvl1_cm), QString::number(target, 'g', 6),
-                     Fixed(*match.lowestHvl1_mm, 3), Fixed(*match.highestHvl1_mm, 3)),
+            QCoreApplication::translate(
+                "SpectrumWindow", "付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。")
+                .arg(QString::number(10 * kMaxAddedAlForHvl1_cm), QString::number(target, 'g', 6), Fixed(*lowest, 3),
+                     Fixed(*highest, 3)),
             true);
   } else {
-    setNote(m_foundAl, QCoreApplication::translate("SpectrumWindow", "この条件のスペクトルには HVL1 がないため、付加フィルタを求められません。"), true);
+    setNote(m_foundAl, MessageText(outcome).trimmed(), true);
   }
 }
 

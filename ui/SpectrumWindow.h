@@ -1,8 +1,10 @@
 // The spectrum and beam-quality window "スペクトルと線質": the modelled spectrum and the skin-dose
-// weights of the last calculation against photon energy, HVL1, HVL2 and the mean energy; a box
-// for a measured HVL1 that finds the added aluminium giving it (as the command line's --hvl1) and
-// puts it into the main window's added-Al box and calculates; and the spectrum as CSV. It follows
-// the main window's last calculation and says when the main window's boxes have changed since.
+// weights of the last calculation against photon energy, HVL1, HVL2, the mean energy and the
+// skin-to-air ratio of mu_en/rho; a box for a measured air kerma that gives the entrance skin dose
+// (as the command line's --air-kerma); a box for a measured HVL1 that finds the added aluminium
+// giving it (as --hvl1) and puts it into the main window's added-Al box and calculates; and the
+// spectrum as CSV. It follows the main window's last calculation and says when the main window's
+// boxes have changed since. Every figure comes from the core's operations on the last beam.
 #pragma once
 
 #include <optional>
@@ -16,7 +18,7 @@
 #include "Calculator.h"
 #include "CommandMenu.h"
 #include "FileChoice.h"
-#include "Hvl1Match.h"
+#include "BeamCalculation.h"
 
 namespace dbsf::ui {
 
@@ -67,20 +69,24 @@ class SpectrumWindow : public QWidget {
   QByteArray spectrumCsv() const;  // what dbsf-cli --spectrum writes for the last calculation
   bool saveSpectrumCsv();
 
-  const std::optional<BeamQuality>& quality() const { return m_quality; }
+  const std::optional<BeamQuality>& quality() const { return m_report ? m_report->quality : kNoQuality; }
+  const std::optional<BeamReport>& report() const { return m_report; }  // of the last calculation
   bool hasAirCoefficients() const { return m_air.has_value(); }
   SpectrumPlot* plot() const { return m_plot; }
   CommandMenu& commands() const { return *m_commands; }
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
 
  private:
-  CalculationSettings settingsOfBoxesNow(FieldOption* field) const;
+  void evaluate();  // the report of the last calculation's beam, with the air kerma typed
+  void showReport();
   void setNote(QLabel* label, const QString& text, bool warning);
+  inline static const std::optional<BeamQuality> kNoQuality{};
 
   Form1& m_form1;
   std::optional<AirCoefficients> m_air;
   QString m_airProblem;  // why there are no air coefficients, when there are none
-  std::optional<BeamQuality> m_quality;
+  std::optional<BeamReport> m_report;
+  QString m_kermaProblem;  // why the typed air kerma gives no skin dose
   std::optional<double> m_found_mm;
 
   SpectrumPlot* m_plot = nullptr;
@@ -90,6 +96,9 @@ class SpectrumWindow : public QWidget {
   QLabel* m_hvl2 = nullptr;
   QLabel* m_meanEnergy = nullptr;
   QLabel* m_centralBsf = nullptr;
+  QLabel* m_ratio = nullptr;
+  QLineEdit* m_airKerma = nullptr;
+  QLabel* m_skinDose = nullptr;
   QLineEdit* m_measuredHvl1 = nullptr;
   QLabel* m_foundAl = nullptr;
   QPushButton* m_apply = nullptr;

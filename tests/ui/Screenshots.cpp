@@ -136,6 +136,7 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   dbsf::ui::SpectrumWindow& spectrum = form1.actions().spectrumWindow();
   form1.actions().showSpectrumWindow();
   save(spectrum, "spectrum-after-calculation");
+  spectrum.findChild<QLineEdit*>("AirKerma")->setText("2.5");
   spectrum.findChild<QLineEdit*>("MeasuredHvl1")->setText("3.5");
   spectrum.findAddedAl();
   save(spectrum, "spectrum-hvl1-matched");

@@ -103,6 +103,43 @@ class SpectrumWindowTest : public QObject {
     QCOMPARE(w.part<QLabel>("CentralBsf")->text(), QString::fromStdString(cli["central_bsf_text"].text));
   }
 
+  void skinDoseFromTheAirKermaIsTheCommandLines() {
+    struct Row {
+      const char* name;
+      const char* kerma;        // as typed into the air-kerma box
+      const char* cliKerma;     // the same for --air-kerma; nullptr: no skin dose is shown
+      const char* problem;      // what the window says instead, if anything
+    };
+    const Row rows[] = {
+        {"a whole number", "3", "3", nullptr},
+        {"decimals with blanks around", " 2.75 ", "2.75", nullptr},
+        {"no kerma", "0", "0", nullptr},
+        {"a large kerma of an interventional procedure", "1250", "1250", nullptr},
+        {"not a number", "2.5 mGy", nullptr, "mGy の数値で入力してください"},
+        {"negative", "-1", nullptr, "0 以上の有限の数値"},
+    };
+    for (const Row& row : rows) {
+      WithSpectrum w;
+      w.find<QLineEdit>("Text5")->setText("88");
+      w.find<QLineEdit>("Text4")->setText("0.1");
+      w.calculate();
+      w.part<QLineEdit>("AirKerma")->setText(QString::fromUtf8(row.kerma));
+      const testing::Json cli = CliJson({"--field", "10", "--kv", "88", "--added-cu", "0.1", "--air-kerma",
+                                         row.cliKerma ? row.cliKerma : "1"});
+      QVERIFY2(cli.Has("skin_air_muen_ratio") && cli["skin_air_muen_ratio"].kind == testing::Json::Kind::Number, row.name);
+      QCOMPARE(w.part<QLabel>("SkinAirRatio")->text(), Fixed(cli["skin_air_muen_ratio"].number, 4));
+      QCOMPARE(w.part<QLabel>("CentralBsf")->text(), QString::fromStdString(cli["central_bsf_text"].text));
+      if (row.cliKerma) {
+        QCOMPARE(w.part<QLabel>("SkinDose")->text(), Fixed(cli["entrance_skin_dose_mgy"].number, 3));
+        QVERIFY2(!w.part<QLabel>("State")->text().contains("mGy"), row.name);
+      } else {
+        QVERIFY2(w.part<QLabel>("SkinDose")->text().isEmpty(), row.name);
+        QVERIFY2(w.part<QLabel>("State")->text().contains(QString::fromUtf8(row.problem)),
+                 qPrintable(w.part<QLabel>("State")->text()));
+      }
+    }
+  }
+
   void measuredHvl1PutsTheCommandLinesAddedAluminiumIntoTheBox() {
     struct Row {
       const char* name;
@@ -165,6 +202,7 @@ class SpectrumWindowTest : public QObject {
         {"below the unfiltered beam", "75", "0.01", "HVL1 0.01 mm Al になりません"},
         {"a tube voltage the model refuses", "151", "3", "150 kV 以下"},
         {"no number", "75", "abc", "HVL1 0 mm Al になりません"},
+        {"beyond 50 mm of aluminium", "75", "40", "HVL1 40 mm Al になりません"},
     };
     for (const Row& row : rows) {
       WithSpectrum w;

@@ -152,7 +152,7 @@ class TextFitTest : public QObject {
       }
     }
     for (const Refusal refusal : ui::AllRefusals()) {
-      const QString text = ui::MessageText(Outcome{refusal, std::nullopt, ""});
+      const QString text = ui::MessageText(Outcome{refusal, std::nullopt, "", ""});
       if (text.isEmpty() || japanese(text)) left << "warning: " + text;
     }
     if (japanese(ui::ProgramTitle())) left << "title: " + ui::ProgramTitle();

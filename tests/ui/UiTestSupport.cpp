@@ -79,7 +79,7 @@ bool ClickMenuEntry(QWidget* area, const QPoint& pos, const char* actionName) {
   QWidget* window = area->window();
   if (QApplication::activeWindow() != window && window->isVisible()) {
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    if (!QTest::qWaitForWindowActive(window)) qWarning("%s did not become active again", qPrintable(window->objectName()));
   }
   return clickable;
 }

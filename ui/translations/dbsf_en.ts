@@ -279,6 +279,30 @@ Box to correct: %1 (%2)</translation>
       <source>  先に「この条件で計算する」を押してください  </source>
       <translation>  Press "Calculate" first  </translation>
     </message>
+    <message>
+      <source>  照射野の辺は 1 cm から 40 cm にしてください  </source>
+      <translation>  The field sides must be from 1 cm to 40 cm  </translation>
+    </message>
+    <message>
+      <source>  単一エネルギーは 1 keV から 150 keV にしてください  </source>
+      <translation>  The monoenergetic energy must be from 1 keV to 150 keV  </translation>
+    </message>
+    <message>
+      <source>  空気カーマは 0 以上の有限の数値にしてください  </source>
+      <translation>  The air kerma must be a finite number of 0 or more  </translation>
+    </message>
+    <message>
+      <source>  この半価層に合う付加フィルタが見つかりません  </source>
+      <translation>  No added filter gives this half-value layer  </translation>
+    </message>
+    <message>
+      <source>  空気の質量エネルギー吸収係数のデータファイルがありません  </source>
+      <translation>  The data file of the mass energy-absorption coefficients of air is missing  </translation>
+    </message>
+    <message>
+      <source>  この照射野の BSF 分布は計算できません  </source>
+      <translation>  The BSF distribution of this field cannot be computed  </translation>
+    </message>
   </context>
   <context>
     <name>SpectrumWindow</name>
@@ -377,6 +401,22 @@ Box to correct: %1 (%2)</translation>
     <message>
       <source>CSV ファイル (*.csv)</source>
       <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+      <source>皮膚／空気の質量エネルギー吸収係数比</source>
+      <translation>Skin / air ratio of mu_en/rho</translation>
+    </message>
+    <message>
+      <source>入射空気カーマ（後方散乱なし）</source>
+      <translation>Incident air kerma (no backscatter)</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量</source>
+      <translation>Entrance skin dose</translation>
+    </message>
+    <message>
+      <source>空気カーマは mGy の数値で入力してください</source>
+      <translation>Enter the air kerma as a number in mGy</translation>
     </message>
   </context>
   <context>
