@@ -1,5 +1,7 @@
 #include "Language.h"
 
+#include <cstdio>
+
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -74,11 +76,6 @@ bool Translations::install(Language language) {
 
 Language CurrentLanguage() { return g_current; }
 
-}  // namespace dbsf::ui
-
-#include <cstdio>
-
-namespace dbsf::ui {
 bool ChooseAndInstallLanguage(const QStringList& arguments, Translations& translations) {
   QString error;
   const std::optional<Language> language = ChooseLanguage(arguments.mid(1), QLocale::system().uiLanguages(), &error);
@@ -91,4 +88,5 @@ bool ChooseAndInstallLanguage(const QStringList& arguments, Translations& transl
   }
   return true;
 }
+
 }  // namespace dbsf::ui

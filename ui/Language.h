@@ -46,10 +46,9 @@ class Translations {
 // The language the program runs in (Japanese until Translations::install says otherwise).
 Language CurrentLanguage();
 
-}  // namespace dbsf::ui
-
-namespace dbsf::ui {
-// The language the arguments and the user's UI languages choose, installed into `translations`.
-// A bad --lang is reported on standard error and gives false (the program then ends).
+// The language the arguments (argv, the program's name first) and the user's UI languages choose,
+// installed into `translations`. A bad --lang is reported on standard error and gives false (the
+// program then ends).
 bool ChooseAndInstallLanguage(const QStringList& arguments, Translations& translations);
+
 }  // namespace dbsf::ui
