@@ -1,5 +1,6 @@
 #include "Beam.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "NumberText.h"
@@ -102,13 +103,8 @@ std::optional<Field> ParseCircleText(std::string_view text) {
 
 std::string FieldText(const Field& field) {
   const auto number = [](double v) {
-    std::string s = FormatFixed(v, 6);
-    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
-      const bool point = s.back() == '.';
-      s.pop_back();
-      if (point) break;
-    }
-    return s;
+    char text[40];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);  // shortest round trip
   };
   if (field.IsCircle() || field.IsSquare()) return number(field.width_cm);
   return number(field.width_cm) + "x" + number(field.height_cm);

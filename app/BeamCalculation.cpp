@@ -63,10 +63,6 @@ Outcome CheckBeamExtras(const Beam& beam) {
     return Refuse(Refusal::AirKermaUnusable, std::nullopt, "the air kerma must be a finite number of 0 mGy or more",
                   "air_kerma");
   }
-  if (beam.monoEnergy_keV && beam.hvl1Target_mmAl) {
-    return Refuse(Refusal::Hvl1Unusable, std::nullopt,
-                  "a monoenergetic beam has no filter to find for an HVL1; give --mono-kev or --hvl1", "hvl1");
-  }
   return {};
 }
 
@@ -156,6 +152,10 @@ Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients
 
 Outcome CalculateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamCalculation& result) {
   if (!beam.hvl1Target_mmAl) return CalculateResolved(beam, t, result);
+  if (beam.monoEnergy_keV) {
+    return Refuse(Refusal::Hvl1Unusable, std::nullopt,
+                  "a monoenergetic beam has no filter to find for an HVL1; give mono_kev or hvl1, not both", "hvl1");
+  }
 
   const double target = *beam.hvl1Target_mmAl;
   if (!air) {

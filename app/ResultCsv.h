@@ -1,5 +1,5 @@
 // The text files of the results, shared by the command line and the windows: the BSF map and the
-// spectrum as CSV, every number in full precision.
+// spectrum as CSV, every number in the shortest form that reads back as the same double.
 #pragma once
 
 #include <ostream>
@@ -10,7 +10,7 @@
 
 namespace dbsf {
 
-// %.17g: the shortest form that is certain to read back as the same double.
+// The shortest text that reads back as the same double (std::to_chars): "0.1", "1e-20", "100".
 std::string FullPrecision(double value);
 
 // RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.

@@ -11,6 +11,7 @@
 #include "Drawings.h"
 #include "MainActions.h"
 #include "MessageTexts.h"
+#include "ProgressText.h"
 
 namespace dbsf::ui {
 

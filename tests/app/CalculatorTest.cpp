@@ -180,5 +180,16 @@ TEST_F(CalculatorTest, RaisingTheVoltageAfterTheCalculationAddsNoStaleWeights) {
   for (int i = 151; i <= kBinCount; ++i) EXPECT_EQ(calc.Central().DoseWeight[i], 0) << "bin " << i;
 }
 
+TEST(CommittedValue, FilterBoxesStoreTheProductWithPointOne) {
+  // Millimetres typed, centimetres stored: the product with the double 0.1, not the nearest double.
+  EXPECT_EQ(CommittedValue(Box::Text2, "2.5"), 2.5 * 0.1);
+  EXPECT_EQ(CommittedValue(Box::Text3, "3mm"), 3 * 0.1);
+  EXPECT_NE(CommittedValue(Box::Text3, "3mm"), 0.3);  // 3 x 0.1 = 0.30000000000000004
+  EXPECT_EQ(CommittedValue(Box::Text4, "1,5"), 0.1);
+  EXPECT_EQ(CommittedValue(Box::Text2, "abc"), 0);
+  EXPECT_EQ(CommittedValue(Box::Text5, "80.3"), 80.3);  // no conversion for kV, degrees, cm
+  EXPECT_EQ(CommittedValue(Box::Text9, "-80"), -80);
+}
+
 }  // namespace
 }  // namespace dbsf

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Calculator.h"
 #include "NumberText.h"
 
 namespace dbsf {
@@ -73,17 +72,6 @@ TEST(ReadBoxNumber, UsesThePointWhateverTheLocale) {
   EXPECT_EQ(ReadBoxNumber("2.5"), 2.5);
   EXPECT_EQ(ReadBoxNumber("2,5"), 2);
   std::setlocale(LC_ALL, saved.c_str());
-}
-
-TEST(CommittedValue, FilterBoxesStoreTheProductWithPointOne) {
-  // Millimetres typed, centimetres stored: the product with the double 0.1, not the nearest double.
-  EXPECT_EQ(CommittedValue(Box::Text2, "2.5"), 2.5 * 0.1);
-  EXPECT_EQ(CommittedValue(Box::Text3, "3mm"), 3 * 0.1);
-  EXPECT_NE(CommittedValue(Box::Text3, "3mm"), 0.3);  // 3 x 0.1 = 0.30000000000000004
-  EXPECT_EQ(CommittedValue(Box::Text4, "1,5"), 0.1);
-  EXPECT_EQ(CommittedValue(Box::Text2, "abc"), 0);
-  EXPECT_EQ(CommittedValue(Box::Text5, "80.3"), 80.3);  // no conversion for kV, degrees, cm
-  EXPECT_EQ(CommittedValue(Box::Text9, "-80"), -80);
 }
 
 struct FormatCase {
