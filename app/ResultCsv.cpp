@@ -21,6 +21,16 @@ std::string FullPrecision(double value) {
   return std::string(text, AppendShortest(text, text + sizeof text, value));
 }
 
+std::string CsvCell(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
 void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
   // One buffer for the whole map: 201 x 201 cells of at most 32 characters and a separator each.
   std::vector<char> text(static_cast<std::size_t>(kMapSize) * kMapSize * 33);

@@ -67,14 +67,4 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::s
   }
 }
 
-std::string CsvCell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
-
 }  // namespace dbsf::cli

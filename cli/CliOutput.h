@@ -33,7 +33,7 @@ std::string JsonArray(const Array& values) {
 // One CSV line split into cells (RFC 4180 quoting: "a,b" and "" inside quotes). Returns false with
 // a cause when a quote is not closed or text follows a closing quote.
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::string& cause);
-// A cell for output, quoted when it holds a comma, a quote or a line end.
-std::string CsvCell(std::string_view text);
+// A cell for output, quoted when it holds a comma, a quote or a line end (shared with the windows).
+using dbsf::CsvCell;
 
 }  // namespace dbsf::cli

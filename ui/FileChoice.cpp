@@ -18,6 +18,12 @@ SaveFileChooser DefaultSaveFileChooser() {
   };
 }
 
+OpenFileChooser DefaultOpenFileChooser() {
+  return [](QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QDir::currentPath(), filter);
+  };
+}
+
 PrintDialogRunner DefaultPrintDialogRunner() {
   return [](QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);

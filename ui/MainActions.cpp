@@ -1,11 +1,17 @@
 #include "MainActions.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "AboutWindow.h"
+#if DBSF_HAVE_RDSR
+#include "DoseReportWindow.h"
+#endif
 #include "Form1.h"
 #include "SpectrumWindow.h"
 
@@ -36,6 +42,12 @@ MainActions::MainActions(Form1& form1) : QObject(&form1), m_form1(form1) {
   m_commands->addSeparator();
   m_commands->add("SpectrumWindow", QCoreApplication::translate("MainActions", "スペクトルと線質..."),
                   QKeySequence(Qt::Key_F3), [this] { showSpectrumWindow(); });
+#if DBSF_HAVE_RDSR
+  m_commands->add("OpenDoseReport", QCoreApplication::translate("MainActions", "線量レポートを開く..."),
+                  QKeySequence(Qt::CTRL | Qt::Key_O), [this] { chooseDoseReport(); });
+  form1.setAcceptDrops(true);
+  form1.installEventFilter(this);
+#endif
   m_commands->addSeparator();
   m_commands->add("About", QCoreApplication::translate("MainActions", "このプログラムについて..."),
                   QKeySequence(Qt::Key_F1), [this] { showAbout(); });
@@ -128,6 +140,42 @@ AboutWindow& MainActions::aboutWindow() {
   if (!m_about) m_about = std::make_unique<AboutWindow>(m_form1.dataDirectory());
   return *m_about;
 }
+
+bool MainActions::eventFilter(QObject* watched, QEvent* event) {
+#if DBSF_HAVE_RDSR
+  // A file dropped on the main window is opened as a dose report.
+  if (watched == &m_form1 && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return false;
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) openDoseReport(urls.front().toLocalFile());
+    return true;
+  }
+#endif
+  return QObject::eventFilter(watched, event);
+}
+
+#if DBSF_HAVE_RDSR
+DoseReportWindow& MainActions::doseReportWindow() {
+  if (!m_doseReport) m_doseReport = std::make_unique<DoseReportWindow>(m_form1);
+  return *m_doseReport;
+}
+
+void MainActions::chooseDoseReport() {
+  const QString path =
+      m_chooseOpen(&m_form1, QCoreApplication::translate("MainActions", "線量レポートを開く"),
+                   QCoreApplication::translate("MainActions", "線量レポート (*.dcm *.DCM *.sr *.SR);;すべてのファイル (*)"));
+  if (!path.isEmpty()) openDoseReport(path);
+}
+
+bool MainActions::openDoseReport(const QString& path) {
+  DoseReportWindow& window = doseReportWindow();
+  const bool read = window.openFile(path);
+  window.showInFront();  // a file that is not a dose report: the window says why
+  return read;
+}
+#endif
 
 void MainActions::showAbout() {
   AboutWindow& about = aboutWindow();

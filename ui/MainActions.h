@@ -1,6 +1,6 @@
 // The main window's added commands, from its context menu and by shortcut: copying the beam-centre
 // BSF with its settings as one line (Ctrl+C while no box has the focus), the spectrum and
-// beam-quality window (F3) and About (F1). Also keeps what the last calculation was done with, so
+// beam-quality window (F3), a dose report (Ctrl+O, or a file dropped on the window) and About (F1). Also keeps what the last calculation was done with, so
 // that the added windows can show it and say when the boxes have changed since.
 #pragma once
 
@@ -14,12 +14,14 @@
 #include "Beam.h"
 #include "Calculator.h"
 #include "CommandMenu.h"
+#include "FileChoice.h"
 
 namespace dbsf::ui {
 
 class Form1;
 class SpectrumWindow;
 class AboutWindow;
+class DoseReportWindow;
 
 // The inputs of one calculation that passed: the committed settings, the field, the box texts and
 // options as they stood, and the result as Label68 shows it.
@@ -61,6 +63,18 @@ class MainActions : public QObject {
   AboutWindow& aboutWindow();
   void showAbout();
 
+#if DBSF_HAVE_RDSR
+  DoseReportWindow& doseReportWindow();  // created, hidden, at the first use
+  DoseReportWindow* doseReportWindowIfAny() const { return m_doseReport.get(); }
+  // Asks for a dose report and shows it; a dropped file goes straight to openDoseReport.
+  void chooseDoseReport();
+  bool openDoseReport(const QString& path);
+  void setOpenFileChooser(OpenFileChooser chooser) { m_chooseOpen = std::move(chooser); }
+#endif
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   void lastCalculationChanged();
   void inputsEdited();  // a box text or an option of the main window changed
@@ -73,6 +87,10 @@ class MainActions : public QObject {
   std::optional<LastCalculation> m_last;
   std::unique_ptr<SpectrumWindow> m_spectrum;
   std::unique_ptr<AboutWindow> m_about;
+#if DBSF_HAVE_RDSR
+  std::unique_ptr<DoseReportWindow> m_doseReport;
+  OpenFileChooser m_chooseOpen = DefaultOpenFileChooser();
+#endif
 };
 
 }  // namespace dbsf::ui

@@ -25,6 +25,10 @@
 #include "MapActions.h"
 #include "SpectrumWindow.h"
 #include "UiTestSupport.h"
+#if DBSF_HAVE_RDSR
+#include "DoseReportWindow.h"
+#include "RdsrFixtures.h"
+#endif
 
 namespace {
 
@@ -143,6 +147,18 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   form1.findChild<QLineEdit*>("Text5")->setText("90");
   save(spectrum, "spectrum-boxes-changed");
   spectrum.hide();
+
+#if DBSF_HAVE_RDSR
+  // A generated biplane procedure of 12 events, one event loaded into the main window.
+  const std::filesystem::path report = std::filesystem::path(out.toStdString()) / "procedure.dcm";
+  dbsf::rdsr::testing::WriteDoseReport(dbsf::rdsr::testing::GeneratedProcedure(12), report);
+  form1.actions().openDoseReport(QString::fromStdString(report.string()));
+  dbsf::ui::DoseReportWindow& doses = form1.actions().doseReportWindow();
+  doses.events()->selectRow(2);
+  save(doses, "dose-report");
+  doses.hide();
+  std::filesystem::remove(report);
+#endif
 
   dbsf::ui::AboutWindow& about = form1.actions().aboutWindow();
   form1.actions().showAbout();

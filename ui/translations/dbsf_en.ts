@@ -40,6 +40,145 @@
     </message>
   </context>
   <context>
+    <name>DoseReportWindow</name>
+    <message>
+      <source>全体</source>
+      <translation>whole report</translation>
+    </message>
+    <message>
+      <source>線量レポート</source>
+      <translation>Dose report</translation>
+    </message>
+    <message>
+      <source>基準点（Dose (RP) の点）</source>
+      <translation>Reference point (of Dose (RP))</translation>
+    </message>
+    <message>
+      <source>寝台面 + 支持台の厚さ</source>
+      <translation>Table plane + support thickness</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離</source>
+      <translation>Fixed focus-skin distance</translation>
+    </message>
+    <message>
+      <source>皮膚面</source>
+      <translation>Skin plane</translation>
+    </message>
+    <message>
+      <source>寝台面から皮膚まで (cm)</source>
+      <translation>Table plane to skin (cm)</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離 (cm)</source>
+      <translation>Fixed focus-skin distance (cm)</translation>
+    </message>
+    <message>
+      <source>ターゲット角度 (度)</source>
+      <translation>Target angle (deg)</translation>
+    </message>
+    <message>
+      <source>固有フィルタ (mm Al)</source>
+      <translation>Inherent filter (mm Al)</translation>
+    </message>
+    <message>
+      <source>高電圧波形</source>
+      <translation>High-voltage waveform</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率</source>
+      <translation>Table and mattress transmission</translation>
+    </message>
+    <message>
+      <source>選択した照射を主画面で計算する</source>
+      <translation>Calculate the selected event in the main window</translation>
+    </message>
+    <message>
+      <source>CSV で保存...</source>
+      <translation>Save as CSV...</translation>
+    </message>
+    <message>
+      <source>線量レポートとして読めません: %1</source>
+      <translation>Not readable as a dose report: %1</translation>
+    </message>
+    <message>
+      <source>%1 が数値ではありません</source>
+      <translation>%1 is not a number</translation>
+    </message>
+    <message>
+      <source>寝台面から皮膚まで</source>
+      <translation>Table plane to skin</translation>
+    </message>
+    <message>
+      <source>ターゲット角度</source>
+      <translation>Target angle</translation>
+    </message>
+    <message>
+      <source>固有フィルタ</source>
+      <translation>Inherent filter</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率は 0 より大きく 1 以下にしてください</source>
+      <translation>The table and mattress transmission must be above 0 and at most 1</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離を入力してください</source>
+      <translation>Enter the fixed focus-skin distance</translation>
+    </message>
+    <message>
+      <source>%1 件の照射のうち %2 件は計算できません（error 列に理由）</source>
+      <translation>%2 of the %1 events cannot be computed (the error column says why)</translation>
+    </message>
+    <message>
+      <source>%1 件の照射をすべて計算しました</source>
+      <translation>All %1 events computed</translation>
+    </message>
+    <message>
+      <source>照射面</source>
+      <translation>Plane</translation>
+    </message>
+    <message>
+      <source>照射数</source>
+      <translation>Events</translation>
+    </message>
+    <message>
+      <source>計算できた照射</source>
+      <translation>Computed</translation>
+    </message>
+    <message>
+      <source>Dose (RP) の和 (Gy)</source>
+      <translation>Sum of Dose (RP) (Gy)</translation>
+    </message>
+    <message>
+      <source>DAP の和 (Gy·m²)</source>
+      <translation>Sum of DAP (Gy·m²)</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量の和 (Gy)</source>
+      <translation>Sum of entrance skin doses (Gy)</translation>
+    </message>
+    <message>
+      <source>装置の Dose (RP) 合計 (Gy)</source>
+      <translation>Device total Dose (RP) (Gy)</translation>
+    </message>
+    <message>
+      <source>装置の DAP 合計 (Gy·m²)</source>
+      <translation>Device total DAP (Gy·m²)</translation>
+    </message>
+    <message>
+      <source>線量レポートを CSV で保存</source>
+      <translation>Save the dose report as CSV</translation>
+    </message>
+    <message>
+      <source>この照射は計算できないため主画面に読み込めません</source>
+      <translation>This event cannot be computed, so it cannot be loaded into the main window</translation>
+    </message>
+    <message>
+      <source>照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）</source>
+      <translation>Event %1 calculated in the main window (its %2 × %3 cm field as the main window's %4 × %4 cm)</translation>
+    </message>
+  </context>
+  <context>
     <name>Files</name>
     <message>
       <source>ファイルを書き込めません。</source>
@@ -196,6 +335,18 @@ Box to correct: %1 (%2)</translation>
     <message>
       <source>線束中心におけるBSF %1（%2 kV、ターゲット角度 %3 度、固有フィルタ %4 mm Al、付加フィルタ %5 mm Al + %6 mm Cu、%7、照射野 %8 × %8 cm、焦点-入射表面間距離 %9 cm）</source>
       <translation>BSF at the beam centre %1 (%2 kV, target angle %3 deg, inherent filter %4 mm Al, added filter %5 mm Al + %6 mm Cu, %7, field %8 × %8 cm, focus-skin distance %9 cm)</translation>
+    </message>
+    <message>
+      <source>線量レポートを開く...</source>
+      <translation>Open a dose report...</translation>
+    </message>
+    <message>
+      <source>線量レポートを開く</source>
+      <translation>Open a dose report</translation>
+    </message>
+    <message>
+      <source>線量レポート (*.dcm *.DCM *.sr *.SR);;すべてのファイル (*)</source>
+      <translation>Dose reports (*.dcm *.DCM *.sr *.SR);;All files (*)</translation>
     </message>
   </context>
   <context>
@@ -389,10 +540,6 @@ Box to correct: %1 (%2)</translation>
     <message>
       <source>付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。</source>
       <translation>No added filter from 0 to %1 mm gives an HVL1 of %2 mm Al (with these settings the HVL1 goes from %3 to %4 mm Al).</translation>
-    </message>
-    <message>
-      <source>この条件のスペクトルには HVL1 がないため、付加フィルタを求められません。</source>
-      <translation>The spectrum of these settings has no HVL1, so no added filter can be found.</translation>
     </message>
     <message>
       <source>スペクトルを CSV で保存</source>
