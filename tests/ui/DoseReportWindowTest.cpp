@@ -111,6 +111,39 @@ class DoseReportWindowTest : public QObject {
     }
   }
 
+  void savedCsvIsTheCommandLinesByButtonMenuAndKey() {
+    Files files;
+    const uitest::CliRun cli = uitest::RunCli({"--rdsr", files.report.string()});
+    struct Row {
+      const char* name;
+      std::function<void(ui::DoseReportWindow&)> save;
+    };
+    const Row rows[] = {
+        {"button", [](ui::DoseReportWindow& w) { QTest::mouseClick(w.findChild<QWidget*>("SaveCsv"), Qt::LeftButton); }},
+        {"menu", [](ui::DoseReportWindow& w) {
+           QVERIFY(uitest::ClickMenuEntry(w.events(), QPoint(50, 50), "SaveDoseReportCsv"));
+         }},
+        {"Ctrl+S", [](ui::DoseReportWindow& w) {
+           QVERIFY(uitest::ShowActive(w));
+           uitest::PressShortcut(w, Qt::Key_S, Qt::ControlModifier);
+         }},
+    };
+    for (const Row& row : rows) {
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+      const std::filesystem::path path = files.dir / (std::string(row.name) + ".csv");
+      int asked = 0;
+      Window(main).setSaveFileChooser([&](QWidget*, const QString&, const QString& suggested, const QString&) {
+        ++asked;
+        QCOMPARE(suggested, QString("procedure.csv"));
+        return QString::fromStdString(path.string());
+      });
+      row.save(Window(main));
+      QCOMPARE(asked, 1);
+      QVERIFY2(uitest::ReadWholeFile(path.string()) == cli.out, row.name);
+    }
+  }
+
   void totalsAddUpTheEventsPerPlane() {
     Files files;
     MainWindow main;
