@@ -133,13 +133,15 @@ class DoseReportWindowTest : public QObject {
       QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
       const std::filesystem::path path = files.dir / (std::string(row.name) + ".csv");
       int asked = 0;
+      QString suggestedName;
       Window(main).setSaveFileChooser([&](QWidget*, const QString&, const QString& suggested, const QString&) {
         ++asked;
-        QCOMPARE(suggested, QString("procedure.csv"));
+        suggestedName = suggested;
         return QString::fromStdString(path.string());
       });
       row.save(Window(main));
       QCOMPARE(asked, 1);
+      QCOMPARE(suggestedName, QString("procedure.csv"));
       QVERIFY2(uitest::ReadWholeFile(path.string()) == cli.out, row.name);
     }
   }
