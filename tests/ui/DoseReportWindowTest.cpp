@@ -121,7 +121,7 @@ class DoseReportWindowTest : public QObject {
     const Row rows[] = {
         {"button", [](ui::DoseReportWindow& w) { QTest::mouseClick(w.findChild<QWidget*>("SaveCsv"), Qt::LeftButton); }},
         {"menu", [](ui::DoseReportWindow& w) {
-           QVERIFY(uitest::ClickMenuEntry(w.events(), QPoint(50, 50), "SaveDoseReportCsv"));
+           QVERIFY(uitest::ClickMenuEntry(w.events()->viewport(), QPoint(50, 50), "SaveDoseReportCsv"));  // a right click lands on the table's viewport
          }},
         {"Ctrl+S", [](ui::DoseReportWindow& w) {
            QVERIFY(uitest::ShowActive(w));
