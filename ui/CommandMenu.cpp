@@ -1,5 +1,7 @@
 #include "CommandMenu.h"
 
+#include <QAbstractScrollArea>
+
 namespace dbsf::ui {
 
 CommandMenu::CommandMenu(QWidget* window, QWidget* area)
@@ -8,8 +10,10 @@ CommandMenu::CommandMenu(QWidget* window, QWidget* area)
   area->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(area, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit aboutToOpen(pos);
-    // popup, not exec: the window's event loop goes on while the menu is open.
-    m_menu->popup(m_area->mapToGlobal(pos));
+    // popup, not exec: the window's event loop goes on while the menu is open. A scroll area
+    // (a table) gives the place in its viewport.
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(m_area);
+    m_menu->popup((scrollArea ? scrollArea->viewport() : m_area)->mapToGlobal(pos));
   });
   connect(m_menu, &QMenu::aboutToShow, this, [this] {
     for (auto& [action, available] : m_available) action->setEnabled(available());
