@@ -6,9 +6,10 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QFile>
 
 #include "Controls.h"
+#include "OutputFile.h"
 
 namespace dbsf::ui {
 
@@ -32,20 +33,12 @@ PrintDialogRunner DefaultPrintDialogRunner() {
 }
 
 bool WriteFileOrWarn(QWidget* parent, const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  QString cause;
-  if (!file.open(QIODevice::WriteOnly)) {
-    cause = file.errorString();
-  } else if (file.write(bytes) != bytes.size()) {
-    cause = file.errorString();
-    file.cancelWriting();
-  } else if (!file.commit()) {
-    cause = file.errorString();
-  }
-  if (cause.isEmpty()) return true;
+  // The project's safe writer: a file that exists is replaced only when everything was written.
+  const Status status = WriteOutputFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.data(), bytes.size()));
+  if (status.ok()) return true;
   QMessageBox box(QMessageBox::Warning, ProgramTitle(),
                   QCoreApplication::translate("Files", "ファイルを書き込めません。") + QStringLiteral("\n\n") +
-                      QDir::toNativeSeparators(path) + QStringLiteral("\n") + cause,
+                      QString::fromStdString(status.message),
                   QMessageBox::Ok, parent);
   box.setObjectName(QStringLiteral("WriteError"));
   box.exec();

@@ -391,7 +391,8 @@ void SpectrumWindow::findAddedAl() {
     return;
   }
   if (!resolved.ok()) {
-    setNote(m_foundAl, QString::fromStdString(resolved.error), true);
+    // The only text here the resolver can refuse is the measured HVL1 (the boxes are the window's).
+    setNote(m_foundAl, QCoreApplication::translate("SpectrumWindow", "実測 HVL1 は mm Al の数値で入力してください"), true);
     return;
   }
   if (outcome.refusal != Refusal::Hvl1Unusable) {

@@ -20,13 +20,16 @@ void ApplyApplicationLook(QApplication& app) {
   app.setDesktopFileName(QStringLiteral("dbsf"));
 }
 
-std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const std::vector<std::string>& searched) {
   DataTables tables{};
   const Status status = LoadDataTables(directory, tables);
   if (status.ok()) return tables;
-  QMessageBox box(QMessageBox::Critical, ProgramTitle(),
-                  QCoreApplication::translate("Startup", "データファイルを読み込めません。\n\n") + QString::fromStdString(status.message),
-                  QMessageBox::Ok);
+  QString text = QCoreApplication::translate("Startup", "データファイルを読み込めません。\n\n") + QString::fromStdString(status.message);
+  if (!searched.empty()) {
+    text += QCoreApplication::translate("Startup", "\n\nデータファイルを探したフォルダ（この順に）:");
+    for (const std::string& folder : searched) text += QStringLiteral("\n  ") + QString::fromStdString(folder);
+  }
+  QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok);
   box.setObjectName(QStringLiteral("StartupError"));
   box.exec();
   return std::nullopt;
@@ -34,7 +37,7 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
 
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
   const std::string directory = FindDataDirectory(dataDirectory, programPath);
-  const std::optional<DataTables> tables = LoadTablesOrReport(directory);
+  const std::optional<DataTables> tables = LoadTablesOrReport(directory, DataFolderCandidates(dataDirectory, programPath));
   if (!tables) return 2;
   Form1 form1(*tables);
   form1.setDataDirectory(directory);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Language.h"
+#include "MessageTexts.h"
 #include "UiTestSupport.h"
 
 using namespace dbsf;
@@ -58,6 +59,35 @@ class LanguageTest : public QObject {
     QVERIFY(!texts.contains("&Undo"));
     QDialogButtonBox box(QDialogButtonBox::Close);
     QCOMPARE(box.button(QDialogButtonBox::Close)->text(), QStringLiteral("閉じる"));
+  }
+
+  void warningsAreTheCoresJapaneseAndHaveEnglish() {
+    // Every refusal with every box to blame (and none), and two boxes together.
+    std::vector<Outcome> outcomes;
+    for (const Refusal refusal : ui::AllRefusals()) {
+      outcomes.push_back(Outcome{refusal, std::nullopt, "", ""});
+      for (const BoxInfo& info : Boxes()) outcomes.push_back(Outcome{refusal, info.box, "", ""});
+    }
+    outcomes.push_back(Outcome{Refusal::NoSpectrum, Box::Text3, "", "", {Box::Text3, Box::Text4}});
+    const auto hasJapanese = [](const QString& text) {
+      for (const QChar c : text) {
+        if (c.unicode() > 0x3000) return true;
+      }
+      return false;
+    };
+    ui::Translations translations;
+    QVERIFY(translations.install(Language::Japanese));
+    for (const Outcome& o : outcomes) {
+      QCOMPARE(ui::MessageText(o), QString::fromStdString(JapaneseMessage(o)));
+    }
+    QVERIFY(translations.install(Language::English));
+    for (const Outcome& o : outcomes) {
+      const QString text = ui::MessageText(o);
+      QVERIFY2(!text.trimmed().isEmpty() && !hasJapanese(text), qPrintable(text));
+    }
+    // A row named in English.
+    QCOMPARE(ui::MessageText(Outcome{Refusal::DistanceNotPositive, Box::Text9, "", ""}),
+             QString("  Focus-skin distance must be more than 0 cm  "));
   }
 
   void englishHasTheProgramsTranslationAndQtsOwnTexts() {

@@ -149,6 +149,19 @@ class MapCommandsTest : public QObject {
     QVERIFY(window == cli);
   }
 
+  void aFileThatCannotBeWrittenIsSaidSo() {
+    MapShown shown;
+    shown.chosenPath = QString::fromStdString(TempFile("no-such-folder/map.csv"));
+    uitest::ModalAnswerer answerer;
+    QVERIFY(!shown.form2().actions().saveCsv());
+    QCOMPARE(answerer.seen().size(), 1);
+    const uitest::SeenMessage& seen = answerer.seen().front();
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QVERIFY2(seen.text.startsWith(QStringLiteral("ファイルを書き込めません。")) && seen.text.contains("no-such-folder/map.csv"),
+             qPrintable(seen.text));
+    QVERIFY(!std::filesystem::exists(shown.chosenPath.toStdString()));
+  }
+
   void cancelledChoiceWritesNothingAndNothingIsOfferedBeforeAMap() {
     MapShown shown;
     shown.chosenPath.clear();  // the user cancels

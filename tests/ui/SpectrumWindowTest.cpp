@@ -201,7 +201,7 @@ class SpectrumWindowTest : public QObject {
     const Row rows[] = {
         {"below the unfiltered beam", "75", "0.01", "HVL1 0.01 mm Al になりません"},
         {"a tube voltage the model refuses", "151", "3", "150 kV 以下"},
-        {"no number", "75", "abc", "HVL1 0 mm Al になりません"},
+        {"no number", "75", "abc", "mm Al の数値で入力してください"},
         {"beyond 50 mm of aluminium", "75", "40", "HVL1 40 mm Al になりません"},
     };
     for (const Row& row : rows) {

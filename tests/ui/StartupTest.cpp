@@ -78,6 +78,10 @@ class StartupTest : public QObject {
       QCOMPARE(seen.title, ui::ProgramTitle());
       QVERIFY2(seen.text.contains(QString::fromLatin1(row.file)), qPrintable(seen.text));
       for (const QString& word : row.cause) QVERIFY2(seen.text.contains(word), qPrintable(row.name + (": " + seen.text)));
+      // Where the data were looked for, in Japanese: here the one folder given.
+      QVERIFY2(seen.text.endsWith(QStringLiteral("\n\nデータファイルを探したフォルダ（この順に）:\n  ") +
+                                  QString::fromStdString(dir.string())),
+               qPrintable(seen.text));
       QVERIFY2(seen.topLevelNames.isEmpty(), qPrintable(seen.topLevelNames.join(",")));  // no window shown yet
       for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(w->objectName() != "Form1");
       fs::remove_all(dir);

@@ -274,10 +274,14 @@
     <message>
       <source>
 
-修正する欄: %1（%2）</source>
+修正する欄: </source>
       <translation>
 
-Box to correct: %1 (%2)</translation>
+Box to correct: </translation>
+    </message>
+    <message>
+      <source>・</source>
+      <translation>, </translation>
     </message>
   </context>
   <context>
@@ -411,14 +415,6 @@ Box to correct: %1 (%2)</translation>
       <translation>  The tube voltage must be 150 kV or less  </translation>
     </message>
     <message>
-      <source>  Ｘ線管ターゲット角度は 0 度以外にしてください  </source>
-      <translation>  The target angle must not be 0 degrees  </translation>
-    </message>
-    <message>
-      <source>  この条件ではＸ線スペクトルが得られません（Ｘ線管電圧・フィルタを確認してください）  </source>
-      <translation>  These settings give no X-ray spectrum (check the tube voltage and the filters)  </translation>
-    </message>
-    <message>
       <source>  この条件では皮膚線量が得られません（データファイルを確認してください）  </source>
       <translation>  These settings give no skin dose (check the data files)  </translation>
     </message>
@@ -453,6 +449,30 @@ Box to correct: %1 (%2)</translation>
     <message>
       <source>  この照射野の BSF 分布は計算できません  </source>
       <translation>  The BSF distribution of this field cannot be computed  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管ターゲット角度が小さすぎます（0 度より十分大きくしてください）  </source>
+      <translation>  The target angle is too small (make it well above 0 degrees)  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  </source>
+      <translation>  The target angle must be more than 0 and less than 90 degrees  </translation>
+    </message>
+    <message>
+      <source>  %1は 0 cm より大きくしてください  </source>
+      <translation>  %1 must be more than 0 cm  </translation>
+    </message>
+    <message>
+      <source>  %1は 0 %2 以上にしてください  </source>
+      <translation>  %1 must be 0 %2 or more  </translation>
+    </message>
+    <message>
+      <source>  これらの設定を合わせるとＸ線スペクトルが得られません（%1を確認してください）  </source>
+      <translation>  These settings together give no X-ray spectrum (check %1)  </translation>
+    </message>
+    <message>
+      <source>  この条件ではＸ線スペクトルが得られません（%1を確認してください）  </source>
+      <translation>  These settings give no X-ray spectrum (check %1)  </translation>
     </message>
   </context>
   <context>
@@ -565,6 +585,10 @@ Box to correct: %1 (%2)</translation>
       <source>空気カーマは mGy の数値で入力してください</source>
       <translation>Enter the air kerma as a number in mGy</translation>
     </message>
+    <message>
+      <source>実測 HVL1 は mm Al の数値で入力してください</source>
+      <translation>Enter the measured HVL1 as a number in mm Al</translation>
+    </message>
   </context>
   <context>
     <name>Startup</name>
@@ -575,6 +599,14 @@ Box to correct: %1 (%2)</translation>
       <translation>The data files cannot be read.
 
 </translation>
+    </message>
+    <message>
+      <source>
+
+データファイルを探したフォルダ（この順に）:</source>
+      <translation>
+
+Folders searched for the data files (in this order):</translation>
     </message>
   </context>
 </TS>
