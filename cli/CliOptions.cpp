@@ -116,6 +116,7 @@ std::string UsageText() {
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
+             "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
              "settings, as the calculator's main window does. Each value (option or batch cell) must be one\n"
