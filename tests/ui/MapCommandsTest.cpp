@@ -62,10 +62,12 @@ struct MapShown : MainWindow {
   QStringList suggestedNames;
 };
 
-std::string TempFile(const char* name) {
+const std::string& TempFolder() {
   static const std::string dir = testing::MakeTempDirectory("ui-map-commands");
-  return (std::filesystem::path(dir) / name).string();
+  return dir;
 }
+
+std::string TempFile(const char* name) { return (std::filesystem::path(TempFolder()) / name).string(); }
 
 }  // namespace
 
@@ -73,6 +75,10 @@ class MapCommandsTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { uitest::PrepareApplication(); }
+  void cleanupTestCase() {
+    std::error_code ec;
+    std::filesystem::remove_all(TempFolder(), ec);
+  }
 
   void pngOfTheMapWithItsLegendAt1xAnd2x() {
     struct Row {
