@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +42,12 @@ const std::string& SyntheticDataDirectory() {
     std::fprintf(f, "energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests\n");
     for (int i = 1; i <= kBinCount; ++i) std::fprintf(f, "%.17g %.17g\n", i / 2.0, AirMuEn(i / 2.0));
     std::fclose(f);
+    // Removed when the test program ends (a copy of the path: the handler runs after `dir` is gone).
+    static const std::string* const toRemove = new std::string(d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*toRemove, ec);
+    });
     return d;
   }();
   return dir;
