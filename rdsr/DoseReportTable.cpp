@@ -24,8 +24,10 @@ const std::vector<EventColumn>& EventColumns() {
       {"event_type", [](const std::string&, const R& r) { return Cell::Of(r.event.type); }},
       {"plane", [](const std::string&, const R& r) { return Cell::Of(std::string(PlaneName(r.event.plane))); }},
       {"kvp", [](const std::string&, const R& r) { return Cell::Of(r.event.kvp_kV); }},
-      {"al_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedAl_mm); }},
-      {"cu_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedCu_mm); }},
+      // A filtration that cannot be used (unknown material, no thickness, out of range) shows no
+      // number, so that no partial sum reads as the event's filtration.
+      {"al_mm", [](const std::string&, const R& r) { return r.event.filtersUsable ? Cell::Of(r.event.addedAl_mm) : Cell{}; }},
+      {"cu_mm", [](const std::string&, const R& r) { return r.event.filtersUsable ? Cell::Of(r.event.addedCu_mm) : Cell{}; }},
       {"field_width_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldWidth_cm); }},
       {"field_height_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldHeight_cm); }},
       {"fsd_cm", [](const std::string&, const R& r) { return Positive(r.beam.fsd_cm); }},

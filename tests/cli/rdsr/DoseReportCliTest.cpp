@@ -77,6 +77,10 @@ class DoseReportCli : public ::testing::Test {
     FixtureReport partly = report;
     partly.events[1].kvp = Num{"0", "kV"};
     ASSERT_EQ(WriteDoseReport(partly, m_folder / "partly.dcm"), "");
+    FixtureReport molybdenum = report;
+    molybdenum.events[1].filters.push_back(
+        {molybdenum.events[1].filters.at(0).type, Molybdenum(), Num{"0.03", "mm"}, Num{"0.03", "mm"}});
+    ASSERT_EQ(WriteDoseReport(molybdenum, m_folder / "molybdenum.dcm"), "");
     std::ofstream(m_folder / "notes.txt") << "not a dose report\n";
   }
   std::string Path(const char* name) const { return (m_folder / name).string(); }
@@ -129,6 +133,19 @@ TEST_F(DoseReportCli, AnEventThatCannotBeComputedKeepsItsRowAndTheStatusIsOne) {
   EXPECT_EQ(run.rows[2][Column(run, "central_bsf")], "");
   EXPECT_EQ(run.rows[2][Column(run, "entrance_skin_dose_gy")], "");
   EXPECT_NE(run.err.find("1 of 2 events not computed"), std::string::npos) << run.err;
+}
+
+TEST_F(DoseReportCli, AFiltrationThatCannotBeUsedShowsNoFilterNumbers) {
+  // The copper filter alone is known; a number in al_mm or cu_mm would read as the event's whole
+  // filtration.
+  const ModeRun run = RunMode({"--rdsr", Path("molybdenum.dcm")});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.rows.size(), 3u);
+  EXPECT_NE(run.rows[1][Column(run, "cu_mm")], "");
+  EXPECT_EQ(run.rows[2][Column(run, "al_mm")], "");
+  EXPECT_EQ(run.rows[2][Column(run, "cu_mm")], "");
+  EXPECT_NE(run.rows[2][Column(run, "flags")].find("filter_material_unknown"), std::string::npos);
+  EXPECT_NE(run.rows[2][Column(run, "error")], "");
 }
 
 TEST_F(DoseReportCli, AFileThatIsNoDoseReportGives65AndTheOthersStillRun) {
