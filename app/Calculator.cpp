@@ -4,20 +4,21 @@
 #include <filesystem>
 #include <vector>
 
+#include "BeamCalculation.h"
 #include "NumberText.h"
 
 namespace dbsf {
 
 const std::array<BoxInfo, 8>& Boxes() {
   static const std::array<BoxInfo, 8> boxes = {{
-      {Box::Text1, "Text1", "angle", "12", 12, 1, &CalculationSettings::TargetAngle},
-      {Box::Text2, "Text2", "inherent_al", "2.5", 0.25, 0.1, &CalculationSettings::InherentAl},
-      {Box::Text3, "Text3", "added_al", "1.0", 0.1, 0.1, &CalculationSettings::AddedAl},
-      {Box::Text4, "Text4", "added_cu", "0", 0, 0.1, &CalculationSettings::AddedCu},
-      {Box::Text5, "Text5", "kv", "75", 75, 1, &CalculationSettings::TubeVoltage},
-      {Box::Text8, "Text8", "fid", "100", 100, 1, &CalculationSettings::FocusReceptorDistance},
-      {Box::Text9, "Text9", "fsd", "80", 80, 1, &CalculationSettings::FocusSurfaceDistance},
-      {Box::Text23, "Text23", "thickness", "20", 20, 1, &CalculationSettings::SubjectThickness},
+      {Box::Text1, "Text1", "angle", "12", 12, 1, &CalculationSettings::TargetAngle, "TargetAngle"},
+      {Box::Text2, "Text2", "inherent_al", "2.5", 0.25, 0.1, &CalculationSettings::InherentAl, "InherentAl"},
+      {Box::Text3, "Text3", "added_al", "1.0", 0.1, 0.1, &CalculationSettings::AddedAl, "AddedAl"},
+      {Box::Text4, "Text4", "added_cu", "0", 0, 0.1, &CalculationSettings::AddedCu, "AddedCu"},
+      {Box::Text5, "Text5", "kv", "75", 75, 1, &CalculationSettings::TubeVoltage, "TubeVoltage"},
+      {Box::Text8, "Text8", "fid", "100", 100, 1, &CalculationSettings::FocusReceptorDistance, "FocusReceptorDistance"},
+      {Box::Text9, "Text9", "fsd", "80", 80, 1, &CalculationSettings::FocusSurfaceDistance, "FocusSurfaceDistance"},
+      {Box::Text23, "Text23", "thickness", "20", 20, 1, &CalculationSettings::SubjectThickness, "SubjectThickness"},
   }};
   return boxes;
 }
@@ -53,78 +54,25 @@ void Calculator::CommitBox(Box box, std::string_view text) {
   m_settings.*InfoOf(box).field = CommittedValue(box, text);
 }
 
-namespace {
-
-Outcome Refuse(Refusal refusal, std::optional<Box> box, std::string message) {
-  return Outcome{refusal, box, std::move(message)};
+Beam Calculator::BeamFor(FieldOption selected) const {
+  Beam beam;
+  beam.settings = m_settings;
+  beam.field = Field::Square(FullSideOf(selected));
+  return beam;
 }
-
-// The limits of the model, checked on the committed settings before anything is computed.
-Outcome CheckSettings(const CalculationSettings& s) {
-  for (const BoxInfo& info : Boxes()) {
-    if (!std::isfinite(s.*info.field)) {
-      return Refuse(Refusal::NonFiniteInput, info.box,
-                    std::string("the value of ") + info.cliName + " is not a finite number");
-    }
-  }
-  if (s.TubeVoltage > 150) {
-    return Refuse(Refusal::TubeVoltageTooHigh, Box::Text5,
-                  "the tube voltage is above 150 kV, beyond the energy range of the data tables");
-  }
-  const double cot = TargetCotangent(s.TargetAngle);
-  if (!std::isfinite(cot)) {
-    return Refuse(Refusal::TargetAngleUnusable, Box::Text1,
-                  "the target angle gives no anode path (1 / tan of the angle is not finite); use an angle "
-                  "above 0 degrees");
-  }
-  return {};
-}
-
-}  // namespace
 
 Outcome Calculator::Calculate(FieldOption selected) {
   m_fieldSize = FullSideOf(selected);
   m_halfFieldMm = 5 * *m_fieldSize;
 
-  const CalculationSettings& s = m_settings;
-  if (s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
-    return Refuse(Refusal::Implausible, Box::Text23,
-                  "the subject thickness is larger than the focus-receptor distance minus the "
-                  "focus-surface distance (FID - FSD)");
+  BeamCalculation calculation;
+  if (Outcome outcome = CalculateBeam(BeamFor(selected), m_tables, nullptr, calculation); !outcome.ok()) {
+    return outcome;
   }
-  if (Outcome limits = CheckSettings(s); !limits.ok()) return limits;
-
-  BinArray spectrum{};
-  const double total = ComputeSpectrum(s, m_tables, spectrum);
-  if (std::isinf(total) || std::isnan(total)) {
-    // Only a negative filter or target path can do this: the attenuation factor becomes a gain.
-    return Refuse(Refusal::NoSpectrum, s.AddedCu < 0 ? Box::Text4 : Box::Text3,
-                  "the settings give an infinite X-ray spectrum (a negative filter thickness or target "
-                  "angle turns attenuation into a gain beyond any number)");
-  }
-  if (!(total > 0)) {
-    return Refuse(Refusal::NoSpectrum, Box::Text5,
-                  "the settings give no X-ray spectrum (no photons above 0.5 keV; the tube voltage must "
-                  "be above about 1 kV, and the filters must let photons through)");
-  }
-  double fieldSize = *m_fieldSize;
-  CentralBsfResult central;
-  ComputeCentralBsf(s, fieldSize, m_tables, spectrum, central);
-  if (!(central.DoseWeightTotal > 0) || !std::isfinite(central.DoseWeightTotal)) {
-    return Refuse(Refusal::NoSkinDose, std::nullopt,
-                  "the spectrum carries no skin dose (the skin energy-absorption coefficients are 0 "
-                  "where the spectrum is)");
-  }
-  if (!std::isfinite(central.CentralBsf)) {
-    return Refuse(Refusal::NonFiniteResult, Box::Text9,
-                  "the beam-centre BSF is not a finite number for these settings (check the "
-                  "focus-surface distance)");
-  }
-
-  m_spectrum = spectrum;
-  m_central = central;
-  m_fieldSize = fieldSize;
-  m_centralBsfText = FormatFixed(central.CentralBsf, 3);
+  m_spectrum = calculation.Spectrum;
+  m_central = calculation.Central;
+  m_fieldSize = HalfSideOf(selected);  // the beam-centre computation leaves the half side
+  m_centralBsfText = calculation.CentralBsfText;
   m_hasResult = true;
   m_distributionReady = 0;
   return {};
@@ -132,35 +80,22 @@ Outcome Calculator::Calculate(FieldOption selected) {
 
 Outcome Calculator::ComputeDistribution(FieldOption selected, const DistributionProgress& progress) {
   if (!m_hasResult) {
-    return Refuse(Refusal::NoCalculation, std::nullopt, "no calculation has run yet");
+    return Outcome{Refusal::NoCalculation, std::nullopt, "", "no calculation has run yet"};
   }
-  DistributionInputs inputs;
-  inputs.HalfSide_cm = HalfSideOf(selected);
-  inputs.TubeVoltage = m_settings.TubeVoltage;
-  inputs.DoseWeight = m_central.DoseWeight;
-  inputs.TopGridIndex = m_central.TopGridIndex;
-
-  // The bins the map averages are those of the tube voltage committed now; they must still hold
-  // some skin dose of the last calculation.
-  GridArray ones{};
-  ones.fill(1);
-  const double weightInRange = DoseWeightedAverage(ones, inputs.DoseWeight, inputs.TubeVoltage, m_tables.GridEnergy);
-  if (!(weightInRange > 0) || !std::isfinite(inputs.TubeVoltage)) {
-    return Refuse(Refusal::NoSpectrum, Box::Text5,
-                  "the tube voltage now in its box leaves no bin of the last calculation's spectrum");
-  }
-
+  // The map's field and bins are those selected and committed now, the dose weights the last
+  // calculation's.
+  BeamCalculation calculation;
+  calculation.beam = BeamFor(selected);
+  calculation.BinVoltage = m_settings.TubeVoltage;
+  calculation.Spectrum = m_spectrum;
+  calculation.Central = m_central;
   auto map = std::make_unique<RelBsfMapArray>();
-  ComputeBsfDistribution(inputs, m_tables, *map, progress);
-  for (const auto& row : *map) {
-    for (double v : row) {
-      if (!std::isfinite(v)) {
-        return Refuse(Refusal::NonFiniteResult, std::nullopt, "the BSF distribution is not finite");
-      }
-    }
+  if (Outcome outcome = ComputeBeamDistribution(calculation, m_tables, *map, progress); !outcome.ok()) {
+    return outcome;
   }
   m_map = std::move(map);
-  m_fieldSize = inputs.HalfSide_cm;
+  m_fieldSize = HalfSideOf(selected);
+  m_distributionReady = 1;
   return {};
 }
 
@@ -175,6 +110,13 @@ std::string JapaneseMessage(const Outcome& outcome) {
     case Refusal::NoSkinDose: return "  この条件では皮膚線量が得られません（データファイルを確認してください）  ";
     case Refusal::NonFiniteResult: return "  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  ";
     case Refusal::NoCalculation: return "  先に「この条件で計算する」を押してください  ";
+    case Refusal::FieldOutOfRange: return "  照射野の辺は 1 cm から 40 cm にしてください  ";
+    case Refusal::MonoEnergyOutOfRange: return "  単一エネルギーは 1 keV から 150 keV にしてください  ";
+    case Refusal::AirKermaUnusable: return "  空気カーマは 0 以上の有限の数値にしてください  ";
+    case Refusal::Hvl1Unusable: return "  この半価層に合う付加フィルタが見つかりません  ";
+    case Refusal::NoAirCoefficients: return "  空気の質量エネルギー吸収係数のデータファイルがありません  ";
+    case Refusal::NoDistribution: return "  この照射野の BSF 分布は計算できません  ";
+    case Refusal::Cancelled: return "";
   }
   return "";
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "DataTables.h"
+#include "FieldBsf.h"
 #include "Physics.h"
 
 namespace dbsf {
@@ -30,6 +31,7 @@ struct BoxInfo {
   double defaultValue;        // the default setting, the constant itself (not read back from the text)
   double factor;              // 0.1 for the three filter boxes (mm typed, cm stored), else 1
   double CalculationSettings::*field;
+  const char* settingName;    // the field's name in CalculationSettings, e.g. "TubeVoltage"
 };
 
 // Text1, Text2, Text3, Text4, Text5, Text8, Text9, Text23.
@@ -45,6 +47,8 @@ std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm);
 // The box text committed to its field: the box-number rule, then x 0.1 for the filter boxes.
 double CommittedValue(Box box, std::string_view text);
 
+struct Beam;
+
 // Why a calculation or distribution did not run.
 enum class Refusal {
   None,
@@ -56,11 +60,19 @@ enum class Refusal {
   NoSkinDose,             // the skin-dose weights have no positive, finite total
   NonFiniteResult,        // a result came out infinite or not a number
   NoCalculation,          // a distribution was asked for before any calculation
+  FieldOutOfRange,        // a field side or diameter outside 1 to 40 cm
+  MonoEnergyOutOfRange,   // a monoenergetic energy outside 1 to 150 keV
+  AirKermaUnusable,       // an air kerma that is negative or not finite
+  Hvl1Unusable,           // a measured HVL1 that is not finite, or that no added aluminium reaches
+  NoAirCoefficients,      // a figure needs MuEn-Air.dat and the data folder has none
+  NoDistribution,         // the field has no distribution (a circle)
+  Cancelled,              // the progress hook stopped the distribution
 };
 
 struct Outcome {
   Refusal refusal = Refusal::None;
   std::optional<Box> box;  // the box to correct, where one is to blame
+  std::string input;       // else the input to correct by its CLI name ("field", "hvl1", ...), if any
   std::string message;     // English, for the CLI and logs
   bool ok() const { return refusal == Refusal::None; }
 };
@@ -88,14 +100,16 @@ class Calculator {
   // HalfFieldMm keep the new values, as after the plausibility warning).
   Outcome Calculate(FieldOption selected);
 
-  // The distribution for the option selected now, with the tube voltage committed now and the
-  // dose weights of the last calculation. On success RelBsfMap and FieldSize are replaced; the
-  // caller sets DistributionReady. Uses the fast distribution.
+  // The distribution command's computation for the option selected now, with the tube voltage
+  // committed now and the dose weights of the last calculation. On success RelBsfMap and FieldSize
+  // are replaced and DistributionReady = 1; a refusal or a stop by the progress hook
+  // (Refusal::Cancelled) changes nothing. Uses the fast distribution.
   Outcome ComputeDistribution(FieldOption selected, const DistributionProgress& progress = {});
 
   const DataTables& Tables() const { return m_tables; }
   const CalculationSettings& Settings() const { return m_settings; }
-  CalculationSettings& MutableSettings() { return m_settings; }
+  // The beam the committed settings and a field-size option describe.
+  Beam BeamFor(FieldOption selected) const;
   std::optional<double> FieldSize() const { return m_fieldSize; }
   std::optional<double> HalfFieldMm() const { return m_halfFieldMm; }
   std::int16_t DistributionReady() const { return m_distributionReady; }

@@ -42,7 +42,7 @@ DistributionInputs Inputs(double fullSide_cm, double kV) {
   return in;
 }
 
-using DistributionFunction = void (*)(const DistributionInputs&, const DataTables&, RelBsfMapArray&,
+using DistributionFunction = bool (*)(const DistributionInputs&, const DataTables&, RelBsfMapArray&,
                                       const DistributionProgress&);
 
 // range(0): full side in cm; range(1): kV.

@@ -8,21 +8,44 @@
 #include <sstream>
 
 #include "AirCoefficients.h"
-#include "BeamQuality.h"
+#include "BeamCalculation.h"
 #include "CliOutput.h"
+#include "CliSession.h"
 #include "NumberText.h"
 
 namespace dbsf::cli {
 namespace {
 
-constexpr const char* kProgram = "dbsf-cli";
+std::string Short(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
-// What every case reads: the data tables and, if the folder has them, the air coefficients.
-struct Session {
-  std::string dataDirectory;
-  DataTables tables{};
-  std::optional<AirCoefficients> air;
-};
+const char* WaveformName(std::int16_t code) {
+  switch (code) {
+    case 1: return "constant potential / inverter";
+    case 2: return "three-phase 12-peak";
+    case 3: return "single-phase full-wave";
+    default: return "unknown waveform";
+  }
+}
+
+std::string FieldDescription(const Field& field) {
+  if (field.IsCircle()) return "circular field " + Short(field.width_cm) + " cm in diameter";
+  return "field " + Short(field.width_cm) + " x " + Short(field.height_cm) + " cm";
+}
+
+std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
+
+std::string OptionName(std::string name) {
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+}  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
   session.dataDirectory = FindDataDirectory(options.dataDirectory, programPath);
@@ -37,141 +60,26 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
   return kExitDone;
 }
 
-std::int16_t WaveformOf(const CaseInputs& inputs, const CaseInputs* fallback) {
-  if (inputs.waveform) return *inputs.waveform;
-  if (fallback && fallback->waveform) return *fallback->waveform;
-  return 1;
-}
-
-FieldOption FieldOf(const CaseInputs& inputs, const CaseInputs* fallback) {
-  if (inputs.field) return *inputs.field;
-  if (fallback && fallback->field) return *fallback->field;
-  return FieldOption::Option6;  // "30 x 30 cm", selected at start-up
-}
-
-std::string RefusalText(const Outcome& outcome) {
+// The refusal's message with the option to correct.
+std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
+  if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
   if (outcome.box) {
-    std::string option = InfoOf(*outcome.box).cliName;
-    for (char& c : option) {
-      if (c == '_') c = '-';
-    }
-    text += " (--" + option + ")";
+    text += " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
+  } else if (!outcome.input.empty()) {
+    text += " (--" + OptionName(outcome.input) + ")";
   }
   return text;
 }
 
-std::optional<BeamQuality> QualityOf(const Session& session, const Calculator& calculator) {
-  if (!session.air) return std::nullopt;
-  return ComputeBeamQuality(calculator.Spectrum(), calculator.Settings().TubeVoltage, session.tables,
-                            session.air->MuEnAir);
-}
-
-std::string Short(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-// How one case ended: the refusal, or a calculation that ran; with --hvl1 also the target as the
-// box rule read it and the added aluminium the search found.
-struct CaseResult {
-  std::string error;  // empty: the calculation ran and its results are in the calculator
-  std::optional<double> hvl1Target_mm;
-  std::optional<double> foundAddedAl_cm;
-  bool ok() const { return error.empty(); }
-};
-
-// The HVL1 the spectrum model gives for `settings` with `addedAl_cm` of added aluminium.
-std::optional<double> ModelledHvl1_mm(const Session& session, CalculationSettings settings, double addedAl_cm) {
-  settings.AddedAl = addedAl_cm;
-  BinArray spectrum{};
-  const double total = ComputeSpectrum(settings, session.tables, spectrum);
-  if (!(total > 0) || !std::isfinite(total)) return std::nullopt;
-  const auto quality = ComputeBeamQuality(spectrum, settings.TubeVoltage, session.tables, session.air->MuEnAir);
-  if (!quality) return std::nullopt;
-  return quality->Hvl1_mmAl;
-}
-
-// The calculation command as the window runs it: defaults, the given boxes committed as typed,
-// the waveform option, then the calculation with the selected field-size option. With an HVL1
-// target the added-aluminium box is not committed: the filter comes from the search over the
-// committed settings instead. A search that fails refuses the case; it never falls back to the
-// box's filter.
-CaseResult RunCase(Calculator& calculator, const Session& session, const CaseInputs& inputs,
-                   const CaseInputs* fallback) {
+CaseResult RunCase(const Session& session, const Beam& beam) {
   CaseResult result;
-  const std::optional<std::string> hvl1Text = Hvl1TextOf(inputs, fallback);
-  const std::size_t addedAl = *BoxIndexByName("added_al");
-  calculator.SetDefaultSettings();
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (hvl1Text && i == addedAl) continue;
-    if (inputs.boxTexts[i] || (fallback && fallback->boxTexts[i])) {
-      calculator.CommitBox(boxes[i].box, BoxText(inputs, i, fallback));
-    }
-  }
-  calculator.SetRectification(WaveformOf(inputs, fallback));
-  const FieldOption field = FieldOf(inputs, fallback);
-  const auto refused = [&](const Outcome& outcome) {
-    Outcome shown = outcome;
-    if (hvl1Text && shown.box == Boxes()[addedAl].box) shown.box.reset();  // no such box was given
-    result.error = RefusalText(shown);
-  };
-  if (!hvl1Text) {
-    if (const Outcome outcome = calculator.Calculate(field); !outcome.ok()) refused(outcome);
-    return result;
-  }
-
-  if (!session.air) {
-    result.error = std::string("the HVL1 search needs the air coefficients, and the data folder \"") +
-                   (session.dataDirectory.empty() ? "." : session.dataDirectory) + "\" has no " +
-                   kAirCoefficientFileName + " (--hvl1)";
-    return result;
-  }
-  const double target = ReadBoxNumber(*hvl1Text);
-  if (!std::isfinite(target)) {
-    result.error = "the value of hvl1 is not a finite number (--hvl1)";
-    return result;
-  }
-  result.hvl1Target_mm = target;
-  // The limits of the model and the plausibility check first, on the unfiltered beam: a setting
-  // the calculator refuses is reported as itself, not as an HVL1 out of reach.
-  calculator.MutableSettings().AddedAl = 0;
-  if (const Outcome outcome = calculator.Calculate(field); !outcome.ok()) {
-    refused(outcome);
-    return result;
-  }
-  const CalculationSettings committed = calculator.Settings();
-  const auto found = FindAddedAlForHvl1_cm(committed, session.tables, session.air->MuEnAir, target);
-  if (!found) {
-    const auto lowest = ModelledHvl1_mm(session, committed, 0);
-    const auto highest = ModelledHvl1_mm(session, committed, kMaxAddedAlForHvl1_cm);
-    const std::string most = Short(10 * kMaxAddedAlForHvl1_cm);
-    if (lowest && highest) {
-      result.error = "no added aluminium from 0 to " + most + " mm gives an HVL1 of " + Short(target) +
-                     " mm Al: with these settings the modelled HVL1 reaches from " + Short(*lowest) +
-                     " mm Al (0 mm added) to " + Short(*highest) + " mm Al (" + most + " mm added) (--hvl1)";
-    } else {
-      result.error = "the modelled spectrum has no HVL1 for these settings, so no added aluminium can be "
-                     "found for it (--hvl1)";
-    }
-    return result;
-  }
-  result.foundAddedAl_cm = *found;
-  calculator.MutableSettings().AddedAl = *found;
-  if (const Outcome outcome = calculator.Calculate(field); !outcome.ok()) refused(outcome);
+  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report);
+  if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
 
-const char* WaveformName(std::int16_t code) {
-  switch (code) {
-    case 1: return "constant potential / inverter";
-    case 2: return "three-phase 12-peak";
-    case 3: return "single-phase full-wave";
-    default: return "unknown waveform";
-  }
-}
+namespace {
 
 // Writes one output file; false (with the message on err) when it cannot be written.
 template <class Write>
@@ -190,122 +98,152 @@ bool WriteFile(const std::string& path, std::ostream& err, Write write) {
   return true;
 }
 
-void PrintText(std::ostream& out, const Calculator& calculator, FieldOption field, const CaseResult& result,
-               const std::optional<BeamQuality>& quality) {
-  const CalculationSettings& s = calculator.Settings();
-  const int side = static_cast<int>(FullSideOf(field));
-  out << "BSF at the beam centre: " << calculator.CentralBsfText() << "\n";
-  out << "  " << Short(s.TubeVoltage) << " kV, target " << Short(s.TargetAngle) << " deg, filters "
-      << Short(10 * s.InherentAl) << " mm Al inherent + " << Short(10 * s.AddedAl) << " mm Al + "
-      << Short(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
-  out << "  field " << side << " x " << side << " cm at FSD " << Short(s.FocusSurfaceDistance) << " cm\n";
-  if (result.foundAddedAl_cm) {
-    out << "  added Al for HVL1 " << Short(*result.hvl1Target_mm) << " mm: "
-        << FormatFixed(10 * *result.foundAddedAl_cm, 3) << " mm\n";
+}  // namespace
+
+void PrintText(std::ostream& out, const BeamReport& report) {
+  const BeamCalculation& c = report.calculation;
+  const CalculationSettings& s = c.beam.settings;
+  out << "BSF at the beam centre: " << c.CentralBsfText << "\n";
+  if (c.beam.monoEnergy_keV) {
+    out << "  monoenergetic beam of " << Short(*c.beam.monoEnergy_keV) << " keV\n";
+  } else {
+    out << "  " << Short(s.TubeVoltage) << " kV, target " << Short(s.TargetAngle) << " deg, filters "
+        << Short(10 * s.InherentAl) << " mm Al inherent + " << Short(10 * s.AddedAl) << " mm Al + "
+        << Short(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
   }
-  if (quality) {
-    out << "  HVL1 " << FormatFixed(quality->Hvl1_mmAl, 3) << " mm Al\n";
-    out << "  HVL2 " << FormatFixed(quality->Hvl2_mmAl, 3) << " mm Al\n";
-    out << "  mean energy " << FormatFixed(quality->MeanEnergy_keV, 2) << " keV\n";
+  out << "  " << FieldDescription(c.beam.field) << " at FSD " << Short(s.FocusSurfaceDistance) << " cm\n";
+  if (c.FoundAddedAl_cm) {
+    out << "  added Al for HVL1 " << Short(*c.beam.hvl1Target_mmAl) << " mm: " << FormatFixed(10 * *c.FoundAddedAl_cm, 3)
+        << " mm\n";
+  }
+  if (report.quality) {
+    out << "  HVL1 " << FormatFixed(report.quality->Hvl1_mmAl, 3) << " mm Al\n";
+    out << "  HVL2 " << FormatFixed(report.quality->Hvl2_mmAl, 3) << " mm Al\n";
+    out << "  mean energy " << FormatFixed(report.quality->MeanEnergy_keV, 2) << " keV\n";
+  }
+  const SkinDose& skin = report.skinDose;
+  if (skin.SkinAirMuEnRatio) {
+    out << "  (mu_en/rho) skin/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << "\n";
+    if (skin.EntranceSkinDose_mGy) {
+      out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
+          << Short(*c.beam.airKerma_mGy) << " mGy)\n";
+    }
+  } else {
+    out << "  no skin dose: " << skin.absentBecause << "\n";
   }
 }
 
-void PrintJson(std::ostream& out, const Session& session, const Calculator& calculator, const CaseInputs& inputs,
-               FieldOption field, const CaseResult& result, const std::optional<BeamQuality>& quality) {
-  const CalculationSettings& s = calculator.Settings();
-  const CentralBsfResult& c = calculator.Central();
+void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
+               bool distributionReady) {
+  const BeamCalculation& calc = report.calculation;
+  const Beam& beam = calc.beam;
+  const CalculationSettings& s = beam.settings;
+  const CentralBsfResult& c = calc.Central;
+  const Field& field = beam.field;
+  const std::optional<FieldOption> option = FieldOptionOf(field);
+  const std::optional<double> halfSide = field.IsSquare() ? std::optional(0.5 * field.width_cm) : std::nullopt;
   std::ostringstream j;
   j << "{\n";
   j << "  \"central_bsf\": " << JsonNumber(c.CentralBsf) << ",\n";
-  j << "  \"central_bsf_text\": " << JsonString(calculator.CentralBsfText()) << ",\n";
+  j << "  \"central_bsf_text\": " << JsonString(calc.CentralBsfText) << ",\n";
   j << "  \"top_grid_index\": " << c.TopGridIndex << ",\n";
-  j << "  \"field_size_cm\": " << JsonNumber(calculator.FieldSize().value_or(0)) << ",\n";
-  j << "  \"half_field_mm\": " << JsonNumber(calculator.HalfFieldMm().value_or(0)) << ",\n";
-  j << "  \"distribution_ready\": " << calculator.DistributionReady() << ",\n";
+  j << "  \"field_size_cm\": " << NumberOrNull(halfSide) << ",\n";
+  j << "  \"half_field_mm\": " << NumberOrNull(halfSide ? std::optional(10 * *halfSide) : std::nullopt) << ",\n";
+  j << "  \"field_shape\": " << JsonString(field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle")
+    << ",\n";
+  j << "  \"field_width_cm\": " << JsonNumber(field.width_cm) << ",\n";
+  j << "  \"field_height_cm\": " << JsonNumber(field.height_cm) << ",\n";
+  j << "  \"field_diameter_cm\": " << NumberOrNull(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt)
+    << ",\n";
+  j << "  \"distribution_ready\": " << (distributionReady ? 1 : 0) << ",\n";
   j << "  \"settings\": {";
   const auto& boxes = Boxes();
-  const char* fieldNames[8] = {"TargetAngle", "InherentAl", "AddedAl", "AddedCu",
-                               "TubeVoltage", "FocusReceptorDistance", "FocusSurfaceDistance", "SubjectThickness"};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    j << (i ? ", " : "") << JsonString(fieldNames[i]) << ": " << JsonNumber(s.*boxes[i].field);
+    j << (i ? ", " : "") << JsonString(boxes[i].settingName) << ": " << JsonNumber(s.*boxes[i].field);
   }
-  j << ", \"Rectification\": " << s.Rectification << ", \"FieldOption\": " << static_cast<int>(field) << "},\n";
+  j << ", \"Rectification\": " << s.Rectification << ", \"FieldOption\": "
+    << (option ? std::to_string(static_cast<int>(*option)) : "null") << "},\n";
   j << "  \"inputs\": {";
-  const std::optional<std::string> hvl1Text = Hvl1TextOf(inputs);
+  const auto shown = UsedBoxTexts(inputs);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const bool searched = hvl1Text && i == *BoxIndexByName("added_al");  // the box was not used
-    j << JsonString(boxes[i].cliName) << ": " << (searched ? "null" : JsonString(BoxText(inputs, i))) << ", ";
+    j << JsonString(boxes[i].cliName) << ": " << (shown[i] ? JsonString(*shown[i]) : "null") << ", ";
   }
-  j << "\"hvl1\": " << (hvl1Text ? JsonString(*hvl1Text) : "null") << ", ";
-  j << "\"waveform\": " << s.Rectification << ", \"field\": " << static_cast<int>(field) << "},\n";
-  j << "  \"data_directory\": " << JsonString(session.dataDirectory.empty() ? "." : session.dataDirectory) << ",\n";
+  const auto textOrNull = [](const std::optional<std::string>& t) { return t ? JsonString(*t) : std::string("null"); };
+  j << "\"hvl1\": " << textOrNull(inputs.hvl1) << ", ";
+  j << "\"waveform\": " << s.Rectification << ", \"field\": "
+    << (field.IsCircle() ? "null" : field.IsSquare() ? JsonNumber(field.width_cm) : JsonString(FieldText(field)))
+    << ", \"circle\": " << (field.IsCircle() ? JsonNumber(field.width_cm) : "null")
+    << ", \"mono_kev\": " << textOrNull(inputs.monoKev) << ", \"air_kerma\": " << textOrNull(inputs.airKerma)
+    << "},\n";
+  j << "  \"data_directory\": " << JsonString(session.DirectoryName()) << ",\n";
+  const std::optional<BeamQuality>& quality = report.quality;
   j << "  \"beam_quality\": ";
   if (quality) {
     j << "{\"hvl1_mm_al\": " << JsonNumber(quality->Hvl1_mmAl) << ", \"hvl2_mm_al\": " << JsonNumber(quality->Hvl2_mmAl)
-      << ", \"mean_energy_keV\": " << JsonNumber(quality->MeanEnergy_keV) << "},\n";
+      << ", \"mean_energy_kev\": " << JsonNumber(quality->MeanEnergy_keV) << "},\n";
   } else {
     j << "null,\n";
   }
-  const auto numberOrNull = [](const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; };
-  j << "  \"hvl1_mm_al\": " << numberOrNull(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt) << ",\n";
-  j << "  \"hvl2_mm_al\": " << numberOrNull(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt) << ",\n";
-  j << "  \"mean_energy_kev\": " << numberOrNull(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt)
+  j << "  \"hvl1_mm_al\": " << NumberOrNull(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt) << ",\n";
+  j << "  \"hvl2_mm_al\": " << NumberOrNull(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt) << ",\n";
+  j << "  \"mean_energy_kev\": " << NumberOrNull(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt)
     << ",\n";
-  j << "  \"hvl1_target_mm_al\": " << numberOrNull(result.hvl1Target_mm) << ",\n";
+  j << "  \"hvl1_target_mm_al\": " << NumberOrNull(beam.hvl1Target_mmAl) << ",\n";
   j << "  \"added_al_mm_for_hvl1\": "
-    << numberOrNull(result.foundAddedAl_cm ? std::optional(10 * *result.foundAddedAl_cm) : std::nullopt) << ",\n";
+    << NumberOrNull(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt) << ",\n";
+  j << "  \"mono_kev\": " << NumberOrNull(beam.monoEnergy_keV) << ",\n";
+  j << "  \"air_kerma_mgy\": " << NumberOrNull(beam.airKerma_mGy) << ",\n";
+  j << "  \"skin_air_muen_ratio\": " << NumberOrNull(report.skinDose.SkinAirMuEnRatio) << ",\n";
+  j << "  \"entrance_skin_dose_mgy\": " << NumberOrNull(report.skinDose.EntranceSkinDose_mGy) << ",\n";
+  j << "  \"skin_dose_absent_because\": "
+    << (report.skinDose.absentBecause.empty() ? "null" : JsonString(report.skinDose.absentBecause)) << ",\n";
   j << "  \"dose_weight_total\": " << JsonNumber(c.DoseWeightTotal) << ",\n";
   j << "  \"central_bsf_at_grid\": " << JsonArray(c.CentralBsfAtGrid) << ",\n";
-  j << "  \"spectrum\": " << JsonArray(calculator.Spectrum()) << ",\n";
+  j << "  \"spectrum\": " << JsonArray(calc.Spectrum) << ",\n";
   j << "  \"dose_weight\": " << JsonArray(c.DoseWeight) << "\n";
   j << "}\n";
   out << j.str();
 }
 
+namespace {
+
 int RunSingle(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
 
-  Calculator calculator(session.tables);
-  const CaseResult result = RunCase(calculator, session, options.inputs, nullptr);
+  const BeamResolution resolved = ResolveBeam(options.inputs);  // readable: the parser checked it
+  const CaseResult result = RunCase(session, resolved.beam);
   if (!result.ok()) {
     err << kProgram << ": input refused: " << result.error << "\n";
     return kExitRefused;
   }
-  const FieldOption field = FieldOf(options.inputs, nullptr);
-  const auto quality = QualityOf(session, calculator);
+  const BeamCalculation& calculation = result.report.calculation;
 
+  bool mapDone = false;
   if (!options.mapFile.empty()) {
-    const Outcome map = calculator.ComputeDistribution(field);
-    if (!map.ok()) {
-      err << kProgram << ": input refused: " << RefusalText(map) << "\n";
+    auto map = std::make_unique<RelBsfMapArray>();
+    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (!outcome.ok()) {
+      err << kProgram << ": input refused: " << RefusalText(outcome, session) << "\n";
       return kExitRefused;
     }
-    calculator.SetDistributionReady(1);
-    if (!WriteFile(options.mapFile, err, [&](std::ostream& f) { WriteMapCsv(f, calculator.RelBsfMap()); })) {
-      return kExitCannotWrite;
-    }
+    mapDone = true;
+    if (!WriteFile(options.mapFile, err, [&](std::ostream& f) { WriteMapCsv(f, *map); })) return kExitCannotWrite;
   }
   if (!options.spectrumFile.empty()) {
-    const auto write = [&](std::ostream& f) { WriteSpectrumCsv(f, calculator.Spectrum(), calculator.Central().DoseWeight); };
+    const auto write = [&](std::ostream& f) { WriteSpectrumCsv(f, calculation.Spectrum, calculation.Central.DoseWeight); };
     if (!WriteFile(options.spectrumFile, err, write)) return kExitCannotWrite;
   }
 
   if (options.json) {
-    PrintJson(out, session, calculator, options.inputs, field, result, quality);
+    PrintJson(out, session, result.report, options.inputs, mapDone);
   } else {
-    PrintText(out, calculator, field, result, quality);
+    PrintText(out, result.report);
   }
   return kExitDone;
 }
 
 // --- batch -------------------------------------------------------------------------------------
-
-enum class Column { Box, Waveform, Field, Hvl1 };
-struct BatchColumn {
-  Column kind;
-  std::size_t box = 0;
-};
 
 std::string Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -314,8 +252,20 @@ std::string Trim(std::string_view text) {
   return std::string(text);
 }
 
+// The input columns of the output, in this order; the header may name them in any order, and hvl1.
 constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",
-                                            "waveform", "field", "fsd",     "fid",      "thickness"};
+                                            "waveform", "field", "fsd",     "fid",      "thickness",
+                                            "circle", "mono_kev", "air_kerma"};
+constexpr const char* kBatchColumnList =
+    "kv, angle, inherent_al, added_al, hvl1, added_cu, waveform, field, circle, fsd, fid, thickness, mono_kev, "
+    "air_kerma";
+
+// Where a column's cell goes in the case's texts.
+std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
+  if (auto box = BoxIndexByName(name)) return &texts.boxTexts[*box];
+  if (auto member = TextOfInput(name)) return &(texts.*member);
+  return nullptr;
+}
 
 int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   std::ifstream file(options.batchFile, std::ios::binary);
@@ -337,26 +287,16 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
     err << kProgram << ": " << where << "1: " << cause << "\n";
     return kExitUsage;
   }
-  std::vector<BatchColumn> columns;
   std::vector<std::string> seen;
   for (const std::string& raw : cells) {
     std::string name = Trim(raw);
     for (char& c : name) {
       if (c == '-') c = '_';
     }
-    BatchColumn column{Column::Box};
-    if (name == "waveform") {
-      column.kind = Column::Waveform;
-    } else if (name == "field") {
-      column.kind = Column::Field;
-    } else if (name == "hvl1") {
-      column.kind = Column::Hvl1;
-    } else if (auto box = BoxIndexByName(name)) {
-      column.box = *box;
-    } else {
-      err << kProgram << ": " << where << "1: unknown column \"" << raw
-          << "\"; the columns are kv, angle, inherent_al, added_al, hvl1, added_cu, waveform, field, fsd, "
-             "fid, thickness\n";
+    BeamTexts probe;
+    if (!TextSlot(probe, name)) {
+      err << kProgram << ": " << where << "1: unknown column \"" << raw << "\"; the columns are " << kBatchColumnList
+          << "\n";
       return kExitUsage;
     }
     for (const std::string& other : seen) {
@@ -366,107 +306,103 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       }
     }
     seen.push_back(name);
-    columns.push_back(column);
   }
 
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
-  Calculator calculator(session.tables);
 
   out << "line";
   for (const char* name : kBatchInputNames) out << ',' << name;
-  out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_keV,hvl1_target,added_al_mm_found,error\n";
+  out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
+         "skin_air_muen_ratio,entrance_skin_dose_mgy,error\n";
 
   int status = kExitDone;
   for (long lineNumber = 2; std::getline(file, line); ++lineNumber) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (Trim(line).empty()) continue;
 
-    CaseInputs inputs;
+    BeamTexts rowTexts;
     std::string error;
     cause.clear();
     if (!SplitCsvLine(line, cells, cause)) {
       error = cause;
-    } else if (cells.size() != columns.size()) {
-      error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(columns.size());
+    } else if (cells.size() != seen.size()) {
+      error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(seen.size());
     } else {
-      for (std::size_t c = 0; c < columns.size() && error.empty(); ++c) {
-        const std::string cell = Trim(cells[c]);
-        if (cell.empty()) continue;  // an empty cell takes the default, like a missing column
-        switch (columns[c].kind) {
-          case Column::Box: inputs.boxTexts[columns[c].box] = cells[c]; break;
-          case Column::Hvl1: inputs.hvl1Text = cells[c]; break;
-          case Column::Waveform:
-            inputs.waveform = ParseWaveform(cell);
-            if (!inputs.waveform) error = "waveform must be 1, 2 or 3, not \"" + cell + "\"";
-            break;
-          case Column::Field:
-            inputs.field = ParseField(cell);
-            if (!inputs.field) error = "field must be 10, 20, 30 or 40, not \"" + cell + "\"";
-            break;
-        }
+      for (std::size_t c = 0; c < seen.size(); ++c) {
+        if (Trim(cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
+        *TextSlot(rowTexts, seen[c]) = cells[c];
       }
     }
-
-    if (error.empty() && inputs.hvl1Text && inputs.boxTexts[*BoxIndexByName("added_al")]) {
-      error = "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both";
+    // A row's own pair of exclusive texts is refused; the layering below lets a row's own text of a
+    // pair replace the command line's.
+    if (error.empty()) {
+      if (const BeamResolution own = ResolveBeam(rowTexts); !own.ok()) error = own.error;
     }
-
+    const BeamTexts texts = LayerTexts(rowTexts, options.inputs);
+    BeamResolution resolved;
+    if (error.empty()) {
+      resolved = ResolveBeam(texts);
+      if (!resolved.ok()) error = resolved.error;
+    }
     const bool inputsValid = error.empty();
-    const std::optional<std::string> hvl1Text = Hvl1TextOf(inputs, &options.inputs);
-    std::optional<BeamQuality> quality;
     CaseResult result;
     if (inputsValid) {
-      result = RunCase(calculator, session, inputs, &options.inputs);
-      if (result.ok()) {
-        quality = QualityOf(session, calculator);
-      } else {
-        error = "input refused: " + result.error;
-      }
+      result = RunCase(session, resolved.beam);
+      if (!result.ok()) error = "input refused: " + result.error;
     }
 
     // The row: the inputs as the case used them (a bad row: its cells as written), then the
     // results or the cause.
     std::ostringstream row;
     row << lineNumber;
-    const bool cellsRead = cause.empty() && cells.size() == columns.size();
+    const bool cellsRead = cause.empty() && cells.size() == seen.size();
     const auto cellOf = [&](std::string_view name) {
       std::string text;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
+      for (std::size_t c = 0; c < seen.size(); ++c) {
         if (seen[c] == name) text = cells[c];
       }
       return text;
     };
+    const auto shown = UsedBoxTexts(texts);
     for (const char* name : kBatchInputNames) {
+      const std::string_view n(name);
       std::string text;
       if (inputsValid) {
-        if (std::string_view(name) == "added_al" && hvl1Text) {
-          text.clear();  // the box was not used: the filter found is in added_al_mm_found
-        } else if (std::string_view(name) == "waveform") {
-          text = std::to_string(WaveformOf(inputs, &options.inputs));
-        } else if (std::string_view(name) == "field") {
-          text = std::to_string(static_cast<int>(FieldOf(inputs, &options.inputs)));
+        const Beam& beam = resolved.beam;
+        if (n == "waveform") {
+          text = std::to_string(beam.settings.Rectification);
+        } else if (n == "field") {
+          if (!beam.field.IsCircle()) text = FieldText(beam.field);
+        } else if (n == "circle") {
+          if (beam.field.IsCircle()) text = FieldText(beam.field);
+        } else if (n == "mono_kev" || n == "air_kerma") {
+          text = (texts.*TextOfInput(n)).value_or("");
         } else {
-          text = BoxText(inputs, *BoxIndexByName(name), &options.inputs);
+          text = shown[*BoxIndexByName(n)].value_or("");  // empty: the box was not used
         }
       } else if (cellsRead) {
-        text = cellOf(name);
+        text = cellOf(n);
       }
       row << ',' << CsvCell(text);
     }
-    const std::string targetText = inputsValid ? hvl1Text.value_or("") : cellsRead ? cellOf("hvl1") : "";
+    const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? cellOf("hvl1") : "";
     if (error.empty()) {
-      row << ',' << FullPrecision(calculator.CentralBsf()) << ',' << calculator.CentralBsfText();
-      if (quality) {
-        row << ',' << FullPrecision(quality->Hvl1_mmAl) << ',' << FullPrecision(quality->Hvl2_mmAl) << ','
-            << FullPrecision(quality->MeanEnergy_keV);
+      const BeamReport& report = result.report;
+      const BeamCalculation& calc = report.calculation;
+      row << ',' << FullPrecision(calc.Central.CentralBsf) << ',' << calc.CentralBsfText;
+      if (report.quality) {
+        row << ',' << FullPrecision(report.quality->Hvl1_mmAl) << ',' << FullPrecision(report.quality->Hvl2_mmAl) << ','
+            << FullPrecision(report.quality->MeanEnergy_keV);
       } else {
         row << ",,,";
       }
+      const auto cell = [](const std::optional<double>& v) { return v ? FullPrecision(*v) : std::string(); };
       row << ',' << CsvCell(targetText) << ','
-          << (result.foundAddedAl_cm ? FullPrecision(10 * *result.foundAddedAl_cm) : "") << ",\n";
+          << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
+          << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ",\n";
     } else {
-      row << ",,,,," << ',' << CsvCell(targetText) << ",," << CsvCell(error) << "\n";
+      row << ",,,,," << ',' << CsvCell(targetText) << ",,,," << CsvCell(error) << "\n";
       err << kProgram << ": " << where << lineNumber << ": " << error << "\n";
       status = kExitRefused;
     }

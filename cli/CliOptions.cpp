@@ -11,52 +11,17 @@ std::string Normalised(std::string_view name) {
   return out;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
-std::optional<std::size_t> BoxIndexByName(std::string_view name) {
-  const std::string wanted = Normalised(name);
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (wanted == boxes[i].cliName) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::int16_t> ParseWaveform(std::string_view text) {
-  const std::string_view v = Trimmed(text);
-  if (v == "1") return std::int16_t{1};
-  if (v == "2") return std::int16_t{2};
-  if (v == "3") return std::int16_t{3};
-  return std::nullopt;
-}
-
-std::optional<FieldOption> ParseField(std::string_view text) {
-  const std::string_view v = Trimmed(text);
-  if (v == "10") return FieldOption::Option4;
-  if (v == "20") return FieldOption::Option5;
-  if (v == "30") return FieldOption::Option6;
-  if (v == "40") return FieldOption::Option7;
-  return std::nullopt;
-}
-
-std::string BoxText(const CaseInputs& inputs, std::size_t index, const CaseInputs* fallback) {
-  if (inputs.boxTexts[index]) return *inputs.boxTexts[index];
-  if (fallback && fallback->boxTexts[index]) return *fallback->boxTexts[index];
-  return Boxes()[index].defaultText;
-}
-
-std::optional<std::string> Hvl1TextOf(const CaseInputs& inputs, const CaseInputs* fallback) {
-  if (inputs.hvl1Text) return inputs.hvl1Text;
-  if (inputs.boxTexts[*BoxIndexByName("added_al")]) return std::nullopt;
-  if (fallback) return fallback->hvl1Text;
-  return std::nullopt;
+std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
+  const std::string n = Normalised(name);
+  if (n == "waveform") return &BeamTexts::waveform;
+  if (n == "field") return &BeamTexts::field;
+  if (n == "circle") return &BeamTexts::circle;
+  if (n == "mono_kev") return &BeamTexts::monoKev;
+  if (n == "air_kerma") return &BeamTexts::airKerma;
+  if (n == "hvl1") return &BeamTexts::hvl1;
+  return nullptr;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -84,8 +49,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     }
 
     const auto box = BoxIndexByName(name);
-    const bool known = box || name == "hvl1" || name == "data" || name == "waveform" || name == "field" || name == "map" ||
-                       name == "spectrum" || name == "batch";
+    const auto text = TextOfInput(name);
+    const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -102,20 +67,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (box) {
       o.inputs.boxTexts[*box] = value;
-    } else if (name == "hvl1") {
-      o.inputs.hvl1Text = value;
-    } else if (name == "waveform") {
-      o.inputs.waveform = ParseWaveform(value);
-      if (!o.inputs.waveform) {
-        result.error = "--waveform must be 1, 2 or 3, not \"" + value + "\"";
-        return result;
-      }
-    } else if (name == "field") {
-      o.inputs.field = ParseField(value);
-      if (!o.inputs.field) {
-        result.error = "--field must be 10, 20, 30 or 40, not \"" + value + "\"";
-        return result;
-      }
+    } else if (text) {
+      o.inputs.*text = value;
     } else {
       if (value.empty()) {
         result.error = "option --" + name + " needs a non-empty value";
@@ -127,8 +80,26 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "batch") o.batchFile = value;
     }
   }
-  if (o.inputs.hvl1Text && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
+  if (o.inputs.hvl1 && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
     result.error = "--hvl1 and --added-al cannot be combined: give the measured HVL1 or the added filter";
+    return result;
+  }
+  if (o.inputs.field && o.inputs.circle) {
+    result.error = "--field and --circle cannot be combined: give a square or rectangular field or a circle";
+    return result;
+  }
+  // Texts that cannot be read at all are usage errors; values out of range are refusals later.
+  if (const BeamResolution resolved = ResolveBeam(o.inputs); !resolved.ok()) {
+    // The message begins with the input's name; the command line spells it as its option.
+    std::string message = resolved.error;
+    if (message.compare(0, resolved.input.size(), resolved.input) == 0) {
+      std::string option = resolved.input;
+      for (char& c : option) {
+        if (c == '_') c = '-';
+      }
+      message.replace(0, resolved.input.size(), option);
+    }
+    result.error = "--" + message;
     return result;
   }
   if (!o.batchFile.empty() && (o.json || !o.mapFile.empty() || !o.spectrumFile.empty())) {
@@ -138,19 +109,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  std::string defaults[8];
-  for (std::size_t i = 0; i < Boxes().size(); ++i) defaults[i] = Boxes()[i].defaultText;
-  const auto d = [&](const char* name) { return defaults[*BoxIndexByName(name)]; };
+  const auto d = [&](const char* name) { return std::string(Boxes()[*BoxIndexByName(name)].defaultText); };
   return std::string(
              "Usage: dbsf-cli [--data DIR] [--kv 75] [--angle 12] [--inherent-al 2.5] [--added-al 1.0]\n"
-             "                [--added-cu 0] [--waveform 1|2|3] [--field 10|20|30|40] [--fsd 80] [--fid 100]\n"
-             "                [--thickness 20] [--hvl1 MM (instead of --added-al)] [--map FILE.csv]\n"
-             "                [--spectrum FILE.csv] [--json]\n"
+             "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
+             "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
+             "                [--mono-kev E] [--air-kerma MGY] [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
              "\n"
-             "Computes the backscatter factor (BSF, on skin dose) at the centre of a square X-ray field from\n"
-             "the tube settings, as the calculator's main window does. Each value is read as the window reads\n"
-             "its box: the longest leading decimal number ('.' as the point), so \"3mm\" is 3 and \"1,5\" is 1.\n"
+             "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
+             "settings, as the calculator's main window does. Each box value is read as the window reads its\n"
+             "box: the longest leading decimal number ('.' as the point), so \"3mm\" is 3 and \"1,5\" is 1.\n"
              "\n"
              "Settings (unit as typed; default in brackets):\n"
              "  --kv V             peak tube voltage, kV [") +
@@ -164,30 +133,40 @@ std::string UsageText() {
          "                     found, reported and used (needs MuEn-Air.dat)\n"
          "  --waveform W       1 constant potential / inverter, 2 three-phase 12-peak,\n"
          "                     3 single-phase full-wave [1]\n"
-         "  --field S          side of the square field at the surface, cm: 10, 20, 30 or 40 [30]\n"
+         "  --field S | WxH    the field at the entrance surface, cm: a square's side (10, 20, 30 and 40\n"
+         "                     are the window's four fields) or width x height, each side 1 to 40 [30]\n"
+         "  --circle D         instead of --field: a circular field of diameter D cm (1 to 40)\n"
          "  --fsd D            focus-surface distance, cm [" +
          d("fsd") + "]\n  --fid D            focus-receptor distance, cm (plausibility check only) [" + d("fid") +
          "]\n  --thickness D      subject thickness, cm (plausibility check only) [" + d("thickness") +
          "]\n"
+         "  --mono-kev E       a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum\n"
+         "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
+         "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF is\n"
+         "                     reported (needs MuEn-Air.dat)\n"
          "\n"
          "Data and output:\n"
          "  --data DIR         folder holding dBSF-SkinDose-SoftPhantom.dat and Att_coeff2020.dat (and,\n"
-         "                     optionally, MuEn-Air.dat for the half-value layers); without it the current\n"
-         "                     folder, then the data shipped with the program\n"
+         "                     optionally, MuEn-Air.dat for the half-value layers and the skin dose);\n"
+         "                     without it the current folder, then the data shipped with the program\n"
          "  --map FILE.csv     also compute the BSF distribution over the field: 201 lines of 201 values,\n"
-         "                     line i = x in mm, column j = y in mm, percent of the field centre\n"
+         "                     line i = x in mm, column j = y in mm, percent of the field centre (square\n"
+         "                     and rectangular fields)\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
-         "                     (the half-value layers and the mean energy are null without MuEn-Air.dat)\n"
+         "                     (the half-value layers, the mean energy and the skin dose are null\n"
+         "                     without MuEn-Air.dat)\n"
          "  --batch CASES.csv  one case per row; the header names any of kv, angle, inherent_al, added_al,\n"
-         "                     hvl1, added_cu, waveform, field, fsd, fid, thickness; empty cells and\n"
-         "                     missing columns take the settings given on the command line, else the\n"
-         "                     defaults (a row's own hvl1 or added_al replaces either from the command\n"
-         "                     line; a row with both is refused). Writes a CSV to stdout: line, the\n"
-         "                     inputs, central_bsf (full precision), central_bsf_text, hvl1_mm_al,\n"
-         "                     hvl2_mm_al, mean_energy_keV (empty without MuEn-Air.dat), hvl1_target,\n"
-         "                     added_al_mm_found (empty without hvl1; added_al is then empty) and\n"
-         "                     error (empty for a good row).\n"
+         "                     hvl1, added_cu, waveform, field, circle, fsd, fid, thickness, mono_kev,\n"
+         "                     air_kerma; empty cells and missing columns take the settings given on the\n"
+         "                     command line, else the defaults (a row's own hvl1 or added_al replaces\n"
+         "                     either from the command line, its own field or circle either; a row with\n"
+         "                     both of a pair is refused). Writes a CSV to stdout: line, the inputs,\n"
+         "                     central_bsf (full precision), central_bsf_text, hvl1_mm_al, hvl2_mm_al,\n"
+         "                     mean_energy_kev (empty without MuEn-Air.dat), hvl1_target,\n"
+         "                     added_al_mm_found (empty without hvl1; added_al is then empty),\n"
+         "                     skin_air_muen_ratio, entrance_skin_dose_mgy (empty without MuEn-Air.dat,\n"
+         "                     the dose also without air_kerma) and error (empty for a good row).\n"
          "  --help             print this text\n"
          "\n"
          "Exit status: 0 done; 1 input refused (message on stderr); 2 data-file problem; 64 usage error;\n"

@@ -1,20 +1,20 @@
 // The command line of dbsf-cli: options, their parsing and the usage text.
 //
-// Every setting is given as the user would type it into the window's box and goes through the same
-// number rule and commit; the waveform and field-size options take exactly the option values
-// (1, 2, 3 and 10, 20, 30, 40). "--name value" and "--name=value" are both accepted; a value may
-// begin with '-' (a negative distance). The last of repeated options wins. --hvl1 replaces
-// --added-al (the two cannot be combined).
+// Every box setting is given as the user would type it into the window's box and goes through the
+// same number rule and commit; the waveform takes exactly the option values 1, 2, 3. The field is a
+// square's side or width x height in cm (--field 30, --field 12.4x17), or a circle's diameter
+// (--circle 10). "--name value" and "--name=value" are both accepted; a value may begin with '-' (a
+// negative distance). The last of repeated options wins. --hvl1 replaces --added-al and --circle
+// replaces --field (neither pair can be combined). The texts are resolved into a Beam by app/
+// (ResolveBeam), for the command line and, layered under each row, for the batch.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Calculator.h"
+#include "Beam.h"
 
 namespace dbsf::cli {
 
@@ -25,16 +25,6 @@ inline constexpr int kExitDataFile = 2;      // a data file is missing, short or
 inline constexpr int kExitUsage = 64;        // EX_USAGE: bad command line or batch header
 inline constexpr int kExitCannotWrite = 73;  // EX_CANTCREAT: an output file cannot be written
 
-// The settings of one case, as typed: a box text only where one was given.
-struct CaseInputs {
-  std::array<std::optional<std::string>, 8> boxTexts;  // indexed like Boxes()
-  std::optional<std::int16_t> waveform;                // Rectification 1, 2 or 3
-  std::optional<FieldOption> field;
-  // --hvl1 / the batch column hvl1: the measured first half-value layer in mm Al, as typed. The
-  // added aluminium is then searched for instead of taken from its box.
-  std::optional<std::string> hvl1Text;
-};
-
 struct CliOptions {
   bool help = false;
   bool json = false;
@@ -42,7 +32,7 @@ struct CliOptions {
   std::string mapFile;
   std::string spectrumFile;
   std::string batchFile;
-  CaseInputs inputs;
+  BeamTexts inputs;  // the settings as typed
 };
 
 struct ParseResult {
@@ -53,20 +43,9 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The index into Boxes() of a box by its option name ("added_al" or "added-al"); nullopt if none.
-std::optional<std::size_t> BoxIndexByName(std::string_view name);
-
-// The option values of the waveform and field-size options; nullopt for any other text. Blanks
-// around the value are allowed.
-std::optional<std::int16_t> ParseWaveform(std::string_view text);
-std::optional<FieldOption> ParseField(std::string_view text);
-
-// The case's box text for box `index`: the given text, else `fallback`'s, else the window default.
-std::string BoxText(const CaseInputs& inputs, std::size_t index, const CaseInputs* fallback = nullptr);
-
-// The HVL1 target text the case uses, or nullopt when it takes its added aluminium from the box.
-// The case's own hvl1 or added_al wins over `fallback`'s (a batch row over the command line).
-std::optional<std::string> Hvl1TextOf(const CaseInputs& inputs, const CaseInputs* fallback = nullptr);
+// The texts of the beam inputs that are not boxes, by their option / column name (dashes as
+// underscores): waveform, field, circle, mono_kev, air_kerma, hvl1. Null for any other name.
+std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name);
 
 std::string UsageText();
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 
+#include "FieldBsf.h"
 #include "Physics.h"
 
 namespace dbsf {
@@ -11,8 +13,7 @@ int FindTopGridIndex(double tubeVoltage, const GridArray& gridEnergy) {
 }
 
 double InterpolateAtEnergy(const GridArray& B, double energy_keV, const GridArray& gridEnergy) {
-  int k = 2;
-  while (k < kGridCount && energy_keV >= gridEnergy[k]) ++k;
+  const int k = GridBracket(energy_keV, gridEnergy);
   const double q = (gridEnergy[k] - energy_keV) / (gridEnergy[k] - gridEnergy[k - 1]);
   return B[k] - (B[k] - B[k - 1]) * q;
 }
@@ -27,11 +28,8 @@ double DoseWeightedAverage(const GridArray& B, const BinArray& doseWeight, doubl
   return sum;
 }
 
-void ComputeCentralBsf(const CalculationSettings& s, double& FieldSize, const DataTables& t,
-                       const BinArray& Spectrum, CentralBsfResult& result) {
-  result = CentralBsfResult{};
-  const double bound = 2 * s.TubeVoltage;
-
+bool ComputeDoseWeights(double tubeVoltage, const DataTables& t, const BinArray& Spectrum, CentralBsfResult& result) {
+  const double bound = 2 * tubeVoltage;
   // Skin dose per bin: photon number x energy = energy fluence, x mu_en = dose.
   double total = 0;
   for (int i = 2; i <= kBinCount && i <= bound; ++i) {
@@ -40,37 +38,44 @@ void ComputeCentralBsf(const CalculationSettings& s, double& FieldSize, const Da
     total = total + result.DoseWeight[i];
   }
   result.DoseWeightTotal = total;
-  if (!(total > 0) || !std::isfinite(total)) return;
+  if (!(total > 0) || !std::isfinite(total)) return false;
   for (int i = 2; i <= kBinCount && i <= bound; ++i) result.DoseWeight[i] = result.DoseWeight[i] / total;
+  return true;
+}
+
+void SquareCentralBsfAtGrid(double h, double fsd, int top, const DataTables& t, GridArray& out) {
+  const int Ns = IntPart(10 * h);
+  const int Nd = IntPart(std::sqrt(h * h * 2) * 10);
+  const double fsd2 = fsd * fsd;
+  for (int k = 1; k <= top; ++k) {
+    double S = 0;
+    for (int r = 1; r <= Ns && r <= kRingCount; ++r) {
+      const double w = InverseSquareWeight(r, fsd2);
+      S = S + w * t.DiffBsf[k][r];
+    }
+    for (int r = Ns + 1; r <= Nd && r <= kRingCount; ++r) {
+      const double w = InverseSquareWeight(r, fsd2);
+      if (RingReaches(r, h)) {
+        // Half the angle of the arc beyond one side; four sides cut off 8 alpha of the turn.
+        const double alpha = RingArcBeyond(r, h);
+        const double f = (kModelHalfPi - 2 * alpha) / kModelHalfPi;
+        S = S + w * (f * t.DiffBsf[k][r]);
+      }
+    }
+    out[k] = 1 + S;
+  }
+}
+
+void ComputeCentralBsf(const CalculationSettings& s, double& FieldSize, const DataTables& t,
+                       const BinArray& Spectrum, CentralBsfResult& result) {
+  result = CentralBsfResult{};
+  if (!ComputeDoseWeights(s.TubeVoltage, t, Spectrum, result)) return;
 
   result.TopGridIndex = FindTopGridIndex(s.TubeVoltage, t.GridEnergy);
   const int top = result.TopGridIndex <= kGridCount ? result.TopGridIndex : kGridCount;
 
   FieldSize = 0.5 * FieldSize;
-  const double h = FieldSize;
-  const int Ns = static_cast<int>(std::floor(10 * h));
-  const int Nd = static_cast<int>(std::floor(std::sqrt(h * h * 2) * 10));
-  const double fsd2 = s.FocusSurfaceDistance * s.FocusSurfaceDistance;
-
-  for (int k = 1; k <= top; ++k) {
-    double S = 0;
-    for (int r = 1; r <= Ns && r <= kRingCount; ++r) {
-      const double rho = 0.1 * r - 0.05;
-      const double w = fsd2 / (fsd2 + rho * rho);
-      S = S + w * t.DiffBsf[k][r];
-    }
-    for (int r = Ns + 1; r <= Nd && r <= kRingCount; ++r) {
-      const double rho = 0.1 * r - 0.05;
-      const double w = fsd2 / (fsd2 + rho * rho);
-      if (rho * rho - h * h >= 0) {
-        // Half the angle of the arc beyond one side; four sides cut off 8 alpha of the turn.
-        const double alpha = std::atan(std::sqrt(rho * rho - h * h) / h);
-        const double f = (0.5 * kModelPi - 2 * alpha) / (0.5 * kModelPi);
-        S = S + w * (f * t.DiffBsf[k][r]);
-      }
-    }
-    result.CentralBsfAtGrid[k] = 1 + S;
-  }
+  SquareCentralBsfAtGrid(FieldSize, s.FocusSurfaceDistance, top, t, result.CentralBsfAtGrid);
 
   result.CentralBsf = 0;
   result.CentralBsf = result.CentralBsf + DoseWeightedAverage(result.CentralBsfAtGrid, result.DoseWeight,

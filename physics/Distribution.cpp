@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,29 +16,29 @@ long DistributionPointCount(double halfSide_cm) {
   return (N + 1) * (N + 2) / 2;
 }
 
+long DistributionPointCount(const DistributionInputs& in) {
+  if (IsSquareDistribution(in)) return DistributionPointCount(in.HalfSide_cm);
+  const long Nx = static_cast<long>(std::floor(10 * in.HalfSide_cm));
+  const long Ny = static_cast<long>(std::floor(10 * *in.HalfHeight_cm));
+  return (Nx + 1) * (Ny + 1);
+}
+
 void RectangleBsfAtGrid(double a, double b, int top, const DataTables& t, GridArray& out) {
-  const int Nl = static_cast<int>(std::floor(10 * a));
-  const int Ns = static_cast<int>(std::floor(10 * b));
-  const int Nd = static_cast<int>(std::floor(std::sqrt(a * a + b * b) * 10));
+  const RectangleRings n = RectangleRingsOf(a, b);
   for (int k = 1; k <= top; ++k) {
     double S = 0;
-    for (int r = 1; r <= Ns && r <= kRingCount; ++r) S = S + t.DiffBsf[k][r];
-    if (Nl > Ns) {
-      for (int r = Ns + 1; r <= Nl && r <= kRingCount; ++r) {
-        const double rho = 0.1 * r - 0.05;
-        if (rho * rho - b * b >= 0) {
-          const double tb = std::atan(std::sqrt(rho * rho - b * b) / b);
-          const double f = (0.5 * kModelPi - tb) / (0.5 * kModelPi);
+    for (int r = 1; r <= n.Ns && r <= kRingCount; ++r) S = S + t.DiffBsf[k][r];
+    if (n.Nl > n.Ns) {
+      for (int r = n.Ns + 1; r <= n.Nl && r <= kRingCount; ++r) {
+        if (RingReaches(r, b)) {
+          const double f = (kModelHalfPi - RingArcBeyond(r, b)) / kModelHalfPi;
           S = S + f * t.DiffBsf[k][r];
         }
       }
     }
-    for (int r = Nl + 1; r <= Nd && r <= kRingCount; ++r) {
-      const double rho = 0.1 * r - 0.05;
-      if (rho * rho - b * b >= 0 && rho * rho - a * a >= 0) {
-        const double tb = std::atan(std::sqrt(rho * rho - b * b) / b);
-        const double ta = std::atan(std::sqrt(rho * rho - a * a) / a);
-        const double f = ((0.5 * kModelPi - tb) - ta) / (0.5 * kModelPi);
+    for (int r = n.Nl + 1; r <= n.Nd && r <= kRingCount; ++r) {
+      if (RingReaches(r, b) && RingReaches(r, a)) {
+        const double f = ((kModelHalfPi - RingArcBeyond(r, b)) - RingArcBeyond(r, a)) / kModelHalfPi;
         S = S + f * t.DiffBsf[k][r];
       }
     }
@@ -45,65 +46,79 @@ void RectangleBsfAtGrid(double a, double b, int top, const DataTables& t, GridAr
   }
 }
 
-void ComputeBsfDistributionLiteral(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
-                                   const DistributionProgress& progress) {
-  for (auto& row : RelBsfMap) row.fill(0);
-  const double h = in.HalfSide_cm;
-  const int N = static_cast<int>(std::floor(10 * h));
-  const long T = DistributionPointCount(h);
-  const int top = in.TopGridIndex <= kGridCount ? in.TopGridIndex : kGridCount;
-  long n = 0;
+namespace {
 
-  std::array<double, 5> RectExtentX{}, RectExtentY{};
-  std::array<GridArray, 5> RectBsfAtGrid{};
+// The dose-weighted BSF of a corner rectangle with sides ex along x and ey along y: the longer and
+// the shorter side by the model's comparison, clamped, then the ring sums and the average.
+double CornerRectangleBsf(double ex, double ey, int top, const DistributionInputs& in, const DataTables& t,
+                          GridArray& atGrid) {
+  double a, b;
+  if (ey < ex) {
+    a = ex;
+    b = ey;
+  } else {
+    a = ey;
+    b = ex;
+  }
+  a = ClampSide(a);
+  b = ClampSide(b);
+  RectangleBsfAtGrid(a, b, top, t, atGrid);
+  return DoseWeightedAverage(atGrid, in.DoseWeight, in.TubeVoltage, t.GridEnergy);
+}
+
+// BSF(P) = 0.25 x (((R1 + R3) + R2) + R4) of the point at (x, y) in a field of half sides hx, hy.
+double PointBsf(double hx, double hy, double x, double y, int top, const DistributionInputs& in, const DataTables& t,
+                std::array<GridArray, 5>& atGrid) {
   std::array<double, 5> RectBsf{};
+  RectBsf[1] = CornerRectangleBsf(hx + x, hy + y, top, in, t, atGrid[1]);
+  RectBsf[2] = CornerRectangleBsf(hx + x, hy - y, top, in, t, atGrid[2]);
+  RectBsf[3] = CornerRectangleBsf(hx - x, hy - y, top, in, t, atGrid[3]);
+  RectBsf[4] = CornerRectangleBsf(hx - x, hy + y, top, in, t, atGrid[4]);
+  return 0.25 * (((RectBsf[1] + RectBsf[3]) + RectBsf[2]) + RectBsf[4]);
+}
 
-  for (int i = 0; i <= N && i < kMapSize; ++i) {
-    for (int j = 0; j <= i; ++j) {
-      n = n + 1;
-      if (progress) progress(n, T);
-      const double x = 0.1 * i;
-      const double y = 0.1 * j;
-      RectExtentX[1] = h + x; RectExtentY[1] = h + y;
-      RectExtentX[2] = h + x; RectExtentY[2] = h - y;
-      RectExtentX[3] = h - x; RectExtentY[3] = h - y;
-      RectExtentX[4] = h - x; RectExtentY[4] = h + y;
-      for (int q = 1; q <= 4; ++q) {
-        double a, b;
-        if (RectExtentY[q] < RectExtentX[q]) {
-          a = RectExtentX[q];
-          b = RectExtentY[q];
-        } else {
-          a = RectExtentY[q];
-          b = RectExtentX[q];
-        }
-        if (a > 40) a = 40;
-        if (a < 1) a = 1;
-        if (b > 40) b = 40;
-        if (b < 1) b = 1;
-        RectangleBsfAtGrid(a, b, top, t, RectBsfAtGrid[q]);
-        RectBsf[q] = DoseWeightedAverage(RectBsfAtGrid[q], in.DoseWeight, in.TubeVoltage, t.GridEnergy);
-      }
-      RelBsfMap[i][j] = 0.25 * (((RectBsf[1] + RectBsf[3]) + RectBsf[2]) + RectBsf[4]);
-    }
-  }
+}  // namespace
 
-  const double B0 = RelBsfMap[0][0];
-  for (int i = 0; i <= N && i < kMapSize; ++i) {
-    for (int j = 0; j <= i; ++j) RelBsfMap[i][j] = 100 * (RelBsfMap[i][j] / B0);
+void NormaliseAndMirror(RelBsfMapArray& map, int rowsX, int rowsY, bool mirror) {
+  const double B0 = map[0][0];
+  for (int i = 0; i <= rowsX; ++i) {
+    const int last = mirror ? i : rowsY;
+    for (int j = 0; j <= last; ++j) map[i][j] = 100 * (map[i][j] / B0);
   }
+  if (!mirror) return;
   for (int u = 0; u < kMapSize; ++u) {
-    for (int v = 0; v <= u; ++v) RelBsfMap[v][u] = RelBsfMap[u][v];
+    for (int v = 0; v <= u; ++v) map[v][u] = map[u][v];
   }
 }
 
-}  // namespace dbsf
+bool ComputeBsfDistributionLiteral(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
+                                   const DistributionProgress& progress) {
+  for (auto& row : RelBsfMap) row.fill(0);
+  const bool square = IsSquareDistribution(in);
+  const double hx = in.HalfSide_cm;
+  const double hy = square ? hx : *in.HalfHeight_cm;
+  const int Nx = std::min(IntPart(10 * hx), kMapSize - 1);
+  const int Ny = std::min(IntPart(10 * hy), kMapSize - 1);
+  const long T = DistributionPointCount(in);
+  const int top = in.TopGridIndex <= kGridCount ? in.TopGridIndex : kGridCount;
+  long n = 0;
+  std::array<GridArray, 5> RectBsfAtGrid{};
 
-namespace dbsf {
+  for (int i = 0; i <= Nx; ++i) {
+    const int last = square ? i : Ny;
+    for (int j = 0; j <= last; ++j) {
+      n = n + 1;
+      if (progress && !progress(n, T)) return false;
+      RelBsfMap[i][j] = PointBsf(hx, hy, 0.1 * i, 0.1 * j, top, in, t, RectBsfAtGrid);
+    }
+  }
+  NormaliseAndMirror(RelBsfMap, Nx, Ny, square);
+  return true;
+}
 
-void ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
+bool ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
                             const DistributionProgress& progress) {
-  ComputeBsfDistributionFast(inputs, tables, RelBsfMap, progress);
+  return ComputeBsfDistributionFast(inputs, tables, RelBsfMap, progress);
 }
 
 }  // namespace dbsf

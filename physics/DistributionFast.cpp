@@ -36,16 +36,7 @@
 namespace dbsf {
 namespace {
 
-constexpr double kHalfPi = 0.5 * kModelPi;
-
-double ClampSide(double s) {
-  if (s > 40) s = 40;
-  if (s < 1) s = 1;
-  return s;
-}
-
-// Mid-radius of ring r in cm, as the literal version forms it.
-double RingMidRadius(int r) { return 0.1 * r - 0.05; }
+constexpr double kHalfPi = kModelHalfPi;
 
 // c_k of the dose-weighted average: the weight each grid index receives from the bins through
 // InterpolateAtEnergy (value = B(g) - (B(g) - B(g - 1)) q = (1 - q) B(g) + q B(g - 1)).
@@ -55,17 +46,13 @@ GridArray GridWeights(const DistributionInputs& in, const GridArray& G) {
     const double w = in.DoseWeight[i];
     if (!(w > 0)) continue;
     const double E = i / 2.0;
-    int g = 2;
-    while (g < kGridCount && E >= G[g]) ++g;
+    const int g = GridBracket(E, G);
     const double q = (G[g] - E) / (G[g] - G[g - 1]);
     c[g] += w * (1 - q);
     c[g - 1] += w * q;
   }
   return c;
 }
-
-// Whether ring r reaches beyond a side s from the point: the literal test rho^2 - s^2 >= 0.
-bool RingReaches(int r, double s) { return RingMidRadius(r) * RingMidRadius(r) - s * s >= 0; }
 
 // The precomputed ring sums of one distinct side length s.
 struct Side {
@@ -81,23 +68,25 @@ struct Side {
 
 class FastDistribution {
  public:
-  FastDistribution(const DistributionInputs& in, const DataTables& t) : m_h(in.HalfSide_cm) {
-    const int N = static_cast<int>(std::floor(10 * m_h));
-    m_rows = std::min(N, kMapSize - 1);
+  FastDistribution(const DistributionInputs& in, const DataTables& t)
+      : m_hx(in.HalfSide_cm), m_hy(IsSquareDistribution(in) ? in.HalfSide_cm : *in.HalfHeight_cm) {
+    m_rowsX = std::min(IntPart(10 * m_hx), kMapSize - 1);
+    m_rowsY = std::min(IntPart(10 * m_hy), kMapSize - 1);
     CollapseEnergy(in, t);
     BuildSides();
   }
 
-  int Rows() const { return m_rows; }
+  int RowsX() const { return m_rowsX; }
+  int RowsY() const { return m_rowsY; }
 
   // 0.25 x (((R1 + R3) + R2) + R4) of point (i, j), j <= i, the literal order. With x >= y >= 0
   // the longer side of each corner rectangle is known: h + x >= h + y >= h >= h - y >= h - x, and
   // the clamp keeps the order (equal sides are interchangeable).
   double Point(int i, int j) const {
-    const Side& Pi = m_sides[m_plus[i]];
-    const Side& Pj = m_sides[m_plus[j]];
-    const Side& Mi = m_sides[m_minus[i]];
-    const Side& Mj = m_sides[m_minus[j]];
+    const Side& Pi = m_sides[m_plusX[i]];
+    const Side& Pj = m_sides[m_plusX[j]];
+    const Side& Mi = m_sides[m_minusX[i]];
+    const Side& Mj = m_sides[m_minusX[j]];
     const double R1 = Rectangle(Pi, Pj);  // h + x by h + y
     const double R2 = Rectangle(Pi, Mj);  // h + x by h - y
     const double R3 = Rectangle(Mj, Mi);  // h - x by h - y
@@ -105,7 +94,23 @@ class FastDistribution {
     return 0.25 * (((R1 + R3) + R2) + R4);
   }
 
+  // The same for any point (i, j) of a rectangular field's quadrant: the longer side of each corner
+  // rectangle by the literal comparison (on clamped sides, which keep the order or make them equal).
+  double RectanglePoint(int i, int j) const {
+    const Side& Px = m_sides[m_plusX[i]];
+    const Side& Mx = m_sides[m_minusX[i]];
+    const Side& Py = m_sides[m_plusY[j]];
+    const Side& My = m_sides[m_minusY[j]];
+    const double R1 = Corner(Px, Py);  // hx + x by hy + y
+    const double R2 = Corner(Px, My);  // hx + x by hy - y
+    const double R3 = Corner(Mx, My);  // hx - x by hy - y
+    const double R4 = Corner(Mx, Py);  // hx - x by hy + y
+    return 0.25 * (((R1 + R3) + R2) + R4);
+  }
+
  private:
+  double Corner(const Side& X, const Side& Y) const { return Y.s < X.s ? Rectangle(X, Y) : Rectangle(Y, X); }
+
   void CollapseEnergy(const DistributionInputs& in, const DataTables& t) {
     const GridArray c = GridWeights(in, t.GridEnergy);
     const int top = std::min(in.TopGridIndex, kGridCount);
@@ -123,22 +128,30 @@ class FastDistribution {
   void BuildSides() {
     // Every side a rectangle of this map can have, clamped as the literal version clamps it.
     std::vector<double> values;
-    values.reserve(2 * (m_rows + 1));
-    for (int i = 0; i <= m_rows; ++i) {
-      values.push_back(ClampSide(m_h + 0.1 * i));
-      values.push_back(ClampSide(m_h - 0.1 * i));
+    values.reserve(2 * (m_rowsX + 1) + 2 * (m_rowsY + 1));
+    for (int i = 0; i <= m_rowsX; ++i) {
+      values.push_back(ClampSide(m_hx + 0.1 * i));
+      values.push_back(ClampSide(m_hx - 0.1 * i));
+    }
+    for (int j = 0; j <= m_rowsY; ++j) {
+      values.push_back(ClampSide(m_hy + 0.1 * j));
+      values.push_back(ClampSide(m_hy - 0.1 * j));
     }
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     const auto indexOf = [&](double s) {
       return static_cast<int>(std::lower_bound(values.begin(), values.end(), s) - values.begin());
     };
-    m_plus.resize(m_rows + 1);
-    m_minus.resize(m_rows + 1);
-    for (int i = 0; i <= m_rows; ++i) {
-      m_plus[i] = indexOf(ClampSide(m_h + 0.1 * i));
-      m_minus[i] = indexOf(ClampSide(m_h - 0.1 * i));
-    }
+    const auto index = [&](double h, int rows, std::vector<int>& plus, std::vector<int>& minus) {
+      plus.resize(rows + 1);
+      minus.resize(rows + 1);
+      for (int i = 0; i <= rows; ++i) {
+        plus[i] = indexOf(ClampSide(h + 0.1 * i));
+        minus[i] = indexOf(ClampSide(h - 0.1 * i));
+      }
+    };
+    index(m_hx, m_rowsX, m_plusX, m_minusX);
+    index(m_hy, m_rowsY, m_plusY, m_minusY);
 
     // No rectangle reaches a ring beyond its diagonal, and Nd grows with both sides.
     const double longest = values.back();
@@ -211,53 +224,52 @@ class FastDistribution {
     return m_C0 + ((B.fullRings + band2) + band3);
   }
 
-  double m_h;
-  int m_rows = 0;
+  double m_hx;
+  double m_hy;
+  int m_rowsX = 0;
+  int m_rowsY = 0;
   double m_C0 = 0;
   RingArray m_W{};
   RingArray m_prefixW{};
-  std::vector<int> m_plus, m_minus;
+  std::vector<int> m_plusX, m_minusX, m_plusY, m_minusY;
   std::vector<Side> m_sides;
   std::vector<double> m_prefix;
 };
 
 }  // namespace
 
-void ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
+bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
                                 const DistributionProgress& progress) {
-  const double h = in.HalfSide_cm;
-  if (!(h >= 0 && h < 1e6)) {
-    // Outside what any field-size option gives: the literal version handles it as it does.
-    ComputeBsfDistributionLiteral(in, t, RelBsfMap, progress);
-    return;
+  const bool square = IsSquareDistribution(in);
+  const double hx = in.HalfSide_cm;
+  const double hy = square ? hx : *in.HalfHeight_cm;
+  if (!(hx >= 0 && hx < 1e6) || !(hy >= 0 && hy < 1e6)) {
+    // Outside what any field gives: the literal version handles it as it does.
+    return ComputeBsfDistributionLiteral(in, t, RelBsfMap, progress);
   }
   for (auto& row : RelBsfMap) row.fill(0);
-  const long T = DistributionPointCount(h);
+  const long T = DistributionPointCount(in);
   const FastDistribution fast(in, t);
-  const int rows = fast.Rows();
+  const int rowsX = fast.RowsX();
+  const int rowsY = fast.RowsY();
 
-  if (progress) {
-    long n = 0;
-    for (int i = 0; i <= rows; ++i) {
-      for (int j = 0; j <= i; ++j) {
+  long n = 0;
+  for (int i = 0; i <= rowsX; ++i) {
+    const int last = square ? i : rowsY;
+    if (progress) {
+      for (int j = 0; j <= last; ++j) {
         n = n + 1;
-        progress(n, T);
-        RelBsfMap[i][j] = fast.Point(i, j);
+        if (!progress(n, T)) return false;
+        RelBsfMap[i][j] = square ? fast.Point(i, j) : fast.RectanglePoint(i, j);
       }
+    } else if (square) {
+      for (int j = 0; j <= last; ++j) RelBsfMap[i][j] = fast.Point(i, j);
+    } else {
+      for (int j = 0; j <= last; ++j) RelBsfMap[i][j] = fast.RectanglePoint(i, j);
     }
-  } else {
-    for (int i = 0; i <= rows; ++i) {
-      for (int j = 0; j <= i; ++j) RelBsfMap[i][j] = fast.Point(i, j);
-    }
   }
-
-  const double B0 = RelBsfMap[0][0];
-  for (int i = 0; i <= rows; ++i) {
-    for (int j = 0; j <= i; ++j) RelBsfMap[i][j] = 100 * (RelBsfMap[i][j] / B0);
-  }
-  for (int u = 0; u < kMapSize; ++u) {
-    for (int v = 0; v <= u; ++v) RelBsfMap[v][u] = RelBsfMap[u][v];
-  }
+  NormaliseAndMirror(RelBsfMap, rowsX, rowsY, square);
+  return true;
 }
 
 }  // namespace dbsf

@@ -1,7 +1,5 @@
 #include "Form1.h"
 
-#include <cstdlib>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -188,8 +186,12 @@ Form1::Form1(const DataTables& tables)
   MakePicture(this, "Picture1", OrangeDogIcon(), QRect(328, 584, 32, 32), QStringLiteral("   さわるな   "));
 
   m_programEnd = [this] {
-    // Abandon a computation under way at once: nothing is saved, so nothing is lost.
-    if (m_distributionRunning) std::_Exit(0);
+    // A distribution under way stops at its next map point and then ends the program (nothing is
+    // saved, so nothing is lost); the event loop cannot end while the computation holds it.
+    if (m_distributionRunning) {
+      m_stopRequested = true;
+      return;
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
     QCoreApplication::exit(0);
   };
@@ -300,18 +302,24 @@ void Form1::distribute() {
     form3.showCentred();
     QCoreApplication::processEvents();
 
+    m_stopRequested = false;
     const Outcome outcome = m_calculator.ComputeDistribution(selectedFieldOption(), [this](long n, long T) {
       m_form3->setRemaining(QString::fromStdString(ProgressText(n, T)));
       QCoreApplication::processEvents();
+      return !m_stopRequested;
     });
     if (!outcome.ok()) {
       m_distributionRunning = false;
       form3.hide();
+      if (outcome.refusal == Refusal::Cancelled) {
+        m_stopRequested = false;
+        endProgram();  // Exit was pressed during the computation
+        return;
+      }
       warn(outcome);
       return;
     }
-    m_calculator.SetDistributionReady(1);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // the command marked the map ready
     form3.hide();
     form2.clearMap();
     form2.drawMap(m_calculator.RelBsfMap());

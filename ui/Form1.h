@@ -34,7 +34,8 @@ class Form1 : public QWidget {
   bool distributionRunning() const { return m_distributionRunning; }
 
   // Ending the program (Exit, or closing this window). By default every window is hidden and the
-  // event loop ends; a computation under way is abandoned. Tests replace the action.
+  // event loop ends; a distribution under way is first stopped at its next map point. Tests
+  // replace the action.
   void endProgram();
   void setProgramEnd(std::function<void()> end) { m_programEnd = std::move(end); }
 
@@ -67,6 +68,7 @@ class Form1 : public QWidget {
   std::unique_ptr<Form2> m_form2;
   std::unique_ptr<Form3> m_form3;
   bool m_distributionRunning = false;
+  bool m_stopRequested = false;  // Exit during a distribution: stop it, then end
   std::function<void()> m_programEnd;
 };
 

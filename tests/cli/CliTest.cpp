@@ -92,7 +92,12 @@ TEST_F(CliTest, UsageErrorsExitWith64AndTheUsageOnStderr) {
       {"missing value", {"--kv"}, "--kv needs a value"},
       {"waveform outside 1-3", {"--waveform", "4"}, "--waveform must be 1, 2 or 3"},
       {"waveform as a word", {"--waveform=inverter"}, "--waveform must be 1, 2 or 3"},
-      {"field not an option", {"--field", "25"}, "--field must be 10, 20, 30 or 40"},
+      {"field not a size", {"--field", "large"}, "--field must be the side of a square or width x height"},
+      {"field with a unit", {"--field", "12x17cm"}, "--field must be the side of a square or width x height"},
+      {"circle not a number", {"--circle", "10cm"}, "--circle must be a diameter in cm"},
+      {"field and circle", {"--field", "20", "--circle", "10"}, "--field and --circle cannot be combined"},
+      {"mono energy as a word", {"--mono-kev", "K-edge"}, "--mono-kev must be a photon energy in keV"},
+      {"air kerma with a unit", {"--air-kerma", "2mGy"}, "--air-kerma must be an air kerma in mGy"},
       {"positional argument", {"75"}, "unexpected argument \"75\""},
       {"json with a value", {"--json=yes"}, "--json takes no value"},
       {"empty map file", {"--map="}, "--map needs a non-empty value"},
@@ -377,17 +382,18 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
             "200,1.0,30,1\r\n"                // line 4: refused, above 150 kV
             "75,1.0\r\n"                      // line 5: too few cells
             "\r\n"                            // line 6: blank, skipped
-            "75,1.0,25,1\r\n"                 // line 7: not a field option
+            "75,1.0,2S,1\r\n"                 // line 7: not a field size
             "60,,20,\r\n");                   // line 8: empty cells take the defaults
   const RunResult r = Run({"--fsd", "70", "--batch", cases});
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 7u) << r.out;
   EXPECT_EQ(lines[0],
-            "line,kv,angle,inherent_al,added_al,added_cu,waveform,field,fsd,fid,thickness,central_bsf,"
-            "central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_keV,hvl1_target,added_al_mm_found,error");
+            "line,kv,angle,inherent_al,added_al,added_cu,waveform,field,fsd,fid,thickness,circle,mono_kev,"
+            "air_kerma,central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,"
+            "added_al_mm_found,skin_air_muen_ratio,entrance_skin_dose_mgy,error");
   const auto row = [&](std::size_t n) { return SplitCommas(lines[n]); };
-  ASSERT_EQ(row(1).size(), 19u);
+  ASSERT_EQ(row(1).size(), 24u);
 
   // Good rows agree with single runs of the same settings (the command-line --fsd is the default).
   struct Good {
@@ -403,13 +409,13 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
   for (const Good& g : good) {
     SCOPED_TRACE(g.line);
     const std::vector<std::string> cells = row(g.row);
-    ASSERT_EQ(cells.size(), 19u);
+    ASSERT_EQ(cells.size(), 24u);
     EXPECT_EQ(cells[0], g.line);
     EXPECT_EQ(cells[8], "70");
-    EXPECT_EQ(cells[18], "");
+    EXPECT_EQ(cells[23], "");
     const Json single = RunJson(g.args, *s_plain);
-    EXPECT_EQ(std::strtod(cells[11].c_str(), nullptr), single["central_bsf"].number);
-    EXPECT_EQ(cells[12], single["central_bsf_text"].text);
+    EXPECT_EQ(std::strtod(cells[14].c_str(), nullptr), single["central_bsf"].number);
+    EXPECT_EQ(cells[15], single["central_bsf_text"].text);
   }
   EXPECT_EQ(row(6)[4], "1.0");  // empty added_al cell: the default text
   EXPECT_EQ(row(6)[6], "1");    // empty waveform cell: the default option
@@ -422,13 +428,13 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
   const Bad bad[] = {
       {3, "4", "above 150 kV"},
       {4, "5", "2 cells where the header names 4"},
-      {5, "7", "field must be 10, 20, 30 or 40"},
+      {5, "7", "field must be the side of a square or width x height"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);
     const std::vector<std::string> cells = row(b.row);
     EXPECT_EQ(cells[0], b.line);
-    EXPECT_EQ(cells[11], "");
+    EXPECT_EQ(cells[14], "");
     EXPECT_NE(lines[b.row].find(b.cause), std::string::npos) << lines[b.row];
     EXPECT_NE(r.err.find(std::string("line ") + b.line + ": "), std::string::npos) << r.err;
   }

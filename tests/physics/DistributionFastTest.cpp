@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -80,6 +81,7 @@ struct Case {
   std::int16_t waveform;
   double halfSide_cm;
   double distributionKv;  // the tube voltage committed when the distribution starts
+  std::optional<double> halfHeight_cm = std::nullopt;  // a rectangle: the whole quadrant, no mirror
 };
 
 // Fields 10 to 40 cm; whole and non-integer kV; kV on a grid energy (the top bin brackets at
@@ -98,6 +100,11 @@ const Case kCases[] = {
     {"Field20_57p25kV_ConstantPotential_Rough", Table::Rough, 57.25, 1, 10, 57.25},
     {"Field30_41p6kV_TwelvePeak_Rough", Table::Rough, 41.6, 2, 15, 41.6},
     {"Field40_77p7kV_SinglePhase_Rough", Table::Rough, 77.7, 3, 20, 77.7},
+    // Rectangles: non-integer millimetre sides, the long side along x and along y, and a field whose
+    // corner rectangles reach the 40 cm clamp on one side only.
+    {"Rect12p4x17_75kV_Rough", Table::Rough, 75, 1, 6.2, 75, 8.5},
+    {"Rect40x10_41p6kV_TwelvePeak_Rough", Table::Rough, 41.6, 2, 20, 41.6, 5},
+    {"Rect3x1p55_150kV_SinglePhase", Table::Smooth, 150, 3, 1.5, 150, 0.775},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -107,14 +114,27 @@ class DistributionFast : public ::testing::TestWithParam<Case> {};
 TEST_P(DistributionFast, EveryMapValueMatchesTheLiteralVersion) {
   const Case& c = GetParam();
   const DataTables& t = TablesFor(c.table);
-  const DistributionInputs in = InputsFor(t, c.calcKv, c.waveform, c.halfSide_cm, c.distributionKv);
+  DistributionInputs in = InputsFor(t, c.calcKv, c.waveform, c.halfSide_cm, c.distributionKv);
   auto literal = std::make_unique<RelBsfMapArray>();
   auto fast = std::make_unique<RelBsfMapArray>();
   for (auto& row : *fast) row.fill(-1);  // stale values must all be overwritten
+  in.HalfHeight_cm = c.halfHeight_cm;
   ComputeBsfDistributionLiteral(in, t, *literal);
   ComputeBsfDistributionFast(in, t, *fast);
   ExpectSameMap(*literal, *fast);
   EXPECT_EQ((*fast)[0][0], 100);
+  if (c.halfHeight_cm) {
+    // The quadrant's own extent in both directions, 0 beyond it.
+    const int Nx = static_cast<int>(std::floor(10 * c.halfSide_cm));
+    const int Ny = static_cast<int>(std::floor(10 * *c.halfHeight_cm));
+    EXPECT_GT((*fast)[Nx][Ny], 0);
+    if (Nx < 200) {
+      EXPECT_EQ((*fast)[Nx + 1][0], 0);
+    }
+    if (Ny < 200) {
+      EXPECT_EQ((*fast)[0][Ny + 1], 0);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DistributionFast, ::testing::ValuesIn(kCases),
@@ -146,6 +166,33 @@ TEST(DistributionFastProgress, IsCalledOncePerPointBeforeThePointsWork) {
     ASSERT_EQ(calls[k], std::make_pair(static_cast<long>(k + 1), 1326L)) << "call " << k;
   }
   EXPECT_EQ(misordered, 0);
+}
+
+// A hook that says stop ends the computation before that point, in both versions: no later call,
+// and the result says it was stopped.
+TEST(DistributionProgressHook, ThatReturnsFalseStopsTheComputationAtOnce) {
+  const DataTables& t = TablesFor(Table::Smooth);
+  DistributionInputs in = InputsFor(t, 75, 1, 5, 75);
+  for (const bool rectangle : {false, true}) {
+    in.HalfHeight_cm = rectangle ? std::optional(3.0) : std::nullopt;
+    for (const auto compute : {&ComputeBsfDistributionLiteral, &ComputeBsfDistributionFast}) {
+      auto map = std::make_unique<RelBsfMapArray>();
+      long last = 0;
+      const bool done = compute(in, t, *map, [&](long n, long) {
+        last = n;
+        return n < 100;
+      });
+      EXPECT_FALSE(done);
+      EXPECT_EQ(last, 100);
+      last = 0;
+      EXPECT_TRUE(compute(in, t, *map, [&](long n, long T) {
+        last = n;
+        EXPECT_EQ(T, rectangle ? 51 * 31 : 51 * 52 / 2);
+        return true;
+      }));
+      EXPECT_EQ(last, rectangle ? 51 * 31 : 51 * 52 / 2);
+    }
+  }
 }
 
 }  // namespace

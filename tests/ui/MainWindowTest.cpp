@@ -345,7 +345,7 @@ class MainWindowTest : public QObject {
     // A focus loss commits even when the text did not change since the last commit.
     auto* text5 = main.find<QLineEdit>("Text5");
     uitest::TypeAndLeave(*text5, "75", *other);
-    main.form1.calculator().MutableSettings().TubeVoltage = 33;
+    main.form1.calculator().CommitBox(Box::Text5, "33");
     text5->setFocus(Qt::TabFocusReason);
     other->setFocus(Qt::TabFocusReason);
     QCOMPARE(main.form1.calculator().Settings().TubeVoltage, 75.0);

@@ -1,0 +1,185 @@
+#include "Beam.h"
+
+#include <cmath>
+
+#include "NumberText.h"
+
+namespace dbsf {
+namespace {
+
+std::string Normalised(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '-') c = '_';
+  }
+  return out;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// One whole decimal number (blanks around it allowed), finite.
+std::optional<double> StrictNumber(std::string_view text) { return ParseDataToken(Trimmed(text)); }
+
+const std::size_t kAddedAlIndex = 2;  // Boxes()[2] is Text3, the added aluminium
+
+}  // namespace
+
+Beam DefaultBeam() {
+  Beam beam;
+  for (const BoxInfo& info : Boxes()) beam.settings.*info.field = info.defaultValue;
+  beam.settings.Rectification = 1;
+  beam.field = Field::Square(30);
+  return beam;
+}
+
+std::optional<std::size_t> BoxIndexByName(std::string_view name) {
+  const std::string wanted = Normalised(name);
+  const auto& boxes = Boxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (wanted == boxes[i].cliName) return i;
+  }
+  return std::nullopt;
+}
+
+BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback) {
+  BeamTexts out = fallback;
+  for (std::size_t i = 0; i < primary.boxTexts.size(); ++i) {
+    if (primary.boxTexts[i]) out.boxTexts[i] = primary.boxTexts[i];
+  }
+  if (primary.hvl1 || primary.boxTexts[kAddedAlIndex]) {
+    out.hvl1 = primary.hvl1;
+    out.boxTexts[kAddedAlIndex] = primary.boxTexts[kAddedAlIndex];
+  }
+  if (primary.field || primary.circle) {
+    out.field = primary.field;
+    out.circle = primary.circle;
+  }
+  if (primary.waveform) out.waveform = primary.waveform;
+  if (primary.monoKev) out.monoKev = primary.monoKev;
+  if (primary.airKerma) out.airKerma = primary.airKerma;
+  return out;
+}
+
+std::optional<std::int16_t> ParseWaveformText(std::string_view text) {
+  const std::string_view v = Trimmed(text);
+  if (v == "1") return std::int16_t{1};
+  if (v == "2") return std::int16_t{2};
+  if (v == "3") return std::int16_t{3};
+  return std::nullopt;
+}
+
+std::optional<Field> ParseFieldText(std::string_view text) {
+  const std::string_view v = Trimmed(text);
+  std::size_t cut = std::string_view::npos, cutLength = 0;
+  for (const std::string_view sign : {std::string_view("x"), std::string_view("X"), std::string_view("\xC3\x97")}) {
+    if (const std::size_t at = v.find(sign); at != std::string_view::npos) {
+      cut = at;
+      cutLength = sign.size();
+      break;
+    }
+  }
+  if (cut == std::string_view::npos) {
+    const auto side = StrictNumber(v);
+    if (!side) return std::nullopt;
+    return Field::Square(*side);
+  }
+  const auto width = StrictNumber(v.substr(0, cut));
+  const auto height = StrictNumber(v.substr(cut + cutLength));
+  if (!width || !height) return std::nullopt;
+  return Field::Rectangle(*width, *height);
+}
+
+std::optional<Field> ParseCircleText(std::string_view text) {
+  const auto diameter = StrictNumber(text);
+  if (!diameter) return std::nullopt;
+  return Field::Circle(*diameter);
+}
+
+std::string FieldText(const Field& field) {
+  const auto number = [](double v) {
+    std::string s = FormatFixed(v, 6);
+    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+      const bool point = s.back() == '.';
+      s.pop_back();
+      if (point) break;
+    }
+    return s;
+  };
+  if (field.IsCircle() || field.IsSquare()) return number(field.width_cm);
+  return number(field.width_cm) + "x" + number(field.height_cm);
+}
+
+std::optional<FieldOption> FieldOptionOf(const Field& field) {
+  if (!field.IsSquare()) return std::nullopt;
+  return FieldOptionFromSide(field.width_cm);
+}
+
+std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts) {
+  std::array<std::optional<std::string>, 8> used;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (i == kAddedAlIndex && texts.hvl1) continue;
+    used[i] = texts.boxTexts[i] ? *texts.boxTexts[i] : std::string(Boxes()[i].defaultText);
+  }
+  return used;
+}
+
+BeamResolution ResolveBeam(const BeamTexts& texts) {
+  BeamResolution res;
+  res.beam = DefaultBeam();
+  Beam& beam = res.beam;
+  const auto fail = [&](std::string input, std::string error) {
+    res.input = std::move(input);
+    res.error = std::move(error);
+    return res;
+  };
+  if (texts.hvl1 && texts.boxTexts[kAddedAlIndex]) {
+    return fail("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
+  }
+  if (texts.field && texts.circle) {
+    return fail("circle", "field and circle are both given; give a square or rectangular field or a circle");
+  }
+  const auto& boxes = Boxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (texts.boxTexts[i]) beam.settings.*boxes[i].field = CommittedValue(boxes[i].box, *texts.boxTexts[i]);
+  }
+  if (texts.waveform) {
+    const auto code = ParseWaveformText(*texts.waveform);
+    if (!code) return fail("waveform", "waveform must be 1, 2 or 3, not \"" + *texts.waveform + "\"");
+    beam.settings.Rectification = *code;
+  }
+  if (texts.field) {
+    const auto field = ParseFieldText(*texts.field);
+    if (!field) {
+      return fail("field", "field must be the side of a square or width x height, in cm (30, 12.4x17), not \"" +
+                               *texts.field + "\"");
+    }
+    beam.field = *field;
+  }
+  if (texts.circle) {
+    const auto field = ParseCircleText(*texts.circle);
+    if (!field) return fail("circle", "circle must be a diameter in cm, not \"" + *texts.circle + "\"");
+    beam.field = *field;
+  }
+  if (texts.monoKev) {
+    const auto energy = StrictNumber(*texts.monoKev);
+    if (!energy) return fail("mono_kev", "mono_kev must be a photon energy in keV, not \"" + *texts.monoKev + "\"");
+    beam.monoEnergy_keV = *energy;
+  }
+  if (texts.airKerma) {
+    const auto kerma = StrictNumber(*texts.airKerma);
+    if (!kerma) return fail("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + *texts.airKerma + "\"");
+    beam.airKerma_mGy = *kerma;
+  }
+  if (texts.hvl1) {
+    beam.hvl1Target_mmAl = ReadBoxNumber(*texts.hvl1);
+    beam.settings.AddedAl = 0;  // not used: the search finds it
+  }
+  return res;
+}
+
+}  // namespace dbsf

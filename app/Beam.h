@@ -1,0 +1,87 @@
+// One resolved beam, and the one place where the texts a front end read become it.
+//
+// Every front end (the windows, dbsf-cli and its batch rows, a dose-report event, Python) gathers
+// texts: the eight box texts as typed, the waveform and field options, a measured HVL1, a
+// monoenergetic energy and an air kerma. LayerTexts puts one case's texts over another's (a batch
+// row over the command line), ResolveBeam fills what is still absent with the window's defaults and
+// reads everything into a Beam. What a Beam then gives is computed by the operations of
+// BeamCalculation.h; a front end parses and shows, and holds nothing that app/ computes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Calculator.h"
+#include "FieldBsf.h"
+
+namespace dbsf {
+
+// One beam, in the calculator's internal units.
+struct Beam {
+  // TubeVoltage kV, TargetAngle degrees, InherentAl / AddedAl / AddedCu cm (the boxes take mm),
+  // FocusReceptorDistance, SubjectThickness, FocusSurfaceDistance cm, Rectification 1, 2 or 3.
+  CalculationSettings settings;
+  Field field;  // at the entrance surface: a square, a W x H rectangle or a circle, full sizes in cm
+  // A single photon energy in place of the modelled spectrum (kV, angle, filters and waveform are
+  // then not used).
+  std::optional<double> monoEnergy_keV;
+  // A measured first HVL: the added aluminium is then found for it (settings.AddedAl not used).
+  std::optional<double> hvl1Target_mmAl;
+  // Incident air kerma free in air at the entrance-surface point, without backscatter.
+  std::optional<double> airKerma_mGy;
+};
+
+// The default beam: the window's defaults, the 30 x 30 cm field.
+Beam DefaultBeam();
+
+// The texts of one case as typed; absent where nothing was given.
+struct BeamTexts {
+  std::array<std::optional<std::string>, 8> boxTexts;  // indexed like Boxes()
+  std::optional<std::string> waveform;                 // "1", "2" or "3"
+  std::optional<std::string> field;                    // "30" (square side) or "12.4x17" (W x H), cm
+  std::optional<std::string> circle;                   // diameter, cm
+  std::optional<std::string> monoKev;                  // keV
+  std::optional<std::string> airKerma;                 // mGy
+  std::optional<std::string> hvl1;                     // mm Al, in place of the added_al box
+};
+
+// The index into Boxes() of a box by its option name ("added_al" or "added-al"); nullopt if none.
+std::optional<std::size_t> BoxIndexByName(std::string_view name);
+
+// `primary` over `fallback`: each text of primary, else fallback's. Two pairs go as one: the
+// added-aluminium box and hvl1 (primary's own either replaces both of fallback's), and field and
+// circle (likewise).
+BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback);
+
+// Texts that cannot be read (a waveform other than 1, 2, 3; a field text that is not a side or
+// W x H; two texts that exclude each other) come back as an error naming the input; numbers out of
+// range are not errors here but refusals of the calculation. Box texts follow the box rule; the
+// field, circle, mono_kev and air_kerma texts must each be one decimal number (a field two, joined
+// by x); hvl1 follows the box rule, as the box it replaces.
+struct BeamResolution {
+  Beam beam;
+  std::string error;  // empty: resolved
+  std::string input;  // the input to blame for an error: "waveform", "field", ...
+  bool ok() const { return error.empty(); }
+};
+BeamResolution ResolveBeam(const BeamTexts& texts);
+
+// The box texts a case used, as typed: its own, else the default text; absent for the
+// added-aluminium box when an HVL1 target replaces it.
+std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts);
+
+// The field texts alone: "30" a square, "12.4x17" (also 'X' or U+00D7) W x H; a circle's diameter.
+std::optional<Field> ParseFieldText(std::string_view text);
+std::optional<Field> ParseCircleText(std::string_view text);
+std::optional<std::int16_t> ParseWaveformText(std::string_view text);
+
+// The field as a text that ParseFieldText / ParseCircleText read back: "30", "12.4x17", "10".
+std::string FieldText(const Field& field);
+
+// The designed field-size option of a field, when it is one of the four squares.
+std::optional<FieldOption> FieldOptionOf(const Field& field);
+
+}  // namespace dbsf

@@ -1,0 +1,259 @@
+#include "BeamCalculation.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "NumberText.h"
+
+namespace dbsf {
+namespace {
+
+Outcome Refuse(Refusal refusal, std::optional<Box> box, std::string message, std::string input = "") {
+  return Outcome{refusal, box, std::move(input), std::move(message)};
+}
+
+std::string Short(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// The limits of the model, checked on the beam's settings before anything is computed. A
+// monoenergetic beam has no spectrum model, so the tube voltage and target angle do not limit it.
+Outcome CheckSettings(const CalculationSettings& s, bool monoenergetic) {
+  for (const BoxInfo& info : Boxes()) {
+    if (!std::isfinite(s.*info.field)) {
+      return Refuse(Refusal::NonFiniteInput, info.box,
+                    std::string("the value of ") + info.cliName + " is not a finite number");
+    }
+  }
+  if (monoenergetic) return {};
+  if (s.TubeVoltage > 150) {
+    return Refuse(Refusal::TubeVoltageTooHigh, Box::Text5,
+                  "the tube voltage is above 150 kV, beyond the energy range of the data tables");
+  }
+  const double cot = TargetCotangent(s.TargetAngle);
+  if (!std::isfinite(cot)) {
+    return Refuse(Refusal::TargetAngleUnusable, Box::Text1,
+                  "the target angle gives no anode path (1 / tan of the angle is not finite); use an angle "
+                  "above 0 degrees");
+  }
+  return {};
+}
+
+Outcome CheckBeamExtras(const Beam& beam) {
+  if (!FieldInRange(beam.field)) {
+    const bool circle = beam.field.IsCircle();
+    return Refuse(Refusal::FieldOutOfRange, std::nullopt,
+                  std::string(circle ? "the circle's diameter" : "a side of the field") + " is " +
+                      Short(circle ? beam.field.width_cm
+                                   : (FieldInRange(Field::Square(beam.field.width_cm)) ? beam.field.height_cm
+                                                                                        : beam.field.width_cm)) +
+                      " cm; it must be from 1 cm to 40 cm, as the table of ring data covers rings to 30 cm "
+                      "from the point",
+                  circle ? "circle" : "field");
+  }
+  if (beam.monoEnergy_keV &&
+      !(*beam.monoEnergy_keV >= kMinMonoEnergy_keV && *beam.monoEnergy_keV <= kMaxMonoEnergy_keV)) {
+    return Refuse(Refusal::MonoEnergyOutOfRange, std::nullopt,
+                  "the monoenergetic energy must be from 1 keV to 150 keV, the range of the data tables",
+                  "mono_kev");
+  }
+  if (beam.airKerma_mGy && !(*beam.airKerma_mGy >= 0 && std::isfinite(*beam.airKerma_mGy))) {
+    return Refuse(Refusal::AirKermaUnusable, std::nullopt, "the air kerma must be a finite number of 0 mGy or more",
+                  "air_kerma");
+  }
+  if (beam.monoEnergy_keV && beam.hvl1Target_mmAl) {
+    return Refuse(Refusal::Hvl1Unusable, std::nullopt,
+                  "a monoenergetic beam has no filter to find for an HVL1; give --mono-kev or --hvl1", "hvl1");
+  }
+  return {};
+}
+
+// The calculation proper, for a beam whose HVL1 target (if any) is already resolved into AddedAl.
+Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation& result) {
+  const CalculationSettings& s = beam.settings;
+  if (s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
+    return Refuse(Refusal::Implausible, Box::Text23,
+                  "the subject thickness is larger than the focus-receptor distance minus the "
+                  "focus-surface distance (FID - FSD)");
+  }
+  const bool mono = beam.monoEnergy_keV.has_value();
+  if (Outcome limits = CheckSettings(s, mono); !limits.ok()) return limits;
+  if (Outcome extras = CheckBeamExtras(beam); !extras.ok()) return extras;
+
+  BeamCalculation out;
+  out.beam = beam;
+  if (mono) {
+    const MonoBins bins = MonoenergeticBins(*beam.monoEnergy_keV);
+    out.Spectrum = bins.Shares;
+    out.BinVoltage = bins.BoundVoltage;
+  } else {
+    const double total = ComputeSpectrum(s, t, out.Spectrum);
+    if (std::isinf(total) || std::isnan(total)) {
+      // Only a negative filter or target path can do this: the attenuation factor becomes a gain.
+      return Refuse(Refusal::NoSpectrum, s.AddedCu < 0 ? Box::Text4 : Box::Text3,
+                    "the settings give an infinite X-ray spectrum (a negative filter thickness or target "
+                    "angle turns attenuation into a gain beyond any number)");
+    }
+    if (!(total > 0)) {
+      return Refuse(Refusal::NoSpectrum, Box::Text5,
+                    "the settings give no X-ray spectrum (no photons above 0.5 keV; the tube voltage must "
+                    "be above about 1 kV, and the filters must let photons through)");
+    }
+    out.BinVoltage = s.TubeVoltage;
+  }
+  ComputeFieldCentralBsf(out.BinVoltage, s.FocusSurfaceDistance, beam.field, t, out.Spectrum, mono, out.Central);
+  if (!(out.Central.DoseWeightTotal > 0) || !std::isfinite(out.Central.DoseWeightTotal)) {
+    return Refuse(Refusal::NoSkinDose, std::nullopt,
+                  "the spectrum carries no skin dose (the skin energy-absorption coefficients are 0 "
+                  "where the spectrum is)");
+  }
+  if (!std::isfinite(out.Central.CentralBsf)) {
+    return Refuse(Refusal::NonFiniteResult, Box::Text9,
+                  "the beam-centre BSF is not a finite number for these settings (check the "
+                  "focus-surface distance)");
+  }
+  out.CentralBsfText = FormatFixed(out.Central.CentralBsf, 3);
+  result = std::move(out);
+  return {};
+}
+
+std::optional<double> ModelledHvl1_mm(CalculationSettings settings, double addedAl_cm, const DataTables& t,
+                                      const AirCoefficients& air) {
+  settings.AddedAl = addedAl_cm;
+  BinArray spectrum{};
+  const double total = ComputeSpectrum(settings, t, spectrum);
+  if (!(total > 0) || !std::isfinite(total)) return std::nullopt;
+  const auto quality = ComputeBeamQuality(spectrum, settings.TubeVoltage, t, air.MuEnAir);
+  if (!quality) return std::nullopt;
+  return quality->Hvl1_mmAl;
+}
+
+}  // namespace
+
+Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients& air, double target) {
+  Hvl1Match match;
+  const auto found = FindAddedAlForHvl1_cm(beam.settings, t, air.MuEnAir, target);
+  if (found) {
+    match.addedAl_cm = *found;
+    return match;
+  }
+  const auto lowest = ModelledHvl1_mm(beam.settings, 0, t, air);
+  const auto highest = ModelledHvl1_mm(beam.settings, kMaxAddedAlForHvl1_cm, t, air);
+  const std::string most = Short(10 * kMaxAddedAlForHvl1_cm);
+  std::string message;
+  if (lowest && highest) {
+    message = "no added aluminium from 0 to " + most + " mm gives an HVL1 of " + Short(target) +
+              " mm Al: with these settings the modelled HVL1 reaches from " + Short(*lowest) + " mm Al (0 mm added) to " +
+              Short(*highest) + " mm Al (" + most + " mm added)";
+  } else {
+    message = "the modelled spectrum has no HVL1 for these settings, so no added aluminium can be found for it";
+  }
+  match.outcome = Refuse(Refusal::Hvl1Unusable, std::nullopt, message, "hvl1");
+  return match;
+}
+
+Outcome CalculateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamCalculation& result) {
+  if (!beam.hvl1Target_mmAl) return CalculateResolved(beam, t, result);
+
+  const double target = *beam.hvl1Target_mmAl;
+  if (!air) {
+    return Refuse(Refusal::NoAirCoefficients, std::nullopt,
+                  std::string("the HVL1 search needs the air coefficients, and the data folder has no ") +
+                      kAirCoefficientFileName,
+                  "hvl1");
+  }
+  if (!std::isfinite(target)) return Refuse(Refusal::Hvl1Unusable, std::nullopt, "the value of hvl1 is not a finite number", "hvl1");
+  // The limits of the model and the plausibility check first, on the unfiltered beam: a setting the
+  // calculator refuses is reported as itself, not as an HVL1 out of reach. The added-aluminium box
+  // was not given, so it is never the one to blame.
+  const auto asItself = [](Outcome outcome) {
+    if (outcome.box == Box::Text3) outcome.box.reset();
+    return outcome;
+  };
+  Beam trial = beam;
+  trial.hvl1Target_mmAl.reset();
+  trial.settings.AddedAl = 0;
+  BeamCalculation unfiltered;
+  if (Outcome outcome = CalculateResolved(trial, t, unfiltered); !outcome.ok()) return asItself(outcome);
+  const Hvl1Match match = MatchHvl1(trial, t, *air, target);
+  if (!match.outcome.ok()) return match.outcome;
+  trial.settings.AddedAl = match.addedAl_cm;
+  BeamCalculation filtered;
+  if (Outcome outcome = CalculateResolved(trial, t, filtered); !outcome.ok()) return asItself(outcome);
+  filtered.beam.hvl1Target_mmAl = target;
+  filtered.FoundAddedAl_cm = match.addedAl_cm;
+  result = std::move(filtered);
+  return {};
+}
+
+std::optional<BeamQuality> QualityOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients& air) {
+  return ComputeBeamQuality(c.Spectrum, c.BinVoltage, t, air.MuEnAir);
+}
+
+SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air) {
+  SkinDose dose;
+  if (!air) {
+    dose.absentBecause = std::string("the data folder has no ") + kAirCoefficientFileName +
+                         ", so the skin-to-air ratio of mu_en/rho cannot be formed";
+    return dose;
+  }
+  dose.SkinAirMuEnRatio = SkinAirMuEnRatio(c.Spectrum, c.BinVoltage, t.MuEnSkin, air->MuEnAir);
+  if (!dose.SkinAirMuEnRatio) {
+    dose.absentBecause = "the beam's energy fluence gives no positive, finite mu_en/rho of skin or of air";
+    return dose;
+  }
+  if (c.beam.airKerma_mGy) {
+    const double d = *c.beam.airKerma_mGy * *dose.SkinAirMuEnRatio * c.Central.CentralBsf;
+    if (std::isfinite(d)) dose.EntranceSkinDose_mGy = d;
+  }
+  return dose;
+}
+
+Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, RelBsfMapArray& map,
+                                const DistributionProgress& progress) {
+  const Field& field = c.beam.field;
+  if (field.IsCircle()) {
+    return Refuse(Refusal::NoDistribution, std::nullopt,
+                  "the BSF distribution is computed for square and rectangular fields, not for circles", "circle");
+  }
+  if (!FieldInRange(field)) return CheckBeamExtras(c.beam);
+  DistributionInputs inputs;
+  inputs.HalfSide_cm = 0.5 * field.width_cm;
+  if (!field.IsSquare()) inputs.HalfHeight_cm = 0.5 * field.height_cm;
+  inputs.TubeVoltage = c.BinVoltage;
+  inputs.DoseWeight = c.Central.DoseWeight;
+  inputs.TopGridIndex = c.Central.TopGridIndex;
+
+  // The bins the map averages are those of BinVoltage; they must hold some skin dose.
+  GridArray ones{};
+  ones.fill(1);
+  const double weightInRange = DoseWeightedAverage(ones, inputs.DoseWeight, inputs.TubeVoltage, t.GridEnergy);
+  if (!(weightInRange > 0) || !std::isfinite(inputs.TubeVoltage)) {
+    return Refuse(Refusal::NoSpectrum, Box::Text5,
+                  "the tube voltage now in its box leaves no bin of the last calculation's spectrum");
+  }
+  auto computed = std::make_unique<RelBsfMapArray>();
+  if (!ComputeBsfDistribution(inputs, t, *computed, progress)) {
+    return Refuse(Refusal::Cancelled, std::nullopt, "the distribution was stopped");
+  }
+  for (const auto& row : *computed) {
+    for (double v : row) {
+      if (!std::isfinite(v)) return Refuse(Refusal::NonFiniteResult, std::nullopt, "the BSF distribution is not finite");
+    }
+  }
+  map = *computed;
+  return {};
+}
+
+Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamReport& report) {
+  BeamReport out;
+  if (Outcome outcome = CalculateBeam(beam, t, air, out.calculation); !outcome.ok()) return outcome;
+  if (air) out.quality = QualityOf(out.calculation, t, *air);
+  out.skinDose = SkinDoseOf(out.calculation, t, air);
+  report = std::move(out);
+  return {};
+}
+
+}  // namespace dbsf
