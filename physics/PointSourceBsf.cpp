@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "RingLaws.h"
+
 namespace dbsf {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 std::string Number(double value) {
   char text[64];
@@ -15,31 +15,26 @@ std::string Number(double value) {
   return text;
 }
 
-// Half the angle, seen from the centre, of the arc of a circle of radius rho beyond a line at distance d.
-double ArcBeyond(double rho, double d) { return rho > d ? std::atan(std::sqrt(rho * rho - d * d) / d) : 0.0; }
-
 }  // namespace
 
-double RingShareInField(const PointSourceField& field, int ring) {
-  if (field.shape == PointSourceField::Shape::Circle) {
-    const double R_mm = 10.0 * field.halfX_cm, inner = ring - 1.0, outer = ring;
-    if (R_mm >= outer) return 1.0;
-    if (R_mm <= inner) return 0.0;
-    return (R_mm * R_mm - inner * inner) / (outer * outer - inner * inner);
+RingArray FieldRingShares(const Field& field) {
+  RingArray share{};
+  if (field.IsCircle()) {
+    for (int r = 1; r <= kRingCount; ++r) share[r] = CircleRingShare(r, 0.5 * field.width_cm);
+    return share;
   }
-  const double a = field.halfX_cm, b = field.halfY_cm;
-  if (!(a > 0) || !(b > 0)) return 0.0;
-  const double rho = 0.1 * ring - 0.05;
-  const double share = (0.5 * kPi - ArcBeyond(rho, a) - ArcBeyond(rho, b)) / (0.5 * kPi);
-  return std::max(0.0, share);
+  const double a = std::max(0.5 * field.width_cm, 0.5 * field.height_cm);
+  const double b = std::min(0.5 * field.width_cm, 0.5 * field.height_cm);
+  if (!(b > 0)) return share;
+  const RectangleRings n = RectangleRingsOf(a, b);
+  for (int r = 1; r <= std::min(n.Nd, kRingCount); ++r) share[r] = RectangleRingShare(r, a, b, n);
+  return share;
 }
 
-void FieldBsfAtGrid(const PointSourceField& field, const RingTable& table, int top, GridArray& out) {
-  RingArray share{};
-  for (int r = 1; r <= kRingCount; ++r) share[r] = RingShareInField(field, r);
+void FieldBsfAtGrid(const RingArray& share, const RingTable& table, int top, GridArray& out) {
   for (int k = 1; k <= top && k <= kGridCount; ++k) {
     double S = 0;
-    for (int r = 1; r <= kRingCount; ++r) S += share[r] * table[k][r];
+    for (int r = 1; r <= kRingCount; ++r) S = S + share[r] * table[k][r];
     out[k] = 1 + S;
   }
 }
@@ -97,7 +92,7 @@ std::optional<std::vector<double>> InverseDistanceWeights(const std::vector<doub
 }
 
 std::optional<PointSourceBsfResult> ComputeCentralBsfPointSource(const PointSourceTables& ps, const DataTables& t,
-                                                                 const PointSourceField& field, double fsd_cm,
+                                                                 const Field& field, double fsd_cm,
                                                                  double tubeVoltage, const CentralBsfResult& centre,
                                                                  std::string& why) {
   if (ps.DiffBsfAt.size() != ps.Fsd_cm.size()) {
@@ -112,11 +107,12 @@ std::optional<PointSourceBsfResult> ComputeCentralBsfPointSource(const PointSour
   }
   const int top = std::min(centre.TopGridIndex, kGridCount);
   PointSourceBsfResult result;
+  const RingArray share = FieldRingShares(field);
   for (std::size_t m = 0; m < weights->size(); ++m) {
     const double w = (*weights)[m];
     if (w == 0) continue;
     GridArray atNode{};
-    FieldBsfAtGrid(field, m == 0 ? t.DiffBsf : ps.DiffBsfAt[m - 1], top, atNode);
+    FieldBsfAtGrid(share, m == 0 ? t.DiffBsf : ps.DiffBsfAt[m - 1], top, atNode);
     for (int k = 1; k <= top; ++k) result.CentralBsfPointSourceAtGrid[k] += w * atNode[k];
   }
   result.CentralBsfPointSource =
