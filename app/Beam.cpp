@@ -1,5 +1,6 @@
 #include "Beam.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "NumberText.h"
@@ -22,8 +23,8 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// One whole decimal number (blanks around it allowed), finite.
-std::optional<double> StrictNumber(std::string_view text) { return ParseDataToken(Trimmed(text)); }
+// One whole decimal number (blanks around it allowed, full-width forms folded), finite.
+std::optional<double> WholeNumber(std::string_view text) { return ReadStrictNumber(text).value; }
 
 const std::size_t kAddedAlIndex = 2;  // Boxes()[2] is Text3, the added aluminium
 
@@ -84,31 +85,26 @@ std::optional<Field> ParseFieldText(std::string_view text) {
     }
   }
   if (cut == std::string_view::npos) {
-    const auto side = StrictNumber(v);
+    const auto side = WholeNumber(v);
     if (!side) return std::nullopt;
     return Field::Square(*side);
   }
-  const auto width = StrictNumber(v.substr(0, cut));
-  const auto height = StrictNumber(v.substr(cut + cutLength));
+  const auto width = WholeNumber(v.substr(0, cut));
+  const auto height = WholeNumber(v.substr(cut + cutLength));
   if (!width || !height) return std::nullopt;
   return Field::Rectangle(*width, *height);
 }
 
 std::optional<Field> ParseCircleText(std::string_view text) {
-  const auto diameter = StrictNumber(text);
+  const auto diameter = WholeNumber(text);
   if (!diameter) return std::nullopt;
   return Field::Circle(*diameter);
 }
 
 std::string FieldText(const Field& field) {
   const auto number = [](double v) {
-    std::string s = FormatFixed(v, 6);
-    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
-      const bool point = s.back() == '.';
-      s.pop_back();
-      if (point) break;
-    }
-    return s;
+    char text[40];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);  // shortest round trip
   };
   if (field.IsCircle() || field.IsSquare()) return number(field.width_cm);
   return number(field.width_cm) + "x" + number(field.height_cm);
@@ -143,40 +139,46 @@ BeamResolution ResolveBeam(const BeamTexts& texts) {
   if (texts.field && texts.circle) {
     return fail("circle", "field and circle are both given; give a square or rectangular field or a circle");
   }
+  // No box shows how these texts were read: each must be one number, optionally with the box's unit.
   const auto& boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (texts.boxTexts[i]) beam.settings.*boxes[i].field = CommittedValue(boxes[i].box, *texts.boxTexts[i]);
+    if (!texts.boxTexts[i]) continue;
+    const StrictNumber value = StrictBoxValue(boxes[i].box, *texts.boxTexts[i]);
+    if (!value.value) return fail(boxes[i].cliName, value.problem);
+    beam.settings.*boxes[i].field = *value.value;
   }
   if (texts.waveform) {
     const auto code = ParseWaveformText(*texts.waveform);
-    if (!code) return fail("waveform", "waveform must be 1, 2 or 3, not \"" + *texts.waveform + "\"");
+    if (!code) return fail("waveform", "waveform must be 1, 2 or 3, not \"" + EscapedText(*texts.waveform) + "\"");
     beam.settings.Rectification = *code;
   }
   if (texts.field) {
     const auto field = ParseFieldText(*texts.field);
     if (!field) {
       return fail("field", "field must be the side of a square or width x height, in cm (30, 12.4x17), not \"" +
-                               *texts.field + "\"");
+                               EscapedText(*texts.field) + "\"");
     }
     beam.field = *field;
   }
   if (texts.circle) {
     const auto field = ParseCircleText(*texts.circle);
-    if (!field) return fail("circle", "circle must be a diameter in cm, not \"" + *texts.circle + "\"");
+    if (!field) return fail("circle", "circle must be a diameter in cm, not \"" + EscapedText(*texts.circle) + "\"");
     beam.field = *field;
   }
   if (texts.monoKev) {
-    const auto energy = StrictNumber(*texts.monoKev);
-    if (!energy) return fail("mono_kev", "mono_kev must be a photon energy in keV, not \"" + *texts.monoKev + "\"");
+    const auto energy = WholeNumber(*texts.monoKev);
+    if (!energy) return fail("mono_kev", "mono_kev must be a photon energy in keV, not \"" + EscapedText(*texts.monoKev) + "\"");
     beam.monoEnergy_keV = *energy;
   }
   if (texts.airKerma) {
-    const auto kerma = StrictNumber(*texts.airKerma);
-    if (!kerma) return fail("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + *texts.airKerma + "\"");
+    const auto kerma = WholeNumber(*texts.airKerma);
+    if (!kerma) return fail("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + EscapedText(*texts.airKerma) + "\"");
     beam.airKerma_mGy = *kerma;
   }
   if (texts.hvl1) {
-    beam.hvl1Target_mmAl = ReadBoxNumber(*texts.hvl1);
+    const StrictNumber target = ReadStrictNumber(*texts.hvl1, {"mm"});
+    if (!target.value) return fail("hvl1", "hvl1: " + target.problem);
+    beam.hvl1Target_mmAl = *target.value;
     beam.settings.AddedAl = 0;  // not used: the search finds it
   }
   return res;

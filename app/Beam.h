@@ -57,10 +57,12 @@ std::optional<std::size_t> BoxIndexByName(std::string_view name);
 BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback);
 
 // Texts that cannot be read (a waveform other than 1, 2, 3; a field text that is not a side or
-// W x H; two texts that exclude each other) come back as an error naming the input; numbers out of
-// range are not errors here but refusals of the calculation. Box texts follow the box rule; the
-// field, circle, mono_kev and air_kerma texts must each be one decimal number (a field two, joined
-// by x); hvl1 follows the box rule, as the box it replaces.
+// W x H; a number that is no number; two texts that exclude each other) come back as an error naming
+// the input; numbers out of range are not errors here but refusals of the calculation. No box shows
+// how these texts are read, so a box text must be one decimal number, optionally followed by the
+// unit the window shows beside the box (StrictBoxValue: "1.5mm", "75 kV", full-width digits
+// folded), and so must hvl1 (mm); the field, circle, mono_kev and air_kerma texts must each be one
+// decimal number (a field two, joined by x). An error begins with the input's name.
 struct BeamResolution {
   Beam beam;
   std::string error;  // empty: resolved

@@ -5,6 +5,7 @@
 
 #include "NumberText.h"
 #include "PointSourceBsf.h"
+#include "SettingChecks.h"
 
 namespace dbsf {
 namespace {
@@ -19,15 +20,82 @@ std::string Short(double value) {
   return text;
 }
 
-// The limits of the model, checked on the beam's settings before anything is computed. A
-// monoenergetic beam has no spectrum model, so the tube voltage and target angle do not limit it.
-Outcome CheckSettings(const CalculationSettings& s, bool monoenergetic) {
+Outcome CheckFinite(const CalculationSettings& s) {
   for (const BoxInfo& info : Boxes()) {
     if (!std::isfinite(s.*info.field)) {
       return Refuse(Refusal::NonFiniteInput, info.box,
                     std::string("the value of ") + info.cliName + " is not a finite number");
     }
   }
+  return {};
+}
+
+// What a message calls each box's setting.
+const char* SettingName(Box box) {
+  switch (box) {
+    case Box::Text1: return "target angle";
+    case Box::Text2: return "inherent filtration";
+    case Box::Text3: return "added aluminium filter";
+    case Box::Text4: return "added copper filter";
+    case Box::Text5: return "tube voltage";
+    case Box::Text8: return "focus-receptor distance";
+    case Box::Text9: return "focus-surface distance";
+    case Box::Text23: return "subject thickness";
+  }
+  return "";
+}
+
+// A setting that describes no real beam (SettingChecks.h), as the refusal that names its box. The
+// value is shown in the unit the box takes (mm for the filters).
+Outcome CheckMeaning(const CalculationSettings& s, bool monoenergetic) {
+  CalculationSettings checked = s;
+  if (monoenergetic) {  // the anode and the filters are not used
+    checked.TargetAngle = 12;
+    checked.InherentAl = checked.AddedAl = checked.AddedCu = 0;
+  }
+  const auto found = FindMeaninglessSetting(checked);
+  if (!found) return {};
+  const BoxInfo& info = InfoOf(found->box);
+  const std::string value = Short(info.factor == 1 ? s.*info.field : 10 * (s.*info.field)) + " " +
+                            (found->box == Box::Text1 ? "degrees" : info.unit);
+  const std::string name = SettingName(found->box);
+  switch (found->fault) {
+    case SettingFault::AngleOutOfRange:
+      return Refuse(Refusal::TargetAngleOutOfRange, found->box,
+                    "the " + name + " is " + value + "; the angle of a real anode lies between 0 and 90 degrees");
+    case SettingFault::NotPositive:
+      return Refuse(Refusal::DistanceNotPositive, found->box,
+                    "the " + name + " is " + value + "; a distance from the focus must be above 0 " + info.unit);
+    case SettingFault::Negative:
+      return Refuse(Refusal::NegativeThickness, found->box,
+                    "the " + name + " is " + value + "; a thickness must be 0 " + info.unit + " or more");
+  }
+  return {};
+}
+
+// The refusal of a beam without spectrum, naming what stops the photons (SettingChecks.h).
+Outcome NoSpectrumRefusal(const CalculationSettings& s, const DataTables& t) {
+  const NoSpectrumCause cause = FindNoSpectrumCause(s, t);
+  std::string why;
+  if (cause.boxes.front() == Box::Text5) {
+    why = "no photons above 0.5 keV at this tube voltage (it must be above about 1 kV)";
+  } else if (!cause.together) {
+    why = std::string("the ") + SettingName(cause.boxes.front()) + " stops every photon";
+  } else {
+    for (std::size_t i = 0; i < cause.boxes.size(); ++i) {
+      why += (i == 0 ? "the " : i + 1 == cause.boxes.size() ? " and the " : ", the ") +
+             std::string(SettingName(cause.boxes[i]));
+    }
+    why += " together stop every photon; change one of them";
+  }
+  Outcome outcome = Refuse(Refusal::NoSpectrum, cause.boxes.front(), "the settings give no X-ray spectrum: " + why);
+  if (cause.together) outcome.boxes = cause.boxes;
+  return outcome;
+}
+
+// The limits of the model, checked on the beam's settings before anything is computed. A
+// monoenergetic beam has no spectrum model, so the tube voltage and target angle do not limit it.
+Outcome CheckSettings(const CalculationSettings& s, bool monoenergetic) {
   if (monoenergetic) return {};
   if (s.TubeVoltage > 150) {
     return Refuse(Refusal::TubeVoltageTooHigh, Box::Text5,
@@ -64,22 +132,22 @@ Outcome CheckBeamExtras(const Beam& beam) {
     return Refuse(Refusal::AirKermaUnusable, std::nullopt, "the air kerma must be a finite number of 0 mGy or more",
                   "air_kerma");
   }
-  if (beam.monoEnergy_keV && beam.hvl1Target_mmAl) {
-    return Refuse(Refusal::Hvl1Unusable, std::nullopt,
-                  "a monoenergetic beam has no filter to find for an HVL1; give --mono-kev or --hvl1", "hvl1");
-  }
   return {};
 }
 
 // The calculation proper, for a beam whose HVL1 target (if any) is already resolved into AddedAl.
 Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation& result) {
   const CalculationSettings& s = beam.settings;
+  const bool mono = beam.monoEnergy_keV.has_value();
+  // Settings without physical meaning first: the plausibility check compares distances that then
+  // have none.
+  if (Outcome finite = CheckFinite(s); !finite.ok()) return finite;
+  if (Outcome meaning = CheckMeaning(s, mono); !meaning.ok()) return meaning;
   if (s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
     return Refuse(Refusal::Implausible, Box::Text23,
                   "the subject thickness is larger than the focus-receptor distance minus the "
                   "focus-surface distance (FID - FSD)");
   }
-  const bool mono = beam.monoEnergy_keV.has_value();
   if (Outcome limits = CheckSettings(s, mono); !limits.ok()) return limits;
   if (Outcome extras = CheckBeamExtras(beam); !extras.ok()) return extras;
 
@@ -90,18 +158,10 @@ Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation
     out.Spectrum = bins.Shares;
     out.BinVoltage = bins.BoundVoltage;
   } else {
+    // With the filters and the anode path not negative (CheckMeaning) the total is finite; it is 0
+    // when the voltage is too low or the filtration stops every photon.
     const double total = ComputeSpectrum(s, t, out.Spectrum);
-    if (std::isinf(total) || std::isnan(total)) {
-      // Only a negative filter or target path can do this: the attenuation factor becomes a gain.
-      return Refuse(Refusal::NoSpectrum, s.AddedCu < 0 ? Box::Text4 : Box::Text3,
-                    "the settings give an infinite X-ray spectrum (a negative filter thickness or target "
-                    "angle turns attenuation into a gain beyond any number)");
-    }
-    if (!(total > 0)) {
-      return Refuse(Refusal::NoSpectrum, Box::Text5,
-                    "the settings give no X-ray spectrum (no photons above 0.5 keV; the tube voltage must "
-                    "be above about 1 kV, and the filters must let photons through)");
-    }
+    if (!(total > 0) || !std::isfinite(total)) return NoSpectrumRefusal(s, t);
     out.BinVoltage = s.TubeVoltage;
   }
   ComputeFieldCentralBsf(out.BinVoltage, s.FocusSurfaceDistance, beam.field, t, out.Spectrum, mono, out.Central);
@@ -157,6 +217,10 @@ Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients
 
 Outcome CalculateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamCalculation& result) {
   if (!beam.hvl1Target_mmAl) return CalculateResolved(beam, t, result);
+  if (beam.monoEnergy_keV) {
+    return Refuse(Refusal::Hvl1Unusable, std::nullopt,
+                  "a monoenergetic beam has no filter to find for an HVL1; give mono_kev or hvl1, not both", "hvl1");
+  }
 
   const double target = *beam.hvl1Target_mmAl;
   if (!air) {

@@ -3,7 +3,8 @@
 // HVL1, the skin dose from air kerma, the BSF distribution, and EvaluateBeam, which runs all that
 // a front end prints in one call.
 //
-// Skin dose (the usual formalism of diagnostic dosimetry, IAEA TRS-457 section 8 and ICRU Report 74):
+// Skin dose (the usual formalism of diagnostic dosimetry: IAEA Technical Reports Series No. 457, 2007, and
+// ICRU Report 74, 2005):
 //   D_skin = K_i x B x (mu_en/rho)skin/air,
 // K_i the incident air kerma free in air at the entrance-surface point (no backscatter), B the
 // beam-centre BSF on skin dose, and the ratio of the mass energy-absorption coefficients averaged

@@ -11,14 +11,21 @@ namespace dbsf {
 
 const std::array<BoxInfo, 8>& Boxes() {
   static const std::array<BoxInfo, 8> boxes = {{
-      {Box::Text1, "Text1", "angle", "12", 12, 1, &CalculationSettings::TargetAngle, "TargetAngle"},
-      {Box::Text2, "Text2", "inherent_al", "2.5", 0.25, 0.1, &CalculationSettings::InherentAl, "InherentAl"},
-      {Box::Text3, "Text3", "added_al", "1.0", 0.1, 0.1, &CalculationSettings::AddedAl, "AddedAl"},
-      {Box::Text4, "Text4", "added_cu", "0", 0, 0.1, &CalculationSettings::AddedCu, "AddedCu"},
-      {Box::Text5, "Text5", "kv", "75", 75, 1, &CalculationSettings::TubeVoltage, "TubeVoltage"},
-      {Box::Text8, "Text8", "fid", "100", 100, 1, &CalculationSettings::FocusReceptorDistance, "FocusReceptorDistance"},
-      {Box::Text9, "Text9", "fsd", "80", 80, 1, &CalculationSettings::FocusSurfaceDistance, "FocusSurfaceDistance"},
-      {Box::Text23, "Text23", "thickness", "20", 20, 1, &CalculationSettings::SubjectThickness, "SubjectThickness"},
+      {Box::Text1, "Text1", "angle", "12", 12, 1, &CalculationSettings::TargetAngle, "TargetAngle",
+       " Ｘ線管ターゲット角度", "度"},
+      {Box::Text2, "Text2", "inherent_al", "2.5", 0.25, 0.1, &CalculationSettings::InherentAl, "InherentAl",
+       " 固有フィルタ (Al当量)", "mm"},
+      {Box::Text3, "Text3", "added_al", "1.0", 0.1, 0.1, &CalculationSettings::AddedAl, "AddedAl",
+       " 付加フィルタ (アルミ)", "mm"},
+      {Box::Text4, "Text4", "added_cu", "0", 0, 0.1, &CalculationSettings::AddedCu, "AddedCu",
+       " 付加フィルタ（ 銅 ）", "mm"},
+      {Box::Text5, "Text5", "kv", "75", 75, 1, &CalculationSettings::TubeVoltage, "TubeVoltage", "　Ｘ線管電圧", "kV"},
+      {Box::Text8, "Text8", "fid", "100", 100, 1, &CalculationSettings::FocusReceptorDistance, "FocusReceptorDistance",
+       "　焦点-受像器間距離", "cm"},
+      {Box::Text9, "Text9", "fsd", "80", 80, 1, &CalculationSettings::FocusSurfaceDistance, "FocusSurfaceDistance",
+       "　焦点-入射表面間距離", "cm"},
+      {Box::Text23, "Text23", "thickness", "20", 20, 1, &CalculationSettings::SubjectThickness, "SubjectThickness",
+       "　被写体厚", "cm"},
   }};
   return boxes;
 }
@@ -42,6 +49,26 @@ double CommittedValue(Box box, std::string_view text) {
   const double number = ReadBoxNumber(text);
   // The filter boxes store the product with the double 0.1 (3 mm is 3 x 0.1, not the double 0.3).
   return info.factor == 1 ? number : number * 0.1;
+}
+
+std::string CaptionOf(Box box) {
+  std::string_view caption = InfoOf(box).caption;
+  while (!caption.empty() && caption.front() == ' ') caption.remove_prefix(1);
+  if (caption.substr(0, 3) == "\xE3\x80\x80") caption.remove_prefix(3);  // U+3000
+  return std::string(caption);
+}
+
+StrictNumber StrictBoxValue(Box box, std::string_view text) {
+  const BoxInfo& info = InfoOf(box);
+  // The angle's unit label is "度"; "deg" says the same in ASCII.
+  StrictNumber read = info.box == Box::Text1 ? ReadStrictNumber(text, {info.unit, "deg"})
+                                             : ReadStrictNumber(text, {info.unit});
+  if (!read.value) {
+    read.problem = std::string(info.cliName) + ": " + read.problem;
+    return read;
+  }
+  if (info.factor != 1) read.value = *read.value * 0.1;  // as CommittedValue: the product with 0.1
+  return read;
 }
 
 void Calculator::SetDefaultSettings() {
@@ -105,8 +132,23 @@ std::string JapaneseMessage(const Outcome& outcome) {
     case Refusal::Implausible: return kImplausibleMessage;
     case Refusal::NonFiniteInput: return "  入力値が大きすぎます（有限の数値を入力してください）  ";
     case Refusal::TubeVoltageTooHigh: return "  Ｘ線管電圧は 150 kV 以下にしてください  ";
-    case Refusal::TargetAngleUnusable: return "  Ｘ線管ターゲット角度は 0 度以外にしてください  ";
-    case Refusal::NoSpectrum: return "  この条件ではＸ線スペクトルが得られません（Ｘ線管電圧・フィルタを確認してください）  ";
+    case Refusal::TargetAngleUnusable: return "  Ｘ線管ターゲット角度が小さすぎます（0 度より十分大きくしてください）  ";
+    case Refusal::TargetAngleOutOfRange: return "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ";
+    case Refusal::DistanceNotPositive:
+      return "  " + CaptionOf(outcome.box.value_or(Box::Text9)) + "は 0 cm より大きくしてください  ";
+    case Refusal::NegativeThickness: {
+      const Box box = outcome.box.value_or(Box::Text23);
+      return "  " + CaptionOf(box) + "は 0 " + InfoOf(box).unit + " 以上にしてください  ";
+    }
+    case Refusal::NoSpectrum: {
+      if (outcome.boxes.size() > 1) {
+        std::string names;
+        for (Box box : outcome.boxes) names += (names.empty() ? "" : "・") + CaptionOf(box);
+        return "  これらの設定を合わせるとＸ線スペクトルが得られません（" + names + "を確認してください）  ";
+      }
+      return "  この条件ではＸ線スペクトルが得られません（" + CaptionOf(outcome.box.value_or(Box::Text5)) +
+             "を確認してください）  ";
+    }
     case Refusal::NoSkinDose: return "  この条件では皮膚線量が得られません（データファイルを確認してください）  ";
     case Refusal::NonFiniteResult: return "  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  ";
     case Refusal::NoCalculation: return "  先に「この条件で計算する」を押してください  ";
@@ -121,14 +163,11 @@ std::string JapaneseMessage(const Outcome& outcome) {
   return "";
 }
 
-std::string FindDataDirectory(const std::string& explicitDirectory, const std::string& programPath) {
+namespace {
+
+// The shipped data folders, in the order of the search.
+std::vector<std::filesystem::path> ShippedDataFolders(const std::string& programPath) {
   namespace fs = std::filesystem;
-  if (!explicitDirectory.empty()) return explicitDirectory;
-  const auto holdsBoth = [](const fs::path& dir) {
-    std::error_code ec;
-    return fs::is_regular_file(dir / kDiffBsfFileName, ec) && fs::is_regular_file(dir / kCoefficientFileName, ec);
-  };
-  if (holdsBoth(fs::path("."))) return "";
   std::vector<fs::path> candidates;
   if (!programPath.empty()) {
     std::error_code ec;
@@ -140,10 +179,32 @@ std::string FindDataDirectory(const std::string& explicitDirectory, const std::s
   // earlier installation left in the system's data folder.
   candidates.push_back(fs::path(DBSF_SOURCE_SHARE_DIR));
   candidates.push_back(fs::path(DBSF_INSTALLED_SHARE_DIR));
-  for (const fs::path& dir : candidates) {
+  return candidates;
+}
+
+}  // namespace
+
+std::string FindDataDirectory(const std::string& explicitDirectory, const std::string& programPath) {
+  namespace fs = std::filesystem;
+  if (!explicitDirectory.empty()) return explicitDirectory;
+  const auto holdsBoth = [](const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / kDiffBsfFileName, ec) && fs::is_regular_file(dir / kCoefficientFileName, ec);
+  };
+  if (holdsBoth(fs::path("."))) return "";
+  for (const fs::path& dir : ShippedDataFolders(programPath)) {
     if (holdsBoth(dir)) return dir.string();
   }
   return "";  // nothing found: loading from the current folder reports the missing file
+}
+
+std::vector<std::string> DataFolderCandidates(const std::string& explicitDirectory, const std::string& programPath) {
+  namespace fs = std::filesystem;
+  if (!explicitDirectory.empty()) return {explicitDirectory};
+  std::error_code ec;
+  std::vector<std::string> folders{fs::current_path(ec).string()};
+  for (const fs::path& dir : ShippedDataFolders(programPath)) folders.push_back(dir.lexically_normal().string());
+  return folders;
 }
 
 }  // namespace dbsf

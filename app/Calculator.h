@@ -13,9 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "DataTables.h"
 #include "FieldBsf.h"
+#include "NumberText.h"
 #include "Physics.h"
 
 namespace dbsf {
@@ -32,6 +34,8 @@ struct BoxInfo {
   double factor;              // 0.1 for the three filter boxes (mm typed, cm stored), else 1
   double CalculationSettings::*field;
   const char* settingName;    // the field's name in CalculationSettings, e.g. "TubeVoltage"
+  const char* caption;        // the row caption of the main window, e.g. "　Ｘ線管電圧"
+  const char* unit;           // the unit shown beside the box: "度", "mm", "kV" or "cm"
 };
 
 // Text1, Text2, Text3, Text4, Text5, Text8, Text9, Text23.
@@ -47,6 +51,16 @@ std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm);
 // The box text committed to its field: the box-number rule, then x 0.1 for the filter boxes.
 double CommittedValue(Box box, std::string_view text);
 
+// The row caption without its leading blank or ideographic space, as a message names the row:
+// "Ｘ線管電圧".
+std::string CaptionOf(Box box);
+
+// A box's value typed where no box shows how it was read (a command-line option, a batch cell): the
+// strict number rule (ReadStrictNumber) with the box's unit, then x 0.1 for the filter boxes. A
+// refusal's `problem` begins with the box's CLI name: "added_al: \"l.5\" is not a decimal number
+// (optionally followed by mm)".
+StrictNumber StrictBoxValue(Box box, std::string_view text);
+
 struct Beam;
 
 // Why a calculation or distribution did not run.
@@ -55,7 +69,10 @@ enum class Refusal {
   Implausible,            // subject thicker than FID - FSD: the model's own warning
   NonFiniteInput,         // a box holds an infinite value (e.g. 1e999)
   TubeVoltageTooHigh,     // above 150 kV: beyond the tables
-  TargetAngleUnusable,    // the anode path factor 1 / tan(angle) is not finite (angle 0)
+  TargetAngleUnusable,    // the anode path factor 1 / tan(angle) is not finite (a subnormal angle)
+  TargetAngleOutOfRange,  // a target angle not strictly between 0 and 90 degrees: no real anode
+  DistanceNotPositive,    // a focus-surface or focus-receptor distance of 0 or less
+  NegativeThickness,      // a filter or the subject thinner than nothing
   NoSpectrum,             // the spectrum total is 0 or not finite (e.g. below about 1 kV)
   NoSkinDose,             // the skin-dose weights have no positive, finite total
   NonFiniteResult,        // a result came out infinite or not a number
@@ -74,6 +91,9 @@ struct Outcome {
   std::optional<Box> box;  // the box to correct, where one is to blame
   std::string input;       // else the input to correct by its CLI name ("field", "hvl1", ...), if any
   std::string message;     // English, for the CLI and logs
+  // Where several boxes together are to blame (no spectrum from two filters together): all of them
+  // in commit order, `box` the first. Empty otherwise.
+  std::vector<Box> boxes = {};
   bool ok() const { return refusal == Refusal::None; }
 };
 
@@ -141,5 +161,9 @@ class Calculator {
 // share/ (a program in its build tree), the installation's data folder. Returns the folder to load
 // from ("" = the current folder, which then reports the missing file).
 std::string FindDataDirectory(const std::string& explicitDirectory, const std::string& programPath);
+
+// The folders that search looks in, in its order (the current folder as its absolute path), so that
+// a failed start can say where the data were looked for.
+std::vector<std::string> DataFolderCandidates(const std::string& explicitDirectory, const std::string& programPath);
 
 }  // namespace dbsf

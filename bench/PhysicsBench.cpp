@@ -1,5 +1,7 @@
 // The literal and the fast distribution on the same inputs, for 10 and 40 cm fields at 75 and
-// 150 kV, and the literal and the fast spectrum model. One run gives both sides of every ratio:
+// 150 kV, the fast one also for a 40 x 30 cm rectangle; the beam-centre BSF of the square against
+// that of rectangles and circles; and the literal and the fast spectrum model. One run gives both
+// sides of every ratio:
 //   taskset -c 2 dbsf_bench_physics
 // The synthetic tables stand in for the shipped ones; neither version's cost depends on the values.
 #include <benchmark/benchmark.h>
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FieldBsf.h"
 #include "Physics.h"
 #include "SyntheticTables.h"
 
@@ -68,6 +71,52 @@ BENCHMARK_CAPTURE(Distribution, Literal, &ComputeBsfDistributionLiteral, false)-
 BENCHMARK_CAPTURE(Distribution, Fast, &ComputeBsfDistributionFast, false)->Apply(DistributionArgs);
 // The same with a hook that only counts: the cost of calling it once per point.
 BENCHMARK_CAPTURE(Distribution, FastWithProgressHook, &ComputeBsfDistributionFast, true)->Apply(DistributionArgs);
+
+// The 40 x 30 cm rectangle: the whole quadrant (201 x 151 points), against the 40 cm square's
+// octant above. range(0): kV.
+void RectangleDistribution(benchmark::State& state) {
+  const double kV = static_cast<double>(state.range(0));
+  DistributionInputs in = Inputs(40, kV);
+  in.HalfHeight_cm = 15;
+  auto map = std::make_unique<RelBsfMapArray>();
+  for (auto _ : state) {
+    ComputeBsfDistributionFast(in, Tables(), *map, {});
+    benchmark::DoNotOptimize((*map)[0][0]);
+  }
+  state.counters["points"] = static_cast<double>(DistributionPointCount(in));
+}
+BENCHMARK(RectangleDistribution)->ArgName("kV")->Arg(75)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The beam-centre ring sums at every grid energy (31): the square's own computation (one
+// arctangent per ring and energy) against the rectangle's and the circle's (shares once per ring).
+// range(0): the field's width in cm.
+void CentralSquare(benchmark::State& state) {
+  const double side = static_cast<double>(state.range(0));
+  GridArray out{};
+  for (auto _ : state) {
+    SquareCentralBsfAtGrid(0.5 * side, 80, kGridCount, Tables(), out);
+    benchmark::DoNotOptimize(out[kGridCount]);
+  }
+}
+void CentralRectangle(benchmark::State& state) {
+  const double side = static_cast<double>(state.range(0));
+  GridArray out{};
+  for (auto _ : state) {
+    RectangleCentralBsfAtGrid(side, 0.75 * side, 80, kGridCount, Tables(), out);
+    benchmark::DoNotOptimize(out[kGridCount]);
+  }
+}
+void CentralCircle(benchmark::State& state) {
+  const double side = static_cast<double>(state.range(0));
+  GridArray out{};
+  for (auto _ : state) {
+    CircleCentralBsfAtGrid(side, 80, kGridCount, Tables(), out);
+    benchmark::DoNotOptimize(out[kGridCount]);
+  }
+}
+BENCHMARK(CentralSquare)->ArgName("width_cm")->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CentralRectangle)->ArgName("width_cm")->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CentralCircle)->ArgName("width_cm")->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 using SpectrumFunction = double (*)(const CalculationSettings&, const DataTables&, BinArray&);
 

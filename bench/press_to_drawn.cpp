@@ -27,6 +27,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "Form3.h"
+#include "ProgressText.h"
 #include "Startup.h"
 
 namespace {
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
       form3.showCentred();
       QCoreApplication::processEvents();
       ComputeBsfDistributionLiteral(inputs, *tables, *literalMap, [&](long n, long T) {
-        form3.setRemaining(QString::fromStdString(ProgressText(n, T)));
+        form3.setRemaining(QString::fromStdString(ui::ProgressText(n, T)));
         QCoreApplication::processEvents();
       });
       QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Times the whole command-line run (load both data files, spectrum, beam-centre BSF, 40 x 40 cm map
-# written as CSV) with the fast and with the literal distribution, on one core, and prints the ratio.
+# Times the whole command-line run (load the data files, spectrum, beam-centre BSF, beam quality, the
+# map written as CSV) with the fast and with the literal distribution, on one core, and prints the
+# ratio. FIELD="40" (or "40x30") picks the field.
 #
 #   bench/run-cli-timing.sh [BUILD_DIR] [DATA_DIR]
 #
@@ -15,6 +16,7 @@ data=${2:-$here/../share}
 cpu=${CPU:-2}
 kvs=${KV:-75 150}
 repeat=${REPEAT:-5}
+field=${FIELD:-40}
 runner=$build/bin/dbsf_bench_cli_run
 cli=$build/bin/dbsf-cli
 [ -x "$runner" ] || { echo "no $runner: build with -DDBSF_BUILD_BENCHMARKS=ON" >&2; exit 1; }
@@ -29,10 +31,10 @@ for kv in $kvs; do
   : > "$out/fast"
   i=0
   while [ "$i" -lt "$repeat" ]; do
-    taskset -c "$cpu" "$runner" --data "$data" --kv "$kv" --map "$out/fast.csv" | tee -a "$out/fast.log" | whole >> "$out/fast"
+    taskset -c "$cpu" "$runner" --data "$data" --kv "$kv" --field "$field" --map "$out/fast.csv" | tee -a "$out/fast.log" | whole >> "$out/fast"
     i=$((i + 1))
   done
-  taskset -c "$cpu" "$runner" --literal --data "$data" --kv "$kv" --map "$out/literal.csv" | tee "$out/literal.log"
+  taskset -c "$cpu" "$runner" --literal --data "$data" --kv "$kv" --field "$field" --map "$out/literal.csv" | tee "$out/literal.log"
   fast=$(median < "$out/fast")
   literal=$(whole < "$out/literal.log")
   tail -n 1 "$out/fast.log"
@@ -47,8 +49,8 @@ for kv in $kvs; do
   # quality when the air table is there).
   if [ -x "$cli" ]; then
     start=$(date +%s%N)
-    taskset -c "$cpu" "$cli" --data "$data" --kv "$kv" --field 40 --map "$out/cli.csv" > /dev/null
+    taskset -c "$cpu" "$cli" --data "$data" --kv "$kv" --field "$field" --map "$out/cli.csv" > /dev/null
     end=$(date +%s%N)
-    echo "$kv kV: dbsf-cli --field 40 --map, wall clock including process start: $(( (end - start) / 1000 )) us"
+    echo "$kv kV: dbsf-cli --field $field --map, wall clock including process start: $(( (end - start) / 1000 )) us"
   fi
 done

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include "CliOutput.h"
 #include "CliSession.h"
 #include "NumberText.h"
+#include "OutputFile.h"
+#include "OutputTargets.h"
 
 namespace dbsf::cli {
 namespace {
@@ -57,6 +60,22 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
     err << kProgram << ": data file problem: " << s.message << "\n";
     return kExitDataFile;
   }
+  // An air file that reads but gives no half-value layer or skin-to-air ratio for the window's
+  // default beam (coefficients so large that the air kerma overflows, say) is as unusable as one
+  // that does not read, in every mode alike.
+  if (session.air) {
+    BeamReport probe;
+    if (EvaluateBeam(DefaultBeam(), session.tables, session.Air(), probe).ok() &&
+        (!probe.quality || !probe.skinDose.SkinAirMuEnRatio)) {
+      const std::string path = session.dataDirectory.empty()
+                                   ? std::string(kAirCoefficientFileName)
+                                   : (std::filesystem::path(session.dataDirectory) / kAirCoefficientFileName).string();
+      err << kProgram << ": data file problem: \"" << path
+          << "\": the air coefficients give no half-value layer or skin-to-air ratio for the default beam (75 kV, "
+             "2.5 + 1.0 mm Al); they must be mu_en/rho of air in cm2/g\n";
+      return kExitDataFile;
+    }
+  }
   if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource); !s.ok()) {
     err << kProgram << ": data file problem: " << s.message << "\n";
     return kExitDataFile;
@@ -69,7 +88,11 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
 std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
   if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
-  if (outcome.box) {
+  if (outcome.boxes.size() > 1) {
+    std::string options;
+    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
+    text += " (" + options + ")";
+  } else if (outcome.box) {
     text += " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
   } else if (!outcome.input.empty()) {
     text += " (--" + OptionName(outcome.input) + ")";
@@ -87,21 +110,60 @@ CaseResult RunCase(const Session& session, const Beam& beam) {
 
 namespace {
 
-// Writes one output file; false (with the message on err) when it cannot be written.
+// Writes one output file whole or not at all (WriteOutputFile); false (with the message on err)
+// when it cannot be written.
 template <class Write>
 bool WriteFile(const std::string& path, std::ostream& err, Write write) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    err << kProgram << ": cannot write \"" << path << "\": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  write(file);
-  file.flush();
-  if (!file) {
-    err << kProgram << ": writing \"" << path << "\" failed\n";
+  std::ostringstream content;
+  write(content);
+  if (const Status s = WriteOutputFile(path, content.str()); !s.ok()) {
+    err << kProgram << ": " << s.message << "\n";
     return false;
   }
   return true;
+}
+
+// Standard output flushed and checked; false (with the message on err) when it failed.
+bool FlushOutput(std::ostream& out, std::ostream& err) {
+  if (const Status s = FlushChecked(out); !s.ok()) {
+    err << kProgram << ": " << s.message << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The files the run reads, which no output may replace.
+std::vector<NamedFile> FilesRead(const std::string& dataDirectory, const std::string& batchFile) {
+  const auto inData = [&](const char* name) {
+    return dataDirectory.empty() ? std::string(name) : (std::filesystem::path(dataDirectory) / name).string();
+  };
+  std::vector<NamedFile> files;
+  for (const char* name : {kDiffBsfFileName, kCoefficientFileName, kAirCoefficientFileName}) {
+    files.push_back({"the data file", inData(name)});
+  }
+  if (!batchFile.empty()) files.push_back({"the batch file", batchFile});
+  return files;
+}
+
+// Outputs on one file, or on a file the run reads: refused before anything is computed.
+bool CheckOutputs(const CliOptions& options, const std::string& programPath, std::ostream& err) {
+  std::vector<NamedFile> outputs;
+  if (!options.mapFile.empty()) outputs.push_back({"--map", options.mapFile});
+  if (!options.spectrumFile.empty()) outputs.push_back({"--spectrum", options.spectrumFile});
+  const std::string refusal =
+      CheckOutputTargets(outputs, FilesRead(FindDataDirectory(options.dataDirectory, programPath), options.batchFile));
+  if (refusal.empty()) return true;
+  err << kProgram << ": " << refusal << "\n";
+  return false;
+}
+
+// A data folder's air file that gives no half-value layer for a beam it should give one for.
+std::string AirFileGivesNoHvl(const Session& session, const BeamReport& report) {
+  if (!session.air || report.quality) return {};
+  const std::string path = session.dataDirectory.empty()
+                               ? std::string(kAirCoefficientFileName)
+                               : (std::filesystem::path(session.dataDirectory) / kAirCoefficientFileName).string();
+  return "\"" + path + "\": the air coefficients give no half-value layer for this beam";
 }
 
 }  // namespace
@@ -229,6 +291,7 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
 namespace {
 
 int RunSingle(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
+  if (!CheckOutputs(options, programPath, err)) return kExitUsage;
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
 
@@ -237,6 +300,10 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
   if (!result.ok()) {
     err << kProgram << ": input refused: " << result.error << "\n";
     return kExitRefused;
+  }
+  if (const std::string broken = AirFileGivesNoHvl(session, result.report); !broken.empty()) {
+    err << kProgram << ": data file problem: " << broken << "\n";
+    return kExitDataFile;
   }
   const BeamCalculation& calculation = result.report.calculation;
 
@@ -261,7 +328,7 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
   } else {
     PrintText(out, result.report);
   }
-  return kExitDone;
+  return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
 }
 
 // --- batch -------------------------------------------------------------------------------------
@@ -288,7 +355,30 @@ std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
   return nullptr;
 }
 
+// A batch line longer than this is refused by its number rather than held whole.
+constexpr std::size_t kMaxBatchLineBytes = 64 * 1024;
+
+// The next line up to LF, at most kMaxBatchLineBytes of it kept; a longer line is read to its end,
+// so that its rest never becomes the next line, and `tooLong` is set. False at the end of the file.
+bool ReadCappedLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  const int eof = std::char_traits<char>::eof();
+  int c = buffer->sbumpc();
+  if (c == eof) return false;
+  for (; c != eof && c != '\n'; c = buffer->sbumpc()) {
+    if (line.size() < kMaxBatchLineBytes) line.push_back(static_cast<char>(c)); else tooLong = true;
+  }
+  return true;
+}
+
 int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(options.batchFile, ec)) {
+    err << kProgram << ": \"" << options.batchFile << "\" is a folder, not a batch file\n";
+    return kExitUsage;
+  }
   std::ifstream file(options.batchFile, std::ios::binary);
   if (!file) {
     err << kProgram << ": cannot open the batch file \"" << options.batchFile << "\": " << std::strerror(errno) << "\n";
@@ -298,8 +388,13 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   std::string line;
   std::vector<std::string> cells;
   std::string cause;
-  if (!std::getline(file, line)) {
+  bool tooLong = false;
+  if (!ReadCappedLine(file, line, tooLong)) {
     err << kProgram << ": " << where << "1: the batch file is empty; its first line names the columns\n";
+    return kExitUsage;
+  }
+  if (tooLong) {
+    err << kProgram << ": " << where << "1: the line is longer than " << kMaxBatchLineBytes << " bytes\n";
     return kExitUsage;
   }
   if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
@@ -336,16 +431,20 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
          "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,error\n";
+  if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   int status = kExitDone;
-  for (long lineNumber = 2; std::getline(file, line); ++lineNumber) {
+  for (long lineNumber = 2; ReadCappedLine(file, line, tooLong); ++lineNumber) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (Trim(line).empty()) continue;
+    if (!tooLong && Trim(line).empty()) continue;
 
     BeamTexts rowTexts;
     std::string error;
     cause.clear();
-    if (!SplitCsvLine(line, cells, cause)) {
+    if (tooLong) {
+      cause = "the line is longer than " + std::to_string(kMaxBatchLineBytes) + " bytes";
+      error = cause;
+    } else if (!SplitCsvLine(line, cells, cause)) {
       error = cause;
     } else if (cells.size() != seen.size()) {
       error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(seen.size());
@@ -371,6 +470,10 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
     if (inputsValid) {
       result = RunCase(session, resolved.beam);
       if (!result.ok()) error = "input refused: " + result.error;
+      if (const std::string broken = AirFileGivesNoHvl(session, result.report); result.ok() && !broken.empty()) {
+        err << kProgram << ": data file problem: " << broken << "\n";
+        return kExitDataFile;
+      }
     }
 
     // The row: the inputs as the case used them (a bad row: its cells as written), then the
@@ -403,11 +506,11 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
           text = shown[*BoxIndexByName(n)].value_or("");  // empty: the box was not used
         }
       } else if (cellsRead) {
-        text = cellOf(n);
+        text = EscapedText(cellOf(n));  // a bad row's cells as written, but never raw control bytes
       }
       row << ',' << CsvCell(text);
     }
-    const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? cellOf("hvl1") : "";
+    const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
     if (error.empty()) {
       const BeamReport& report = result.report;
       const BeamCalculation& calc = report.calculation;
@@ -429,6 +532,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       status = kExitRefused;
     }
     out << row.str();
+    if (!FlushOutput(out, err)) return kExitCannotWrite;  // nothing is computed into a lost output
   }
   return status;
 }
@@ -440,7 +544,7 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& program
   const ParseResult parsed = ParseCommandLine(arguments);
   if (parsed.ok() && parsed.options.help) {
     out << UsageText();
-    return kExitDone;
+    return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
   }
   if (!parsed.ok()) {
     err << kProgram << ": " << parsed.error << "\n\n" << UsageText();

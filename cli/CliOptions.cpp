@@ -128,8 +128,12 @@ std::string UsageText() {
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
-             "settings, as the calculator's main window does. Each box value is read as the window reads its\n"
-             "box: the longest leading decimal number ('.' as the point), so \"3mm\" is 3 and \"1,5\" is 1.\n"
+             "settings, as the calculator's main window does. Each value (option or batch cell) must be one\n"
+             "decimal number with '.' as the point, optionally followed by the unit the window shows beside\n"
+             "its box (\"1.5mm\", \"80 kV\", \"12deg\"; full-width digits are read as digits); anything else,\n"
+             "\"1,5\" or \"l.5\" say, is refused. Settings that describe no real beam are refused: a\n"
+             "focus-surface or focus-receptor distance of 0 or less, a target angle outside 0 to 90 degrees,\n"
+             "a negative filter or subject thickness.\n"
              "\n"
              "Settings (unit as typed; default in brackets):\n"
              "  --kv V             peak tube voltage, kV [") +
@@ -189,9 +193,15 @@ std::string UsageText() {
          "                     row).\n"
          "  --help             print this text\n"
          "\n"
-         "Exit status: 0 done; 1 input refused (message on stderr); 2 data-file problem; 64 usage error;\n"
-         "73 an output file cannot be written. In a batch, a refused or malformed row is reported with its\n"
-         "line number, the other rows still run, and the status is 1.\n";
+         "Output files are replaced whole (written beside the target, then renamed over it), so a failed\n"
+         "write leaves the old file as it was; two outputs on one file, or an output on a data file, are\n"
+         "refused before anything is computed.\n"
+         "\n"
+         "Exit status: 0 done; 1 input refused (message on stderr); 2 data-file problem; 64 usage error\n"
+         "(also a value that is not a number); 73 an output file or standard output cannot be written (the\n"
+         "system's reason on stderr; a batch stops at the first row it cannot write). In a batch, a refused\n"
+         "or malformed row (or a line longer than 64 KiB) is reported with its line number, the other rows\n"
+         "still run, and the status is 1.\n";
 }
 
 }  // namespace dbsf::cli

@@ -1,7 +1,8 @@
 // The command line of dbsf-cli: options, their parsing and the usage text.
 //
-// Every box setting is given as the user would type it into the window's box and goes through the
-// same number rule and commit; the waveform takes exactly the option values 1, 2, 3. The field is a
+// Every box setting is given in the unit the window's box takes and is committed as the box
+// commits it, but read by the strict rule (one number, optionally with the box's unit), since no box
+// shows how the text was read; the waveform takes exactly the option values 1, 2, 3. The field is a
 // square's side or width x height in cm (--field 30, --field 12.4x17), or a circle's diameter
 // (--circle 10). "--name value" and "--name=value" are both accepted; a value may begin with '-' (a
 // negative distance). The last of repeated options wins. --hvl1 replaces --added-al and --circle

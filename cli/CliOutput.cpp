@@ -1,14 +1,26 @@
 #include "CliOutput.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace dbsf::cli {
 
+namespace {
+
+// The shortest text that reads back as the same double (std::to_chars without a format: fixed or
+// scientific, whichever is shorter). Appends to `out` and returns the new end.
+char* AppendShortest(char* out, char* end, double value) {
+  const std::to_chars_result r = std::to_chars(out, end, value);
+  return r.ptr;  // 32 characters always suffice for a double
+}
+
+}  // namespace
+
 std::string FullPrecision(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  return std::string(text, AppendShortest(text, text + sizeof text, value));
 }
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? FullPrecision(value) : "null"; }
@@ -84,16 +96,17 @@ std::string CsvCell(std::string_view text) {
 }
 
 void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
-  std::string line;
+  // One buffer for the whole map: 201 x 201 cells of at most 32 characters and a separator each.
+  std::vector<char> text(static_cast<std::size_t>(kMapSize) * kMapSize * 33);
+  char* p = text.data();
+  char* const end = text.data() + text.size();
   for (int i = 0; i < kMapSize; ++i) {
-    line.clear();
     for (int j = 0; j < kMapSize; ++j) {
-      if (j) line += ',';
-      line += FullPrecision(map[i][j]);
+      p = AppendShortest(p, end, map[i][j]);
+      *p++ = j + 1 < kMapSize ? ',' : '\n';
     }
-    line += '\n';
-    out << line;
   }
+  out.write(text.data(), p - text.data());
 }
 
 void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight) {

@@ -10,7 +10,7 @@
 
 namespace dbsf::cli {
 
-// %.17g: the shortest form that is certain to read back as the same double.
+// The shortest text that reads back as the same double (std::to_chars): "0.1", "1e-20", "100".
 std::string FullPrecision(double value);
 
 // A JSON number in full precision; null for a value that is not finite (JSON has no NaN).

@@ -1,7 +1,5 @@
 #include "AirCoefficients.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "ValueStream.h"
@@ -15,16 +13,19 @@ Status ReadAirCoefficientFile(const std::string& path, AirCoefficients& air) {
   AirCoefficients read{};
   constexpr int perBin = 2;
   for (int i = 1; i <= kBinCount; ++i) {
-    if (Status s = in.Read("bin", i, 1, perBin, read.Energy_keV[i]); !s.ok()) return s;
-    if (Status s = in.Read("bin", i, 2, perBin, read.MuEnAir[i]); !s.ok()) return s;
     // A shifted or mis-sorted file would weight every bin with another energy's coefficient.
-    const double expected = i / 2.0;
-    if (std::fabs(read.Energy_keV[i] - expected) > 1e-9 * expected) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.17g", read.Energy_keV[i]);
-      return in.Fail("bin " + std::to_string(i) + ", value 1 of 2: the energy " + text +
-                     " keV is not the bin energy " + std::to_string(i / 2) + (i % 2 ? ".5" : "") + " keV");
+    if (Status s = in.ReadCoordinate("bin", i, perBin, "energy", i / 2.0, kBinEnergyTolerance_keV, " keV",
+                                     read.Energy_keV[i]);
+        !s.ok()) {
+      return s;
     }
+    // Every bin's coefficient enters the air kerma; one not above 0 would give a kerma that does not
+    // fall with the aluminium thickness, or none at all, and so no half-value layer.
+    if (Status s = in.ReadPositive("bin", i, 2, perBin, "energy-absorption coefficient of air", read.MuEnAir[i]);
+        !s.ok()) {
+      return s;
+    }
+    read.Energy_keV[i] = i / 2.0;  // the bin energy itself, not its printed rounding
   }
   air = read;
   return {};

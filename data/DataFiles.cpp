@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DataTables.h"
@@ -17,17 +18,46 @@ void BuildGridEnergy(GridArray& gridEnergy) {
   gridEnergy[1] = 1.0;
 }
 
+namespace {
+
+// The column of grid energy k, as a message names it: "65 keV".
+std::string GridColumnName(const GridArray& gridEnergy, int k) {
+  return ValueStream::Number(gridEnergy[k]) + " keV";
+}
+
+}  // namespace
+
 Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
   ValueStream in(path);
   if (Status s = in.Open(); !s.ok()) return s;
   if (!in.SkipLine()) return in.Fail("the file ends early: no end to the header line, ring 1 is missing");
+  GridArray gridEnergy{};
+  BuildGridEnergy(gridEnergy);
+  std::string valueNames[kGridCount + 1];
+  for (int k = 1; k <= kGridCount; ++k) valueNames[k] = "differential BSF at " + GridColumnName(gridEnergy, k);
   auto table = tables.DiffBsf;
   constexpr int perRing = kGridCount + 1;
   for (int r = 1; r <= kRingCount; ++r) {
-    double ignored = 0.0;
-    if (Status s = in.Read("ring", r, 1, perRing, ignored); !s.ok()) return s;
+    double ringNumber = 0.0;
+    if (Status s = in.ReadCoordinate("ring", r, perRing, "ring number", r, kRingNumberTolerance, "", ringNumber);
+        !s.ok()) {
+      return s;
+    }
     for (int k = 1; k <= kGridCount; ++k) {
-      if (Status s = in.Read("ring", r, k + 1, perRing, table[k][r]); !s.ok()) return s;
+      if (Status s = in.ReadNonNegative("ring", r, k + 1, perRing, valueNames[k].c_str(), table[k][r]); !s.ok()) {
+        return s;
+      }
+    }
+  }
+  for (int k = 1; k <= kGridCount; ++k) {
+    double sum = 1.0;
+    for (int r = 1; r <= kRingCount; ++r) sum += table[k][r];
+    if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+      return in.Fail("rings 1 to 300, value " + std::to_string(k + 1) + " of " + std::to_string(perRing) + " (" +
+                     GridColumnName(gridEnergy, k) + "): the ring sum 1 + sum of the differential BSF is " +
+                     ValueStream::Number(sum) + ", expected " + ValueStream::Number(kMinRingSum) + " to " +
+                     ValueStream::Number(kMaxRingSum) +
+                     " (no water or soft-tissue phantom backscatters more; is the table scaled, e.g. in percent?)");
     }
   }
   tables.DiffBsf = table;
@@ -40,15 +70,32 @@ Status ReadCoefficientFile(const std::string& path, DataTables& tables) {
   in.SkipByteOrderMark();
   BinArray target = tables.MuTarget, al = tables.MuAl, cu = tables.MuCu, skin = tables.MuEnSkin;
   constexpr int perBin = 7;
+  // The used columns, and what a message calls them.
+  struct Used {
+    int position;
+    const char* what;
+    BinArray* table;
+  };
+  const Used used[] = {{2, "tungsten attenuation coefficient", &target},
+                       {3, "aluminium attenuation coefficient", &al},
+                       {4, "copper attenuation coefficient", &cu},
+                       {6, "skin energy-absorption coefficient", &skin}};
   for (int i = 1; i <= kBinCount; ++i) {
     double values[perBin + 1] = {};
-    for (int v = 1; v <= perBin; ++v) {
-      if (Status s = in.Read("bin", i, v, perBin, values[v]); !s.ok()) return s;
+    if (Status s = in.ReadCoordinate("bin", i, perBin, "energy", i / 2.0, kBinEnergyTolerance_keV, " keV", values[1]);
+        !s.ok()) {
+      return s;
     }
-    target[i] = values[2];
-    al[i] = values[3];
-    cu[i] = values[4];
-    skin[i] = values[6];
+    std::size_t next = 0;
+    for (int v = 2; v <= perBin; ++v) {
+      if (next < std::size(used) && used[next].position == v) {
+        if (Status s = in.ReadPositive("bin", i, v, perBin, used[next].what, values[v]); !s.ok()) return s;
+        (*used[next].table)[i] = values[v];
+        ++next;
+      } else if (Status s = in.Read("bin", i, v, perBin, values[v]); !s.ok()) {
+        return s;
+      }
+    }
   }
   tables.MuTarget = target;
   tables.MuAl = al;

@@ -1,11 +1,18 @@
 // The physics data tables and their two text files.
 //
 // Pipeline: LoadDataTables builds the energy grid of the differential-BSF table, then reads
-// "dBSF-SkinDose-SoftPhantom.dat" (one header line, then 300 rings of 32 values: a skipped value and
-// the 31 DiffBsf entries of the ring) and "Att_coeff2020.dat" (300 energy bins of 7 values, of which
-// 2, 3, 4 and 6 are used). Both files are one stream of numbers separated by commas and/or white
-// space; nothing after the last needed value is read. A file that fails leaves the tables untouched,
-// so nothing is ever computed on partly filled tables.
+// "dBSF-SkinDose-SoftPhantom.dat" (one header line, then 300 rings of 32 values: the ring number and
+// the 31 DiffBsf entries of the ring) and "Att_coeff2020.dat" (300 energy bins of 7 values: the bin
+// energy, then values 2, 3, 4 and 6 are used). Both files are one stream of numbers separated by
+// commas and/or white space; nothing after the last needed value is read. A file that fails leaves
+// the tables untouched, so nothing is ever computed on partly filled tables.
+//
+// Every value that can be wrong in a way the results would hide is checked: each record's ring
+// number or bin energy against its place in the file (a shifted, reversed or mis-sorted file), the
+// coefficients above 0, the differential BSF not negative, and the ring sum 1 + sum of DiffBsf(k, r)
+// over r = 1..300 inside the physically possible range at every grid energy (kMinRingSum to
+// kMaxRingSum). Columns 5 and 7 of the coefficient file are not read for anything and may hold any
+// number.
 #pragma once
 
 #include <array>
@@ -20,6 +27,27 @@ inline constexpr int kRingCount = 300;  // rings 1..300, ring r between r - 1 an
 using BinArray = std::array<double, kBinCount + 1>;    // index = bin; entry 0 unused
 using GridArray = std::array<double, kGridCount + 1>;  // index = grid index; entry 0 unused
 using RingArray = std::array<double, kRingCount + 1>;  // index = ring; entry 0 unused
+
+// The ring sum 1 + sum over the 300 rings of DiffBsf(k, r) is the BSF at the centre of a 30 cm radius
+// field without the inverse-square fall-off: the largest BSF the table can give at that energy,
+// since every ring weight the computations use lies between 0 and 1. Published backscatter factors
+// of semi-infinite water and soft-tissue phantoms, monoenergetic or for X-ray spectra and up to the
+// largest fields, stay below about 1.8 from 1 to 150 keV (Grosswendt, Phys. Med. Biol. 35 (1990)
+// 1233; Petoussi-Henss, Zankl, Drexler, Panzer and Regulla, Phys. Med. Biol. 43 (1998) 2237; ICRU
+// Report 74 (2005), appendix tables of backscatter factors); the largest, for photons of 50 to 70
+// keV on the widest fields, are about 1.6 to 1.7 (1.616 at 49.35 keV for a 30 cm circle in
+// Poludniowski, Omar and Andreo, Calculating X-ray Tube Spectra (2022), ch. 9; the shipped table's
+// ring sum peaks at 1.743 near 65 keV). Backscatter only adds to the primary dose, so the sum cannot
+// be below 1. A table outside this range is mis-scaled (a percentage, a factor of 100) or of
+// another quantity.
+inline constexpr double kMinRingSum = 1.0;
+inline constexpr double kMaxRingSum = 1.8;
+
+// The record coordinates are checked to a tenth of the step between records: far more than the
+// rounding of any printed form of a whole ring number or a bin energy of 0.5 keV steps, far less
+// than a shift by one record.
+inline constexpr double kRingNumberTolerance = 0.1;   // mm, against ring r
+inline constexpr double kBinEnergyTolerance_keV = 0.05;  // against i / 2 keV
 
 inline constexpr const char* kDiffBsfFileName = "dBSF-SkinDose-SoftPhantom.dat";
 inline constexpr const char* kCoefficientFileName = "Att_coeff2020.dat";

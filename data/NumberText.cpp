@@ -42,10 +42,39 @@ double ConvertCLocale(const std::string& number) {
 
 }  // namespace
 
+std::string FoldFullWidth(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const unsigned b0 = byte(i), b1 = byte(i + 1), b2 = byte(i + 2);
+    char ascii = 0;
+    if (b0 == 0xEF && b1 == 0xBC) {  // U+FF00..U+FF3F
+      if (b2 >= 0x90 && b2 <= 0x99) ascii = static_cast<char>('0' + (b2 - 0x90));
+      if (b2 == 0x8E) ascii = '.';
+      if (b2 == 0x8B) ascii = '+';
+      if (b2 == 0x8D) ascii = '-';
+      if (b2 == 0xA5) ascii = 'E';
+    } else if (b0 == 0xEF && b1 == 0xBD && b2 == 0x85) {  // U+FF45
+      ascii = 'e';
+    } else if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) {  // U+3000
+      ascii = ' ';
+    }
+    if (ascii != 0) {
+      out.push_back(ascii);
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 double ReadBoxNumber(std::string_view text) {
+  const std::string folded = FoldFullWidth(text);
   std::string compact;
-  compact.reserve(text.size());
-  for (char c : text) {
+  compact.reserve(folded.size());
+  for (char c : folded) {
     if (!IsBlank(c)) compact.push_back(c);
   }
   const std::size_t length = LeadingNumberLength(compact);
@@ -59,6 +88,99 @@ std::optional<double> ParseDataToken(std::string_view token) {
   const double value = ConvertCLocale(std::string(token));
   if (!std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Units compare with ASCII letters in any case ("KV" is "kV"); other bytes exactly ("度").
+bool SameUnit(std::string_view typed, std::string_view unit) {
+  if (typed.size() != unit.size()) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(typed[i]) != lower(unit[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::string_view> units) {
+  const std::string folded = FoldFullWidth(text);
+  const std::string_view s = TrimBlanks(folded);
+  StrictNumber out;
+  if (s.empty()) {
+    out.problem = "the value is empty";
+    return out;
+  }
+  const std::size_t length = LeadingNumberLength(s);
+  const std::string_view rest = TrimBlanks(s.substr(length));
+  bool unitOk = rest.empty();
+  for (std::string_view unit : units) unitOk = unitOk || SameUnit(rest, unit);
+  if (length == 0 || !unitOk) {
+    std::string hint;
+    for (std::string_view unit : units) hint += (hint.empty() ? " (optionally followed by " : " or ") + std::string(unit);
+    if (!hint.empty()) hint += ")";
+    out.problem = "\"" + EscapedText(text) + "\" is not a decimal number" + hint;
+    return out;
+  }
+  const double value = ConvertCLocale(std::string(s.substr(0, length)));
+  if (!std::isfinite(value)) {
+    out.problem = "\"" + EscapedText(text) + "\" is not a finite number";
+    return out;
+  }
+  out.value = value;
+  return out;
+}
+
+std::string EscapedText(std::string_view text, std::size_t maxCharacters) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  std::size_t shown = 0, i = 0;
+  const auto escapeByte = [&](unsigned char c) {
+    out += "\\x";
+    out.push_back(hex[c >> 4]);
+    out.push_back(hex[c & 15]);
+  };
+  while (i < text.size() && shown < maxCharacters) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    ++shown;
+    if (c >= 0x20 && c < 0x7f) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF)?
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    char32_t point = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      if ((next & 0xC0) != 0x80) {
+        length = 0;
+        break;
+      }
+      point = (point << 6) | (next & 0x3Fu);
+    }
+    const bool wellFormed = length > 0 && !(length == 3 && point < 0x800) && !(length == 4 && point < 0x10000) &&
+                            !(point >= 0xD800 && point <= 0xDFFF) && point <= 0x10FFFF;
+    // Characters that print nothing or turn the text around would hide what the file holds.
+    const bool invisible = point < 0xA0 || (point >= 0x200B && point <= 0x200F) || (point >= 0x2028 && point <= 0x202E) ||
+                           (point >= 0x2060 && point <= 0x2069) || point == 0xFEFF;
+    if (wellFormed && !invisible) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      escapeByte(c);
+      ++i;
+    }
+  }
+  if (i < text.size()) out += "...";
+  return out;
 }
 
 }  // namespace dbsf

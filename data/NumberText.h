@@ -1,21 +1,47 @@
-// Reading numbers from text: the input-box rule and the data-file token rule.
+// Reading numbers from text: the input-box rule, the strict rule of the command line and batch
+// files, and the data-file token rule; and showing offending text in a message.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dbsf {
 
-// The input-box rule: blanks (space, tab, CR, LF) anywhere are skipped; then the longest leading
-// decimal number is taken: optional sign, digits with an optional '.', optional exponent
-// (e or E, optional sign, digits). '.' is the decimal point whatever the locale; the first other
-// character, a comma included, ends the number; a text without a leading number reads as 0.
-// Overflow reads as +-infinity ("1e999"), underflow as 0 or a subnormal ("1e-400").
+// The full-width forms a Japanese input method types for a number, as ASCII: the digits U+FF10 to
+// U+FF19, the point U+FF0E, the signs U+FF0B and U+FF0D, U+FF45 and U+FF25 (e and E), and the
+// ideographic space U+3000 (a blank). Every other byte is kept as it is. Text is UTF-8.
+std::string FoldFullWidth(std::string_view text);
+
+// The input-box rule: full-width forms folded first (FoldFullWidth); blanks (space, tab, CR, LF)
+// anywhere are skipped; then the longest leading decimal number is taken: optional sign, digits
+// with an optional '.', optional exponent (e or E, optional sign, digits). '.' is the decimal point
+// whatever the locale; the first other character, a comma included, ends the number; a text without
+// a leading number reads as 0. Overflow reads as +-infinity ("1e999"), underflow as 0 or a
+// subnormal ("1e-400").
 double ReadBoxNumber(std::string_view text);
+
+// The strict rule for a value typed where no box shows how it was read (a command-line option, a
+// batch-file cell): full-width forms folded first; then the whole text must be optional blanks, one
+// decimal number by the data-token grammar below (no blanks inside), optional blanks, optionally one
+// of `units` (the unit the window shows beside the box, e.g. "mm"; ASCII letters in any case),
+// optional blanks. A value is finite. Otherwise `value` is empty and `problem` says why, with the
+// text escaped and shortened: "\"l.5\" is not a decimal number (optionally followed by mm)".
+struct StrictNumber {
+  std::optional<double> value;
+  std::string problem;  // empty when value holds
+};
+StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::string_view> units = {});
 
 // A data-file token must be one whole decimal number by the same grammar (no blanks inside) with a
 // finite value; anything else (letters, "nan", "inf", "1e999", a trailing unit) is not a number.
 std::optional<double> ParseDataToken(std::string_view token);
+
+// Text as a message shows it: printable ASCII and well-formed UTF-8 characters as they are; control
+// bytes, bytes that are not UTF-8 and invisible or direction-changing characters as \xNN per byte;
+// cut after `maxCharacters` characters with "..." appended.
+std::string EscapedText(std::string_view text, std::size_t maxCharacters = 40);
 
 }  // namespace dbsf
 

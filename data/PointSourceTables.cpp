@@ -40,24 +40,38 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables) {
                      " cm does not exceed the one before it, " + Number(read.Fsd_cm[m - 1]) + " cm");
     }
   }
+  GridArray gridEnergy{};
+  BuildGridEnergy(gridEnergy);
+  std::string valueNames[kGridCount + 1];
+  for (int k = 1; k <= kGridCount; ++k)
+    valueNames[k] = "divergent-beam dBSF at " + detail::ValueStream::Number(gridEnergy[k]) + " keV";
   constexpr int perRing = kGridCount + 1;
   for (int m = 0; m < M; ++m) {
     const std::string where = "FSD " + Number(read.Fsd_cm[m]) + " cm, ring";
     for (int r = 1; r <= kRingCount; ++r) {
       double ring = 0;
-      if (Status s = in.Read(where.c_str(), r, 1, perRing, ring); !s.ok()) return s;
       // A shifted or truncated block would give every ring another ring's value.
-      if (ring != r) {
-        return in.Fail(where + " " + std::to_string(r) + ", value 1 of " + std::to_string(perRing) + ": the ring number " +
-                       Number(ring) + " is not " + std::to_string(r));
+      if (Status s = in.ReadCoordinate(where.c_str(), r, perRing, "ring number", r, kRingNumberTolerance, "", ring);
+          !s.ok()) {
+        return s;
       }
       for (int k = 1; k <= kGridCount; ++k) {
-        double& value = read.DiffBsfAt[m][k][r];
-        if (Status s = in.Read(where.c_str(), r, k + 1, perRing, value); !s.ok()) return s;
-        if (value < 0) {
-          return in.Fail(where + " " + std::to_string(r) + ", value " + std::to_string(k + 1) + " of " +
-                         std::to_string(perRing) + ": " + Number(value) + " is below 0, not a backscatter contribution");
+        if (Status s = in.ReadNonNegative(where.c_str(), r, k + 1, perRing, valueNames[k].c_str(), read.DiffBsfAt[m][k][r]);
+            !s.ok()) {
+          return s;
         }
+      }
+    }
+    // The same physical bound as the parallel table's: the BSF of the largest field stays in range.
+    for (int k = 1; k <= kGridCount; ++k) {
+      double sum = 1.0;
+      for (int r = 1; r <= kRingCount; ++r) sum += read.DiffBsfAt[m][k][r];
+      if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+        return in.Fail("FSD " + Number(read.Fsd_cm[m]) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of " +
+                       std::to_string(perRing) + " (" + detail::ValueStream::Number(gridEnergy[k]) +
+                       " keV): the ring sum 1 + sum of the divergent-beam dBSF is " + detail::ValueStream::Number(sum) +
+                       ", expected " + detail::ValueStream::Number(kMinRingSum) + " to " +
+                       detail::ValueStream::Number(kMaxRingSum));
       }
     }
   }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,24 +25,6 @@ inline constexpr std::size_t kMaxTokenLength = 256;
 
 inline bool IsSeparator(int c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The offending text as a reader can see it: printable ASCII as is, other bytes as \xNN, cut short.
-inline std::string Printable(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  if (text.size() > 40) out += "...";
-  return out;
 }
 
 // Sequential reader of one data file: an optional header line, then one stream of values.
@@ -104,28 +88,68 @@ class ValueStream {
     return token;
   }
 
+  // "ring 17, value 5 of 32": where a value stands.
+  static std::string Place(const char* recordName, int record, int position, int perRecord) {
+    return std::string(recordName) + " " + std::to_string(record) + ", value " + std::to_string(position) + " of " +
+           std::to_string(perRecord);
+  }
+
   // Reads one value; on failure the message names the record and the value position.
   Status Read(const char* recordName, int record, int position, int perRecord, double& value) {
     bool tooLong = false;
     const std::string token = NextToken(tooLong);
     // Spelled out only on failure: a file of 9,600 values should not build 9,600 messages.
-    const auto place = [&] {
-      return std::string(recordName) + " " + std::to_string(record) + ", value " + std::to_string(position) +
-             " of " + std::to_string(perRecord);
-    };
+    const auto place = [&] { return Place(recordName, record, position, perRecord); };
     if (token.empty()) {
       return Fail("the file ends early: " + place() + " is missing (" + std::to_string(m_valuesRead) +
                   " values read)");
     }
     if (tooLong) {
-      return Fail(place() + ": \"" + Printable(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
+      return Fail(place() + ": \"" + EscapedText(token) + "\" is longer than " + std::to_string(kMaxTokenLength) +
                   " characters, not a number");
     }
     const auto number = ParseDataToken(token);
-    if (!number) return Fail(place() + ": \"" + Printable(token) + "\" is not a finite number");
+    if (!number) return Fail(place() + ": \"" + EscapedText(token) + "\" is not a finite number");
     value = *number;
     ++m_valuesRead;
     return {};
+  }
+
+  // Reads a record's own coordinate (its ring number, its bin energy) and checks it against the
+  // record's place in the file: a file shifted by a record, reversed or mis-sorted would otherwise
+  // give every record another one's values. `tolerance` allows for the rounding of the printed
+  // number and is well below the step between records.
+  Status ReadCoordinate(const char* recordName, int record, int perRecord, const char* what, double expected,
+                        double tolerance, const char* unit, double& value) {
+    if (Status s = Read(recordName, record, 1, perRecord, value); !s.ok()) return s;
+    if (std::fabs(value - expected) <= tolerance) return {};
+    return Fail(Place(recordName, record, 1, perRecord) + ": the " + what + " is " + Number(value) + unit +
+                ", expected " + Number(expected) + unit);
+  }
+
+  // Reads a value that must be above 0 (an attenuation or energy-absorption coefficient).
+  Status ReadPositive(const char* recordName, int record, int position, int perRecord, const char* what,
+                      double& value) {
+    if (Status s = Read(recordName, record, position, perRecord, value); !s.ok()) return s;
+    if (value > 0) return {};
+    return Fail(Place(recordName, record, position, perRecord) + ": the " + what + " is " + Number(value) +
+                ", expected a value above 0");
+  }
+
+  // Reads a value that must not be negative (a differential backscatter factor).
+  Status ReadNonNegative(const char* recordName, int record, int position, int perRecord, const char* what,
+                         double& value) {
+    if (Status s = Read(recordName, record, position, perRecord, value); !s.ok()) return s;
+    if (value >= 0) return {};
+    return Fail(Place(recordName, record, position, perRecord) + ": the " + what + " is " + Number(value) +
+                ", expected 0 or more");
+  }
+
+  // A value as a message shows it: up to 10 significant digits, so the file's own digits show.
+  static std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
   }
 
   Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }

@@ -1,6 +1,8 @@
 // ReadCoefficientFile on arbitrary bytes: never a crash or a hang; it accepts exactly the files the
-// stream rule accepts (after an optional UTF-8 byte-order mark), with columns 2, 3, 4 and 6 in the
-// four tables, and otherwise names the file and the failing place and leaves the tables untouched.
+// stream rule accepts (after an optional UTF-8 byte-order mark) whose bin energies match their bins
+// and whose used coefficients are above 0, with columns 2, 3, 4 and 6 in the four tables, and
+// otherwise names the file and the failing place and leaves the tables untouched.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemoryFile file;
   constexpr int perBin = 7;
   constexpr int needed = kBinCount * perBin;
-  const fuzz::FileText text = fuzz::MakeFileText(data, size, needed, false);
+  const fuzz::FileText text = fuzz::MakeFileText(data, size, needed, false, perBin, 0.5);
   const std::string& path = file.Write(text.text);
 
   DataTables tables{};
@@ -22,7 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tables.MuCu.fill(-4);
   tables.MuEnSkin.fill(-5);
   const Status status = ReadCoefficientFile(path, tables);
-  const fuzz::Reading expected = fuzz::ReadStream(text, needed, perBin, "bin", false, true);
+  // Value 1 is the bin energy within 0.05 keV; the used values 2, 3, 4 and 6 are above 0.
+  const auto valueOk = [](int n, double v) {
+    const int position = n % perBin + 1;
+    if (position == 1) return std::fabs(v - (n / perBin + 1) / 2.0) <= kBinEnergyTolerance_keV;
+    if (position == 5 || position == 7) return true;
+    return v > 0;
+  };
+  const fuzz::Reading expected = fuzz::ReadStream(text, needed, perBin, "bin", false, true, valueOk);
 
   fuzz::Check(status.ok() == expected.ok, "accepted exactly when the stream rule accepts");
   if (status.ok()) {

@@ -1,7 +1,8 @@
 // The number rules on arbitrary text, against an independent reading with std::from_chars:
-// ReadBoxNumber (blanks skipped, longest leading decimal number, else 0), ParseDataToken (one whole
-// finite decimal number), and FormatFixed (the displayed digits are the value rounded to the shown
-// decimals, never "-0.000").
+// ReadBoxNumber (full-width forms folded, blanks skipped, longest leading decimal number, else 0),
+// ReadStrictNumber (folded, one whole finite decimal number between blanks, optionally followed by
+// the unit), ParseDataToken (one whole finite decimal number), and FormatFixed (the displayed digits
+// are the value rounded to the shown decimals, never "-0.000").
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,32 @@ using fuzz::Check;
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The full-width forms by their UTF-8 spelling, replaced where they stand.
+std::string Folded(std::string_view text) {
+  static const struct {
+    std::string_view utf8;
+    char ascii;
+  } forms[] = {{"\uFF10", '0'}, {"\uFF11", '1'}, {"\uFF12", '2'}, {"\uFF13", '3'}, {"\uFF14", '4'},
+               {"\uFF15", '5'}, {"\uFF16", '6'}, {"\uFF17", '7'}, {"\uFF18", '8'}, {"\uFF19", '9'},
+               {"\uFF0E", '.'}, {"\uFF0B", '+'}, {"\uFF0D", '-'}, {"\uFF45", 'e'}, {"\uFF25", 'E'},
+               {"\u3000", ' '}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& form : forms) {
+      if (text.substr(i, form.utf8.size()) == form.utf8) {
+        out.push_back(form.ascii);
+        i += form.utf8.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(text[i++]);
+  }
+  return out;
+}
 
 struct Prefix {
   bool number = false;  // a decimal number starts the text
@@ -70,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The box rule.
   const double box = ReadBoxNumber(text);
+  const std::string folded = Folded(text);
   std::string compact;
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+  for (char c : folded) {
+    if (!IsBlank(c)) compact.push_back(c);
   }
   const Prefix lead = LeadingNumber(compact);
   Check(!std::isnan(box), "a box never reads as NaN");
@@ -84,6 +112,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::isinf(box) || std::fabs(box) < 2.3e-308, "out of range reads as infinity or underflows");
   }
   CheckFormat(box);
+
+  // The strict rule, with the unit of a filter box.
+  const StrictNumber strict = ReadStrictNumber(text, {"mm"});
+  std::string_view trimmed = folded;
+  while (!trimmed.empty() && IsBlank(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
+  const Prefix number = LeadingNumber(trimmed);
+  std::string_view rest = number.number ? trimmed.substr(number.length) : trimmed;
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  const bool unitOk = rest.empty() || (rest.size() == 2 && (rest[0] | 0x20) == 'm' && (rest[1] | 0x20) == 'm');
+  Check(strict.value.has_value() == strict.problem.empty(), "a strict reading is a value or a problem");
+  if (strict.value) {
+    Check(number.number && unitOk, "a strict value is one number and at most the unit");
+    Check(std::isfinite(*strict.value), "a strict value is finite");
+    if (number.exact) Check(*strict.value == number.value, "a strict value reads its number");
+  } else if (number.number && number.exact && unitOk) {
+    Check(!std::isfinite(number.value), "every finite number with at most the unit is accepted");
+  }
 
   // The data-token rule (tokens have no separators; try the text as it is).
   const std::optional<double> token = ParseDataToken(text);

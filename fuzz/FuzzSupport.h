@@ -45,14 +45,17 @@ class MemoryFile {
 // The input a target reads. Byte 0 even: the fuzz bytes as they are. Byte 0 odd: a header line (where
 // the file has one) and well-formed values, as many as bytes 1-2 say (counted from the start, or
 // back from the last needed value when bit 1 of byte 0 is set), then the rest of the fuzz bytes; so
-// the end of a table is reached as often as its beginning. Bits 2-4 choose the separator.
+// the end of a table is reached as often as its beginning. Bits 2-4 choose the separator. A
+// well-formed record begins with its coordinate, record number x `coordinateStep` (the ring number,
+// the bin energy), and its other values are small and positive, so that they pass every check.
 struct FileText {
   std::string text;
   std::vector<double> prefix;  // the well-formed values written before the fuzz bytes
   std::size_t tail = 0;        // where the fuzz bytes begin; 0 for raw input
 };
 
-inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int needed, bool header) {
+inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int needed, bool header, int perRecord,
+                             double coordinateStep) {
   FileText out;
   if (size < 3 || (data[0] & 1) == 0) {
     out.text.assign(reinterpret_cast<const char*>(data), size);
@@ -64,9 +67,17 @@ inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int nee
   out.text = header ? "header\n" : "";
   const char* separators[] = {" ", ",", "\t", "\r\n", ", "};
   for (int n = 0; n < count; ++n) {
-    const bool small = n % 7 == 3;
-    out.text += small ? "1.25e-3" : "0.5";
-    out.prefix.push_back(small ? 1.25e-3 : 0.5);
+    if (n % perRecord == 0) {
+      const double coordinate = (n / perRecord + 1) * coordinateStep;
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", coordinate);
+      out.text += text;
+      out.prefix.push_back(coordinate);
+    } else {
+      const bool small = n % 7 == 3;
+      out.text += small ? "1.25e-3" : "2.5e-3";
+      out.prefix.push_back(small ? 1.25e-3 : 2.5e-3);
+    }
     out.text += separators[(data[0] >> 2) % 5];
   }
   out.tail = out.text.size();
@@ -84,8 +95,11 @@ struct Reading {
 // ended by LF, CR or CRLF, then tokens split at every run of separators; a token is a value only
 // when it is at most 256 characters and one whole finite decimal number.
 // A well-formed prefix is taken as written (its values are known) and reading goes on after it.
+// `valueOk(n, value)` is the check of the n-th value (0-based) of the stream; the first value that
+// is not a number or fails its check is the place of the failure.
+template <class ValueOk>
 inline Reading ReadStream(const FileText& file, int needed, int perRecord, const char* recordName, bool header,
-                          bool byteOrderMark) {
+                          bool byteOrderMark, ValueOk valueOk) {
   const std::string_view text = file.text;
   Reading out;
   std::size_t at = 0;
@@ -105,12 +119,19 @@ inline Reading ReadStream(const FileText& file, int needed, int perRecord, const
     if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
   }
   const std::string_view separators(",\t\n\v\f\r ", 7);
+  const auto placeOf = [&](int n) {
+    return std::string(recordName) + " " + std::to_string(n / perRecord + 1) + ", value " +
+           std::to_string(n % perRecord + 1) + " of " + std::to_string(perRecord);
+  };
+  for (int n = 0; n < static_cast<int>(out.values.size()); ++n) {
+    if (!valueOk(n, out.values[static_cast<std::size_t>(n)])) {
+      out.place = placeOf(n);
+      return out;
+    }
+  }
   for (int n = static_cast<int>(out.values.size()); n < needed; ++n) {
     const std::size_t start = text.find_first_not_of(separators, at);
-    const auto place = [&] {
-      return std::string(recordName) + " " + std::to_string(n / perRecord + 1) + ", value " +
-             std::to_string(n % perRecord + 1) + " of " + std::to_string(perRecord);
-    };
+    const auto place = [&] { return placeOf(n); };
     if (start == std::string_view::npos) {
       out.place = place();
       return out;
@@ -119,7 +140,7 @@ inline Reading ReadStream(const FileText& file, int needed, int perRecord, const
     if (end == std::string_view::npos) end = text.size();
     const std::string_view token = text.substr(start, end - start);
     const std::optional<double> value = token.size() <= 256 ? ParseDataToken(token) : std::nullopt;
-    if (!value) {
+    if (!value || !valueOk(n, *value)) {
       out.place = place();
       return out;
     }

@@ -2,14 +2,9 @@
 #include <cmath>
 #include <memory>
 
-#include "NumberText.h"
 #include "Physics.h"
 
 namespace dbsf {
-
-std::string ProgressText(long n, long T) {
-  return FormatFixed(100 - 100 * (static_cast<double>(n) / static_cast<double>(T)), 0);
-}
 
 long DistributionPointCount(double halfSide_cm) {
   const long N = static_cast<long>(std::floor(10 * halfSide_cm));

@@ -155,7 +155,7 @@ class FastDistribution {
 
     // No rectangle reaches a ring beyond its diagonal, and Nd grows with both sides.
     const double longest = values.back();
-    const int maxNd = static_cast<int>(std::floor(std::sqrt(longest * longest + longest * longest) * 10));
+    const int maxNd = IntPart(std::sqrt(longest * longest + longest * longest) * 10);
     const int cap = std::clamp(maxNd, 0, kRingCount);
 
     // W / (pi / 2), so that each ring's shares cost one arctangent and no division.
@@ -168,7 +168,7 @@ class FastDistribution {
       Side& side = m_sides[u];
       const double s = values[u];
       side.s = s;
-      side.tenths = std::min(static_cast<int>(std::floor(10 * s)), kRingCount);
+      side.tenths = std::min(IntPart(10 * s), kRingCount);
       // The test is monotone in r (rho and rho^2 never decrease), so the first ring is found from
       // a guess near 10 s and moved to the exact boundary.
       int r = std::clamp(side.tenths, 1, cap + 1);
@@ -193,8 +193,7 @@ class FastDistribution {
       double sumF = 0, sumG = 0;
       for (int r = side.first; r <= cap; ++r) {
         if (RingReaches(r, s)) {  // holds from first on; tested as the literal version does
-          const double rho = RingMidRadius(r);
-          const double t = std::atan(std::sqrt(rho * rho - s * s) / s);
+          const double t = RingArcBeyond(r, s);
           sumF += (kHalfPi - t) * Wq[r];
           sumG += t * Wq[r];
         }

@@ -48,13 +48,72 @@ void CircleCentralBsfAtGrid(double diameter_cm, double fsd_cm, int top, const Da
   WeightedRingSums(weight, last, top, t, out);
 }
 
-void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
+namespace {
+
+// A half size in cm as millimetres, and whether it lies on a whole millimetre (to the rounding of the
+// decimal centimetres it came from).
+double HalfMillimetres(double full_cm) { return 5 * full_cm; }
+bool WholeMillimetre(double mm) { return std::abs(mm - std::round(mm)) < 1e-9; }
+
+// The two whole millimetres around a half size and the weight of the upper one (one node of weight
+// 0 when the size lies on a whole millimetre).
+struct MillimetreNodes {
+  double lower_mm = 0, upper_mm = 0, upperWeight = 0;
+};
+MillimetreNodes NodesOf(double mm) {
+  if (WholeMillimetre(mm)) return {std::round(mm), std::round(mm), 0};
+  const double lower = std::floor(mm);
+  return {lower, lower + 1, mm - lower};
+}
+
+// The full size in cm of a half size of whole millimetres (by division, so 62 mm gives 12.4 cm).
+double FullCentimetres(double half_mm) { return 2 * half_mm / 10; }
+
+void OnGridCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
   if (field.IsCircle()) {
     CircleCentralBsfAtGrid(field.width_cm, fsd_cm, top, t, out);
   } else if (field.IsSquare()) {
     SquareCentralBsfAtGrid(0.5 * field.width_cm, fsd_cm, top, t, out);
   } else {
     RectangleCentralBsfAtGrid(field.width_cm, field.height_cm, fsd_cm, top, t, out);
+  }
+}
+
+}  // namespace
+
+bool OnWholeMillimetres(const Field& field) {
+  return WholeMillimetre(HalfMillimetres(field.width_cm)) && WholeMillimetre(HalfMillimetres(field.height_cm));
+}
+
+std::vector<WeightedField> WholeMillimetreFields(const Field& field) {
+  if (OnWholeMillimetres(field)) return {{field, 1}};
+  const MillimetreNodes x = NodesOf(HalfMillimetres(field.width_cm));
+  const MillimetreNodes y = field.IsCircle() ? MillimetreNodes{} : NodesOf(HalfMillimetres(field.height_cm));
+  std::vector<WeightedField> nodes;
+  for (int ix = 0; ix < 2; ++ix) {
+    const double wx = ix ? x.upperWeight : 1 - x.upperWeight;
+    for (int iy = 0; iy < (field.IsCircle() ? 1 : 2); ++iy) {
+      const double wy = field.IsCircle() ? 1 : (iy ? y.upperWeight : 1 - y.upperWeight);
+      if (wx * wy == 0) continue;
+      const double width = FullCentimetres(ix ? x.upper_mm : x.lower_mm);
+      const Field node = field.IsCircle() ? Field::Circle(width)
+                                          : Field::Rectangle(width, FullCentimetres(iy ? y.upper_mm : y.lower_mm));
+      nodes.push_back({node, wx * wy});
+    }
+  }
+  return nodes;
+}
+
+void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
+  if (OnWholeMillimetres(field)) {
+    OnGridCentralBsfAtGrid(field, fsd_cm, top, t, out);
+    return;
+  }
+  out = GridArray{};
+  for (const WeightedField& node : WholeMillimetreFields(field)) {
+    GridArray nodeBsf{};
+    OnGridCentralBsfAtGrid(node.field, fsd_cm, top, t, nodeBsf);
+    for (int k = 1; k <= top; ++k) out[k] += node.weight * nodeBsf[k];
   }
 }
 
@@ -76,7 +135,7 @@ MonoBins MonoenergeticBins(double energy_keV) {
 
 void ComputeFieldCentralBsf(double tubeVoltage, double fsd_cm, const Field& field, const DataTables& t,
                             const BinArray& Spectrum, bool monoenergetic, CentralBsfResult& result) {
-  if (field.IsSquare() && !monoenergetic) {
+  if (field.IsSquare() && OnWholeMillimetres(field) && !monoenergetic) {
     CalculationSettings s;
     s.TubeVoltage = tubeVoltage;
     s.FocusSurfaceDistance = fsd_cm;

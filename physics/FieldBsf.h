@@ -12,9 +12,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "DataTables.h"
-#include "Physics.h"
+#include "CentralBsf.h"
+#include "RingLaws.h"
 
 namespace dbsf {
 
@@ -57,8 +59,25 @@ void SquareCentralBsfAtGrid(double h_cm, double fsd_cm, int top, const DataTable
 void RectangleCentralBsfAtGrid(double width_cm, double height_cm, double fsd_cm, int top, const DataTables& tables,
                                GridArray& out);
 void CircleCentralBsfAtGrid(double diameter_cm, double fsd_cm, int top, const DataTables& tables, GridArray& out);
-// The one of the three that the field's shape calls for.
+// The one of the three that the field's shape calls for. A field whose half sides (or radius) lie
+// between whole millimetres is interpolated linearly (bilinearly for a rectangle) between the
+// neighbouring fields on whole millimetres: the rings are judged at their mid-radius, so a side
+// between two millimetres would count the ring it cuts wholly or not at all (about 1 % of BSF - 1 for
+// a 12.37 cm side), while on whole millimetres the ring sums agree with an integration of the ring
+// data over the field within 5e-4 of BSF - 1.
 void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& tables, GridArray& out);
+
+// Whether the field's half sides (a circle's radius) lie on whole millimetres.
+bool OnWholeMillimetres(const Field& field);
+
+// A field whose half sides (radius) fall between whole millimetres is taken as the (bi)linear
+// combination of the neighbouring whole-millimetre fields: those fields with their weights (one field
+// of weight 1 when it lies on whole millimetres). Every ring sum over a field goes through this.
+struct WeightedField {
+  Field field;
+  double weight = 1;
+};
+std::vector<WeightedField> WholeMillimetreFields(const Field& field);
 
 // A monoenergetic beam of energy E on the 0.5 keV bins: the two bins around E share the beam
 // linearly (E on a bin: that bin alone), so that the photon-weighted mean energy is E and the
@@ -71,7 +90,7 @@ struct MonoBins {
 };
 MonoBins MonoenergeticBins(double energy_keV);
 
-// The beam-centre BSF of any field. Square fields run ComputeCentralBsf itself. A monoenergetic
+// The beam-centre BSF of any field. Square fields on whole millimetres run ComputeCentralBsf itself. A monoenergetic
 // beam (spectrum = its MonoBins shares, tubeVoltage = BoundVoltage) takes its shares as dose weights
 // instead of weighting the spectrum by MuEnSkin. Dose weights without a positive total leave the
 // rest of the result empty, as ComputeCentralBsf does.

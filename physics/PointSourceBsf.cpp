@@ -17,7 +17,10 @@ std::string Number(double value) {
 
 }  // namespace
 
-RingArray FieldRingShares(const Field& field) {
+namespace {
+
+// The shares of a field on whole millimetres.
+RingArray OnGridRingShares(const Field& field) {
   RingArray share{};
   if (field.IsCircle()) {
     for (int r = 1; r <= kRingCount; ++r) share[r] = CircleRingShare(r, 0.5 * field.width_cm);
@@ -28,6 +31,19 @@ RingArray FieldRingShares(const Field& field) {
   if (!(b > 0)) return share;
   const RectangleRings n = RectangleRingsOf(a, b);
   for (int r = 1; r <= std::min(n.Nd, kRingCount); ++r) share[r] = RectangleRingShare(r, a, b, n);
+  return share;
+}
+
+}  // namespace
+
+RingArray FieldRingShares(const Field& field) {
+  // Sides between whole millimetres: the (bi)linear combination of the neighbouring fields' shares,
+  // as the beam-centre computation combines their sums (the sums are linear in the shares).
+  RingArray share{};
+  for (const WeightedField& node : WholeMillimetreFields(field)) {
+    const RingArray nodeShare = OnGridRingShares(node.field);
+    for (int r = 1; r <= kRingCount; ++r) share[r] += node.weight * nodeShare[r];
+  }
   return share;
 }
 

@@ -26,7 +26,8 @@ namespace dbsf {
 
 // Share of each ring inside the field around its centre, by the ring laws of the beam-centre
 // computation (RingLaws.h): a rectangle's four corner rectangles W/2 x H/2 with the three bands of
-// arc shares, a circle's rings by their mid-radius. Rings beyond the field hold 0.
+// arc shares, a circle's rings by their mid-radius; half sides between whole millimetres combine the
+// neighbouring whole-millimetre fields (WholeMillimetreFields). Rings beyond the field hold 0.
 RingArray FieldRingShares(const Field& field);
 
 // 1 + sum over the rings of share x table[k][r], for grid indices 1..top.

@@ -81,8 +81,9 @@ inline double RectangleRingShare(int r, double a, double b, const RectangleRings
   return 0;
 }
 
-// A circle of radius R cm around the point: a ring counts wholly when its mid-radius lies inside.
-inline double CircleRingShare(int r, double radius_cm) { return RingMidRadius(r) <= radius_cm ? 1 : 0; }
+// A circle of radius R cm around the point: a ring counts wholly when its mid-radius lies inside
+// (rho < R), else not at all.
+inline double CircleRingShare(int r, double radius_cm) { return RingMidRadius(r) < radius_cm ? 1 : 0; }
 
 // Energy bracket of the differential-BSF grid: the first grid index g >= 2 with GridEnergy(g) > E
 // (capped at 31), so that GridEnergy(g - 1) <= E < GridEnergy(g) inside the grid.

@@ -5,35 +5,38 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 
+#include <vector>
+
 #include "Drawings.h"
+#include "ProgressText.h"
 
 namespace dbsf::ui {
 
 namespace {
 
+// The caption and the unit of each row are the box's own (BoxInfo), which messages also use.
 struct RowLayout {
   Box box;
   int y;
   int boxHeight;
   const char* captionName;
-  const char* caption;
   const char* unitName;
-  const char* unit;
 };
 
 // The input rows from the top of the window.
 const std::array<RowLayout, 8>& Rows() {
   static const std::array<RowLayout, 8> rows = {{
-      {Box::Text1, 208, 25, "Label1", " Ｘ線管ターゲット角度", "Label9", "度"},
-      {Box::Text2, 240, 25, "Label2", " 固有フィルタ (Al当量)", "Label10", "mm"},
-      {Box::Text3, 264, 26, "Label3", " 付加フィルタ (アルミ)", "Label11", "mm"},
-      {Box::Text4, 288, 25, "Label4", " 付加フィルタ（ 銅 ）", "Label12", "mm"},
-      {Box::Text5, 328, 25, "Label5", "　Ｘ線管電圧", "Label13", "kV"},
-      {Box::Text8, 368, 26, "Label8", "　焦点-受像器間距離", "Label16", "cm"},
-      {Box::Text23, 392, 25, "Label50", "　被写体厚", "Label51", "cm"},
-      {Box::Text9, 416, 26, "Label17", "　焦点-入射表面間距離", "Label18", "cm"},
+      {Box::Text1, 208, 25, "Label1", "Label9"},
+      {Box::Text2, 240, 25, "Label2", "Label10"},
+      {Box::Text3, 264, 26, "Label3", "Label11"},
+      {Box::Text4, 288, 25, "Label4", "Label12"},
+      {Box::Text5, 328, 25, "Label5", "Label13"},
+      {Box::Text8, 368, 26, "Label8", "Label16"},
+      {Box::Text23, 392, 25, "Label50", "Label51"},
+      {Box::Text9, 416, 26, "Label17", "Label18"},
   }};
   return rows;
 }
@@ -120,11 +123,11 @@ Form1::Form1(const DataTables& tables)
   // Input rows, created in the commit order of Boxes() so that m_boxes follows it.
   const QFont font1125 = MeiryoFont(11.25);
   for (const RowLayout& row : Rows()) {
-    auto* caption = MakeLabel(this, row.captionName, QString::fromUtf8(row.caption), QRect(32, row.y, 177, 25), font12);
+    auto* caption = MakeLabel(this, row.captionName, QString::fromUtf8(InfoOf(row.box).caption), QRect(32, row.y, 177, 25), font12);
     SetLabelColours(caption, Qt::black, kLightYellow);
     SetSingleBorder(caption);
-    const bool degrees = std::string_view(row.unit) == "度";
-    auto* unit = MakeLabel(this, row.unitName, QString::fromUtf8(row.unit), QRect(272, row.y, 41, 25),
+    const bool degrees = std::string_view(InfoOf(row.box).unit) == "度";
+    auto* unit = MakeLabel(this, row.unitName, QString::fromUtf8(InfoOf(row.box).unit), QRect(272, row.y, 41, 25),
                            degrees ? font12 : font1125, Qt::AlignCenter);
     SetLabelColours(unit, Qt::black, kLightYellow);
     SetSingleBorder(unit);
@@ -241,24 +244,22 @@ FieldOption Form1::selectedFieldOption() const {
 
 void Form1::warn(const Outcome& outcome) {
   QString text = QString::fromStdString(JapaneseMessage(outcome));
-  if (outcome.refusal != Refusal::Implausible && outcome.box) {
-    // Name the box to correct by its row caption.
-    for (const RowLayout& row : Rows()) {
-      if (row.box == *outcome.box) {
-        text += QStringLiteral("\n\n修正する欄: ") + QString::fromUtf8(row.caption).trimmed() + QStringLiteral("（") +
-                QString::fromLatin1(InfoOf(row.box).name) + QStringLiteral("）");
-      }
-    }
-  }
+  // The boxes to correct, named by their row captions as the window shows them; the first takes the
+  // focus once the message is closed.
+  std::vector<Box> named = outcome.boxes;
+  if (named.empty() && outcome.box) named.push_back(*outcome.box);
+  if (outcome.refusal == Refusal::Implausible) named.clear();
+  QStringList captions;
+  for (Box box : named) captions << QString::fromStdString(CaptionOf(box));
+  if (!captions.isEmpty()) text += QStringLiteral("\n\n修正する欄: ") + captions.join(QStringLiteral("・"));
   QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("Warning"));
   box.exec();
-  if (outcome.refusal != Refusal::Implausible && outcome.box) {
-    for (const BoxControl& control : m_boxes) {
-      if (control.box == *outcome.box) {
-        control.edit->setFocus(Qt::OtherFocusReason);
-        control.edit->selectAll();
-      }
+  if (named.empty()) return;
+  for (const BoxControl& control : m_boxes) {
+    if (control.box == named.front()) {
+      control.edit->setFocus(Qt::OtherFocusReason);
+      control.edit->selectAll();
     }
   }
 }

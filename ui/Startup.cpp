@@ -19,20 +19,24 @@ void ApplyApplicationLook(QApplication& app) {
   app.setDesktopFileName(QStringLiteral("dbsf"));
 }
 
-std::optional<DataTables> LoadTablesOrReport(const std::string& directory) {
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const std::vector<std::string>& searched) {
   DataTables tables{};
   const Status status = LoadDataTables(directory, tables);
   if (status.ok()) return tables;
-  QMessageBox box(QMessageBox::Critical, ProgramTitle(),
-                  QStringLiteral("データファイルを読み込めません。\n\n") + QString::fromStdString(status.message),
-                  QMessageBox::Ok);
+  QString text = QStringLiteral("データファイルを読み込めません。\n\n") + QString::fromStdString(status.message);
+  if (!searched.empty()) {
+    text += QStringLiteral("\n\nデータファイルを探したフォルダ（この順に）:");
+    for (const std::string& folder : searched) text += QStringLiteral("\n  ") + QString::fromStdString(folder);
+  }
+  QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok);
   box.setObjectName(QStringLiteral("StartupError"));
   box.exec();
   return std::nullopt;
 }
 
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
-  const std::optional<DataTables> tables = LoadTablesOrReport(FindDataDirectory(dataDirectory, programPath));
+  const std::optional<DataTables> tables = LoadTablesOrReport(FindDataDirectory(dataDirectory, programPath),
+                                                              DataFolderCandidates(dataDirectory, programPath));
   if (!tables) return 2;
   Form1 form1(*tables);
   form1.show();

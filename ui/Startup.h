@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -14,8 +15,10 @@ namespace dbsf::ui {
 void ApplyApplicationLook(QApplication& app);
 
 // Loads both data files from `directory` ("" = the current folder). On failure shows a critical
-// message box naming the file and the cause, and returns nothing.
-std::optional<DataTables> LoadTablesOrReport(const std::string& directory);
+// message box naming the file and the cause and, in Japanese, the folders that were searched for the
+// data (`searched`, in the order of the search), and returns nothing.
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory,
+                                             const std::vector<std::string>& searched = {});
 
 // The whole program: data from the current folder, else from the data folder shipped with the
 // program (or from `dataDirectory` when given); on a data failure the message box, then status 2

@@ -85,7 +85,6 @@ TEST_F(CalculatorTest, PlausibilityCheckStopsWithoutChangingAnyResult) {
       {"thicker_than_the_gap", "100", "80", "20.5", true},
       {"receptor_before_surface", "70", "80", "0", true},
       {"equal_distances_no_thickness", "80", "80", "0", false},
-      {"negative_thickness", "100", "80", "-5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,9 +129,21 @@ TEST_F(CalculatorTest, LimitsOfTheModelAreRefusedBeforeAnythingIsComputed) {
       {"below_1_kV", Box::Text5, "0.99", Refusal::NoSpectrum},
       {"exactly_1_kV", Box::Text5, "1", Refusal::NoSpectrum},  // bin 2 in range, no phase reaches 1 kV
       {"empty_kV_box", Box::Text5, "", Refusal::NoSpectrum},
-      {"target_angle_0", Box::Text1, "0", Refusal::TargetAngleUnusable},
+      {"target_angle_0", Box::Text1, "0", Refusal::TargetAngleOutOfRange},
+      {"target_angle_negative", Box::Text1, "-12", Refusal::TargetAngleOutOfRange},
+      {"target_angle_90", Box::Text1, "90", Refusal::TargetAngleOutOfRange},
+      {"target_angle_obtuse", Box::Text1, "120", Refusal::TargetAngleOutOfRange},
+      {"target_angle_subnormal", Box::Text1, "1e-320", Refusal::TargetAngleUnusable},  // 1 / tan overflows
+      {"fsd_0", Box::Text9, "0", Refusal::DistanceNotPositive},
+      {"fsd_negative", Box::Text9, "-80", Refusal::DistanceNotPositive},
+      {"fid_0", Box::Text8, "0", Refusal::DistanceNotPositive, "0"},
+      {"inherent_negative", Box::Text2, "-0.5", Refusal::NegativeThickness},
+      {"added_al_negative", Box::Text3, "-0.5", Refusal::NegativeThickness},
+      {"added_cu_negative", Box::Text4, "-0.001", Refusal::NegativeThickness},
+      {"negative_thickness", Box::Text23, "-5", Refusal::NegativeThickness},
       {"infinite_fsd", Box::Text9, "1e999", Refusal::NonFiniteInput, "1e999"},
-      {"infinite_fsd_fails_the_check_first", Box::Text9, "1e999", Refusal::Implausible},
+      // Not a number before not plausible: 100 - infinity < 20 would warn about the thickness.
+      {"infinite_fsd_is_refused_as_such_first", Box::Text9, "1e999", Refusal::NonFiniteInput},
       {"fsd_squared_overflows", Box::Text9, "1e200", Refusal::NonFiniteResult, "2e200"},
       {"opaque_copper", Box::Text4, "1e999", Refusal::NonFiniteInput},
       {"copper_stops_everything", Box::Text4, "1e6", Refusal::NoSpectrum},
@@ -178,6 +189,17 @@ TEST_F(CalculatorTest, RaisingTheVoltageAfterTheCalculationAddsNoStaleWeights) {
   ASSERT_TRUE(calc.ComputeDistribution(FieldOption::Option4).ok());
   EXPECT_EQ(calc.RelBsfMap(), atCalculation);
   for (int i = 151; i <= kBinCount; ++i) EXPECT_EQ(calc.Central().DoseWeight[i], 0) << "bin " << i;
+}
+
+TEST(CommittedValue, FilterBoxesStoreTheProductWithPointOne) {
+  // Millimetres typed, centimetres stored: the product with the double 0.1, not the nearest double.
+  EXPECT_EQ(CommittedValue(Box::Text2, "2.5"), 2.5 * 0.1);
+  EXPECT_EQ(CommittedValue(Box::Text3, "3mm"), 3 * 0.1);
+  EXPECT_NE(CommittedValue(Box::Text3, "3mm"), 0.3);  // 3 x 0.1 = 0.30000000000000004
+  EXPECT_EQ(CommittedValue(Box::Text4, "1,5"), 0.1);
+  EXPECT_EQ(CommittedValue(Box::Text2, "abc"), 0);
+  EXPECT_EQ(CommittedValue(Box::Text5, "80.3"), 80.3);  // no conversion for kV, degrees, cm
+  EXPECT_EQ(CommittedValue(Box::Text9, "-80"), -80);
 }
 
 }  // namespace

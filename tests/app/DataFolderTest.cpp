@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,25 @@ TEST(DataFolder, GivenFolderThenCurrentFolderThenTheFolderBesideTheProgram) {
   // A current folder with only one of the two files does not count.
   fs::remove(withData / kCoefficientFileName);
   EXPECT_EQ(fs::canonical(SearchFrom(withData, "", program)), fs::canonical(installed / "share" / "dbsf"));
+  fs::remove_all(root);
+}
+
+TEST(DataFolder, TheFoldersSearchedAreListedInTheOrderOfTheSearch) {
+  const fs::path root = testing::MakeTempDirectory("data-folder-list");
+  fs::create_directories(root / "prefix" / "bin");
+  const std::string program = (root / "prefix" / "bin" / "dbsf").string();
+  const fs::path saved = fs::current_path();
+  fs::current_path(root);
+  const std::vector<std::string> searched = DataFolderCandidates("", program);
+  const std::string found = FindDataDirectory("", program);  // from a folder without the files
+  fs::current_path(saved);
+  ASSERT_EQ(searched.size(), 4u);  // the current folder, beside the program, the source tree, the installation
+  EXPECT_EQ(fs::canonical(searched[0]), fs::canonical(root));
+  EXPECT_EQ(fs::path(searched[1]), (fs::canonical(root) / "prefix" / "share" / "dbsf").lexically_normal());
+  // Every folder the search may take is in the list.
+  EXPECT_NE(std::find(searched.begin(), searched.end(), fs::path(found).lexically_normal().string()), searched.end());
+  // A folder given is the only one looked in.
+  EXPECT_EQ(DataFolderCandidates("given", program), std::vector<std::string>{"given"});
   fs::remove_all(root);
 }
 

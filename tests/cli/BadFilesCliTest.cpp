@@ -2,22 +2,18 @@
 // status 2, a message on stderr naming the file, the place and the cause, and nothing on stdout;
 // a pipe in place of a file is refused, not waited on.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DataTables.h"
+#include "ProgramRun.h"
 #include "SyntheticTables.h"
 
 namespace dbsf {
@@ -25,36 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// dbsf-cli stands beside this test program in the build's bin folder.
-fs::path CliProgram() {
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? fs::path(std::string(self, static_cast<std::size_t>(n))).parent_path() / "dbsf-cli" : fs::path();
-}
+using testing::CliProgram;
+using testing::ReadWhole;
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program with --data `dir`; `timeout` turns a hang into status 124 instead of a stuck suite.
-Ran RunCliProgram(const fs::path& dir, const fs::path& scratch) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  const std::string command = "timeout 120 '" + CliProgram().string() + "' --data '" + dir.string() + "' >'" +
-                              out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int raw = std::system(command.c_str());
-  Ran r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadWhole(out);
-  r.err = ReadWhole(err);
-  return r;
+// Runs the program with --data `dir`.
+testing::Ran RunCliProgram(const fs::path& dir, const fs::path& scratch) {
+  return testing::RunProgram({"--data", dir.string()}, scratch);
 }
 
 struct CliBadFolderCase {
@@ -84,7 +56,7 @@ TEST_P(CliBadFolders, EndWithStatus2AndAMessageOrRunNormally) {
   testing::WriteDataFiles(testing::MakeSyntheticTables(), dir.string());
   c.damage(dir);
 
-  const Ran r = RunCliProgram(dir, scratch);
+  const testing::Ran r = RunCliProgram(dir, scratch);
   EXPECT_EQ(r.status, c.status) << r.err;
   if (c.status == 2) {
     EXPECT_EQ(r.out, "") << "no result may be printed after a data-file problem";

@@ -175,7 +175,7 @@ TEST_F(CliTest, JsonHoldsEveryResultInFullPrecision) {
   EXPECT_NEAR(average, bsf, 1e-13);
 }
 
-TEST_F(CliTest, OptionTextsGoThroughTheBoxRuleAndTheCommit) {
+TEST_F(CliTest, OptionTextsAreNumbersCommittedAsTheBoxesCommitThem) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -184,12 +184,11 @@ TEST_F(CliTest, OptionTextsGoThroughTheBoxRuleAndTheCommit) {
   };
   const Case cases[] = {
       {"whole millimetres times the double 0.1", {"--added-al", "3"}, "AddedAl", 3 * 0.1},
-      {"text after the number ends it", {"--inherent-al", "3mm"}, "InherentAl", 3 * 0.1},
-      {"a comma ends the number", {"--added-cu", "1,5"}, "AddedCu", 1 * 0.1},
-      {"blanks inside are skipped", {"--kv", " 8 0.3 "}, "TubeVoltage", 80.3},
+      {"the box's unit after the number", {"--inherent-al", "3mm"}, "InherentAl", 3 * 0.1},
+      {"full-width digits fold", {"--added-cu", "\xEF\xBC\x91"}, "AddedCu", 1 * 0.1},
+      {"blanks around", {"--kv", " 80.3 "}, "TubeVoltage", 80.3},
       {"equals form", {"--kv=75.3"}, "TubeVoltage", 75.3},
       {"exponent", {"--angle", "1.5e1"}, "TargetAngle", 15},
-      {"negative value after the option", {"--fsd", "-10"}, "FocusSurfaceDistance", -10},
       {"underscore spelling", {"--added_al", "2"}, "AddedAl", 2 * 0.1},
       {"last of repeated options wins", {"--kv", "60", "--kv", "70"}, "TubeVoltage", 70},
       {"untouched box keeps its default", {"--kv", "70"}, "InherentAl", 0.25},
@@ -216,9 +215,8 @@ TEST_F(CliTest, RefusedInputsExitWith1AndAMessageAndNoResult) {
       {"above 150 kV", {"--kv", "150.5"}, "above 150 kV"},
       {"target angle 0", {"--angle", "0"}, "target angle"},
       {"below about 1 kV", {"--kv", "0.9"}, "no X-ray spectrum"},
-      {"no number", {"--kv", "kV"}, "no X-ray spectrum"},
-      {"infinite input", {"--added-cu", "1e999"}, "not a finite number"},
-      {"infinite distance", {"--fid", "1e999"}, "not a finite number"},
+      {"a negative value after its option", {"--fsd", "-10"}, "the focus-surface distance is -10 cm"},
+      {"copper stops every photon", {"--added-cu", "1e7"}, "no X-ray spectrum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,15 +465,15 @@ TEST_F(CliTest, BatchHeaderAndFileErrorsAreUsageErrors) {
 
 TEST_F(CliTest, BatchWithAllRowsGoodSucceedsAndShowsTheBeamQuality) {
   const std::string path = Scratch("cases.csv");
-  WriteText(path, "\xEF\xBB\xBF" "kv,\"added_cu\"\n70,0.1\n\"90\",\"0,5\"\n");
+  WriteText(path, "\xEF\xBB\xBF" "kv,\"added_cu\"\n70,0.1\n\"90\",\"0.5 mm\"\n");
   const RunResult r = Run({"--batch", path}, *s_withAir);
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 3u);
-  // "0,5" is quoted in the file and in the output; the box rule reads it as 0.
-  EXPECT_NE(lines[2].find(",\"0,5\","), std::string::npos) << lines[2];
-  const Json j = RunJson({"--kv", "90", "--added-cu", "0,5"}, *s_withAir);
-  EXPECT_EQ(j["settings"]["AddedCu"].number, 0);
+  // Quoted cells are read without their quotes; the cell is shown as written.
+  EXPECT_NE(lines[2].find(",0.5 mm,"), std::string::npos) << lines[2];
+  const Json j = RunJson({"--kv", "90", "--added-cu", "0.5"}, *s_withAir);
+  EXPECT_EQ(j["settings"]["AddedCu"].number, 0.5 * 0.1);
   char hvl[40];
   std::snprintf(hvl, sizeof hvl, ",%.17g,", j["beam_quality"]["hvl1_mm_al"].number);
   EXPECT_NE(lines[2].find(hvl), std::string::npos) << lines[2];

@@ -107,7 +107,12 @@ TEST_F(AirCoefficientFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
       {"a word for a coefficient", -1, 2 * 41 + 1, "n/a", "bin 42, value 2 of 2: \"n/a\" is not a finite number"},
       {"overflowing value", -1, 1, "1e999", "bin 1, value 2 of 2: \"1e999\" is not a finite number"},
       {"a unit glued to the number", -1, 2 * 9, "5.0keV", "bin 10, value 1 of 2: \"5.0keV\""},
-      {"a shifted energy column", -1, 2 * 6, "3.0", "bin 7, value 1 of 2: the energy 3 keV is not the bin energy 3.5 keV"},
+      {"a shifted energy column", -1, 2 * 6, "3.0", "bin 7, value 1 of 2: the energy is 3 keV, expected 3.5 keV"},
+      {"energies in MeV", -1, 0, "0.0005", "bin 1, value 1 of 2: the energy is 0.0005 keV, expected 0.5 keV"},
+      {"a negative coefficient", -1, 2 * 99 + 1, "-0.1",
+       "bin 100, value 2 of 2: the energy-absorption coefficient of air is -0.1, expected a value above 0"},
+      {"a zero coefficient", -1, 2 * 299 + 1, "0",
+       "bin 300, value 2 of 2: the energy-absorption coefficient of air is 0, expected a value above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

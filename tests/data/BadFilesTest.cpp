@@ -104,6 +104,16 @@ struct BadFileCase {
 
 constexpr int kRingValues = kGridCount + 1;
 
+// Scales the column of grid energy k so that its ring sum, sum over r of DiffBsf(k, r), is `sum`.
+void ScaleRingSum(FileTokens& t, int k, double sum) {
+  double now = 0;
+  for (int r = 1; r <= kRingCount; ++r) now += std::stod(t.diffBsf[At(r, k + 1, kRingValues)]);
+  for (int r = 1; r <= kRingCount; ++r) {
+    std::string& token = t.diffBsf[At(r, k + 1, kRingValues)];
+    token = Digits17(std::stod(token) * (sum / now));
+  }
+}
+
 std::vector<BadFileCase> BadFileCases() {
   const auto replace = [](bool diffBsf, int record, int position, std::string token) {
     return [=](const Folder& f, FileTokens& t) {
@@ -265,10 +275,123 @@ std::vector<BadFileCase> BadFileCases() {
          }
          WriteBoth(f, t);
        },
-       Expect::AcceptedAsStream, "", {},
-       "a comma separates values by the file rule, so \"0,00412\" is the two values 0 and 412 and the file "
-       "holds twice as many; no rule tells \"1,5\" (two values) from a decimal comma, so it is accepted "
-       "by design and the table shows the stream reading"},
+       Expect::Refused, kDiffBsfFileName, {"ring 2, value 1 of 32: the ring number is 0, expected 2"},
+       "a comma separates values by the file rule, so \"1,00000 0,00395 ...\" is twice as many values and "
+       "ring 2 begins inside ring 1's line, at the 0 of the 16th value's \"0,...\""},
+      // Values that read as numbers but cannot be right.
+      {"RingsInReverseOrder",
+       [](const Folder& f, FileTokens& t) {
+         std::vector<std::string> reversed;
+         for (int r = kRingCount; r >= 1; --r) {
+           for (int v = 1; v <= kRingValues; ++v) reversed.push_back(t.diffBsf[At(r, v, kRingValues)]);
+         }
+         t.diffBsf = reversed;
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kDiffBsfFileName, {"ring 1, value 1 of 32: the ring number is 300, expected 1"},
+       "the outermost ring's values would weight the beam axis"},
+      {"RingWrittenTwice",
+       [](const Folder& f, FileTokens& t) {
+         // Ring 150 again in place of ring 151; the rest one ring late, the last ring lost.
+         std::vector<std::string> ring150(t.diffBsf.begin() + At(150, 1, kRingValues),
+                                          t.diffBsf.begin() + At(151, 1, kRingValues));
+         t.diffBsf.insert(t.diffBsf.begin() + At(151, 1, kRingValues), ring150.begin(), ring150.end());
+         t.diffBsf.resize(At(kRingCount + 1, 1, kRingValues));
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kDiffBsfFileName, {"ring 151, value 1 of 32: the ring number is 150, expected 151"},
+       "a record pasted twice shifts every later ring outwards by 1 mm"},
+      {"RingNumberOffByAFifth", replace(true, 17, 1, "17.2"), Expect::Refused, kDiffBsfFileName,
+       {"ring 17, value 1 of 32: the ring number is 17.2, expected 17"},
+       "a ring number is whole; 0.2 mm off is no rounding of a printed whole number"},
+      {"RingNumbersPrintedAsDecimals",
+       [](const Folder& f, FileTokens& t) {
+         for (int r = 1; r <= kRingCount; ++r) t.diffBsf[At(r, 1, kRingValues)] = std::to_string(r) + ".000e+00";
+         t.diffBsf[At(9, 1, kRingValues)] = "9.04";  // within a tenth of a ring
+         WriteBoth(f, t);
+       },
+       Expect::Accepted, "", {}, "any printed form of the whole ring number is the ring number"},
+      {"NegativeDiffBsf", replace(true, 40, 16, "-1e-5"), Expect::Refused, kDiffBsfFileName,
+       {"ring 40, value 16 of 32: the differential BSF at 70 keV is -1e-05, expected 0 or more"},
+       "a ring cannot remove dose from the axis; value 16 is grid energy 15, 70 keV"},
+      {"DiffBsfAllNegated",
+       [](const Folder& f, FileTokens& t) {
+         for (std::size_t n = 0; n < t.diffBsf.size(); ++n) {
+           if (n % kRingValues != 0) t.diffBsf[n] = "-" + t.diffBsf[n];
+         }
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kDiffBsfFileName, {"ring 1, value 2 of 32: the differential BSF at 1 keV is -0.00"},
+       "the first value already shows the sign error"},
+      {"DiffBsfInPercent",
+       [](const Folder& f, FileTokens& t) {
+         for (std::size_t n = 0; n < t.diffBsf.size(); ++n) {
+           if (n % kRingValues != 0) t.diffBsf[n] = Digits17(100 * std::stod(t.diffBsf[n]));
+         }
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kDiffBsfFileName,
+       {"rings 1 to 300, value 2 of 32 (1 keV): the ring sum 1 + sum of the differential BSF is 17.38",
+        "expected 1 to 1.8"},
+       "x 100: at 1 keV the synthetic sum, a geometric series 0.16 x 1.025 / 41 x e^(-0.5/41) "
+       "(1 - e^(-300/41)) / (1 - e^(-1/41)) = 0.16389, becomes 16.389, and 1 + 16.389 = 17.389"},
+      {"RingSumJustAboveThePhysicalLimit",
+       [](const Folder& f, FileTokens& t) { ScaleRingSum(t, kGridCount, 0.8 + 1e-9); WriteBoth(f, t); },
+       Expect::Refused, kDiffBsfFileName, {"value 32 of 32 (150 keV)", "is 1.8", "expected 1 to 1.8"},
+       "no phantom of water or soft tissue backscatters this much"},
+      {"RingSumJustBelowThePhysicalLimit",
+       [](const Folder& f, FileTokens& t) { ScaleRingSum(t, kGridCount, 0.8 - 1e-9); WriteBoth(f, t); },
+       Expect::AcceptedAsStream, "", {}, "the limit itself is possible"},
+      {"CoefficientRowsShiftedByOne",
+       [](const Folder& f, FileTokens& t) {
+         const std::vector<std::string> bin1(t.coefficient.begin(), t.coefficient.begin() + 7);
+         t.coefficient.insert(t.coefficient.begin(), bin1.begin(), bin1.end());
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kCoefficientFileName, {"bin 2, value 1 of 7: the energy is 0.5 keV, expected 1 keV"},
+       "every bin would take the coefficients of the bin below"},
+      {"CoefficientRowsReversed",
+       [](const Folder& f, FileTokens& t) {
+         std::vector<std::string> reversed;
+         for (int i = kBinCount; i >= 1; --i) {
+           for (int v = 1; v <= 7; ++v) reversed.push_back(t.coefficient[At(i, v, 7)]);
+         }
+         t.coefficient = reversed;
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kCoefficientFileName, {"bin 1, value 1 of 7: the energy is 150 keV, expected 0.5 keV"},
+       "sorted from high to low energy"},
+      {"EnergiesInMeV", replace(false, 1, 1, "0.0005"), Expect::Refused, kCoefficientFileName,
+       {"bin 1, value 1 of 7: the energy is 0.0005 keV, expected 0.5 keV"}, "another unit is another energy"},
+      {"EnergyHalfABinOff", replace(false, 299, 1, "149.75"), Expect::Refused, kCoefficientFileName,
+       {"bin 299, value 1 of 7: the energy is 149.75 keV, expected 149.5 keV"},
+       "0.25 keV is no rounding of 149.5 printed to any useful precision"},
+      {"EnergyWithinRounding", replace(false, 10, 1, "5.04"), Expect::Accepted, "", {},
+       "within a tenth of a bin: a rounded print of 5 keV"},
+      {"TungstenNegated",
+       [](const Folder& f, FileTokens& t) {
+         for (int i = 1; i <= kBinCount; ++i) t.coefficient[At(i, 2, 7)] = "-" + t.coefficient[At(i, 2, 7)];
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kCoefficientFileName, {"bin 1, value 2 of 7: the tungsten attenuation coefficient is -"},
+       "a negative attenuation coefficient turns the anode's absorption into a gain"},
+      {"ZeroCopperCoefficient", replace(false, 100, 4, "0"), Expect::Refused, kCoefficientFileName,
+       {"bin 100, value 4 of 7: the copper attenuation coefficient is 0, expected a value above 0"},
+       "copper stops photons at 50 keV"},
+      {"NegativeAluminiumCoefficient", replace(false, 7, 3, "-3.5"), Expect::Refused, kCoefficientFileName,
+       {"bin 7, value 3 of 7: the aluminium attenuation coefficient is -3.5, expected a value above 0"}, ""},
+      {"ZeroSkinCoefficient", replace(false, 300, 6, "0.0"), Expect::Refused, kCoefficientFileName,
+       {"bin 300, value 6 of 7: the skin energy-absorption coefficient is 0, expected a value above 0"},
+       "skin absorbs energy at every energy; a zero would drop the bin from the dose weights"},
+      {"UnusedColumnsHoldAnyNumber",
+       [](const Folder& f, FileTokens& t) {
+         for (int i = 1; i <= kBinCount; ++i) {
+           t.coefficient[At(i, 5, 7)] = "-1e300";
+           t.coefficient[At(i, 7, 7)] = "-0.0e0";
+         }
+         WriteBoth(f, t);
+       },
+       Expect::Accepted, "", {}, "columns 5 and 7 are read for nothing, so nothing in them can be wrong"},
   };
 }
 
@@ -338,8 +461,10 @@ TEST_P(BadFiles, AreRefusedWithPlaceAndCauseOrReadExactly) {
 INSTANTIATE_TEST_SUITE_P(Table, BadFiles, ::testing::ValuesIn(BadFileCases()),
                          [](const ::testing::TestParamInfo<BadFileCase>& row) { return std::string(row.param.name); });
 
-TEST(BadFiles, CommaDecimalFileReadsAsTwoValuesPerNumber) {
-  // The hand reading of the stream rule on one ring: "1 0,00412 0,00398" is 1, 0, 412, 0, 398.
+TEST(BadFiles, CommaDecimalFileIsRefusedWhereTheSplitValuesShiftTheRings) {
+  // The hand reading of the stream rule: "1 0,00412 0,00398 ..." is 1, 0, 412, 0, 398, ...; ring 1
+  // takes its 32 values from the first 16 tokens and the first half of the 17th ("0,00398" at an
+  // even place), so ring 2 begins with the second half, 398.
   const std::string dir = MakeTempDirectory("comma-decimal-hand");
   FileTokens tokens = TokensOf(MakeSyntheticTables());
   for (std::size_t n = 0; n < tokens.diffBsf.size(); ++n) {
@@ -347,11 +472,9 @@ TEST(BadFiles, CommaDecimalFileReadsAsTwoValuesPerNumber) {
   }
   WriteBoth(Folder{dir}, tokens);
   DataTables tables{};
-  ASSERT_TRUE(LoadDataTables(dir, tables).ok());
-  EXPECT_EQ(tables.DiffBsf[1][1], 0.0);
-  EXPECT_EQ(tables.DiffBsf[2][1], 412.0);
-  EXPECT_EQ(tables.DiffBsf[3][1], 0.0);
-  EXPECT_EQ(tables.DiffBsf[4][1], 398.0);
+  const Status status = LoadDataTables(dir, tables);
+  EXPECT_NE(status.message.find("ring 2, value 1 of 32: the ring number is 398, expected 2"), std::string::npos)
+      << status.message;
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

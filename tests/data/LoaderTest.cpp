@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,7 +62,8 @@ TEST_F(Loader, ReadsBackWhatWasWrittenBitForBit) {
 
 TEST_F(Loader, LayoutOfTheStreamDoesNotMatter) {
   // The same records on one line each, split over lines, comma separated, CRLF, and with a header of
-  // numbers, an empty header, values after the last needed one and odd ignored columns.
+  // numbers, an empty header, values after the last needed one, the bin energies in another printed
+  // form and odd values in the unused columns 5 and 7.
   struct Layout {
     const char* name;
     std::string header;
@@ -87,10 +89,12 @@ TEST_F(Loader, LayoutOfTheStreamDoesNotMatter) {
     std::ostringstream att;
     att.precision(17);
     for (int i = 1; i <= kBinCount; ++i) {
-      // Columns 1, 5 and 7 hold anything numeric.
-      att << -1e300 * i << layout.separator << expected.MuTarget[i] << layout.separator << expected.MuAl[i]
-          << layout.separator << expected.MuCu[i] << layout.separator << "7e7" << layout.separator
-          << expected.MuEnSkin[i] << layout.separator << -0.0 << layout.lineEnd;
+      // Column 1 is the bin energy, checked but not kept; columns 5 and 7 hold anything numeric.
+      char energy[16];
+      std::snprintf(energy, sizeof energy, "%.3e", i / 2.0);
+      att << energy << layout.separator << expected.MuTarget[i] << layout.separator << expected.MuAl[i]
+          << layout.separator << expected.MuCu[i] << layout.separator << -1e300 * i << layout.separator
+          << expected.MuEnSkin[i] << layout.separator << "7e7" << layout.lineEnd;
     }
     att << layout.tail;
     Write(dir, kDiffBsfFileName, dbsf);
@@ -128,7 +132,7 @@ TEST_F(Loader, FailuresNameTheFileThePlaceAndTheCauseAndChangeNoTable) {
   std::string shortDbsf = "header\n";
   for (int r = 1; r < kRingCount; ++r) shortDbsf += RingValues(expected, r, " ") + "\n";
   shortDbsf += RingValues(expected, kRingCount, " ").substr(0, RingValues(expected, kRingCount, " ").rfind(' '));
-  std::string badToken = "header\n" + RingValues(expected, 1, " ") + "\n12 0.1 0.2 0.3 abc\n";
+  std::string badToken = "header\n" + RingValues(expected, 1, " ") + "\n2 0.1 0.2 0.3 abc\n";
   const Failure failures[] = {
       {"missing_dbsf", kDiffBsfFileName, "", true, {kDiffBsfFileName, "cannot be opened", "No such file"}},
       {"missing_coefficients", kCoefficientFileName, "", true, {kCoefficientFileName, "cannot be opened", ""}},

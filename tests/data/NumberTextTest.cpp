@@ -1,11 +1,12 @@
 #include <clocale>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "Calculator.h"
 #include "NumberText.h"
 
 namespace dbsf {
@@ -47,7 +48,16 @@ TEST(ReadBoxNumber, TakesTheLongestLeadingDecimalNumber) {
       {"hex_prefix", "0x10", 0, "decimal only: x ends the number after 0"},
       {"nan_word", "nan", 0, "words are not numbers"},
       {"inf_word", "inf", 0, "words are not numbers"},
-      {"full_width_digits", "\xEF\xBC\x97\xEF\xBC\x95", 0, "full-width 75 is not an ASCII number"},
+      {"full_width_digits", "\xEF\xBC\x97\xEF\xBC\x95", 75, "full-width 75 (U+FF17 U+FF15) folds to 75"},
+      {"full_width_point", "\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x95", 1.5, "full-width 1.5: U+FF0E is the point"},
+      {"full_width_minus", "\xEF\xBC\x8D\xEF\xBC\x92.5", -2.5, "U+FF0D is the minus sign"},
+      {"full_width_plus", "\xEF\xBC\x8B" "4", 4, "U+FF0B is the plus sign"},
+      {"full_width_exponent", "1\xEF\xBD\x85\xEF\xBC\x93", 1000, "U+FF45 (e) and a full-width 3"},
+      {"full_width_capital_exponent", "25\xEF\xBC\xA5\xEF\xBC\x8D" "1", 2.5, "U+FF25 (E) and U+FF0D"},
+      {"ideographic_space_inside", "7\xE3\x80\x80" "5", 75, "U+3000 is a blank and is skipped like one"},
+      {"full_width_comma_ends", "1\xEF\xBC\x8C" "5", 1, "U+FF0C is no point: it ends the number like any other character"},
+      {"full_width_unit_after", "\xEF\xBC\x97\xEF\xBC\x95\xEF\xBD\x8B\xEF\xBC\xB6", 75, "75 then full-width kV"},
+      {"other_full_width_letter", "\xEF\xBD\x8C.5", 0, "full-width l (U+FF4C) is a letter, not a digit"},
       {"overflow", "1e999", kInf, "overflow reads as infinity"},
       {"negative_overflow", "-1e999", -kInf, "overflow reads as minus infinity"},
       {"underflow", "1e-400", 0, "underflow reads as 0"},
@@ -62,6 +72,74 @@ TEST(ReadBoxNumber, TakesTheLongestLeadingDecimalNumber) {
   }
 }
 
+struct StrictCase {
+  const char* name;
+  std::string text;
+  std::initializer_list<std::string_view> units;
+  std::optional<double> expected;  // nullopt: refused with `problem`
+  std::string problem;
+};
+
+TEST(ReadStrictNumber, TakesOneWholeNumberAndTheBoxsUnitOrNamesWhatIsWrong) {
+  const std::initializer_list<std::string_view> mm = {"mm"}, kV = {"kV"}, angle = {"\xE5\xBA\xA6", "deg"};
+  const std::string notNumber = " is not a decimal number";
+  const StrictCase cases[] = {
+      {"letter_l_for_one", "l.5", mm, std::nullopt, "\"l.5\"" + notNumber + " (optionally followed by mm)"},
+      {"letter_o_for_zero", "8O", kV, std::nullopt, "\"8O\"" + notNumber + " (optionally followed by kV)"},
+      {"decimal_comma", "1,5", mm, std::nullopt, "\"1,5\"" + notNumber + " (optionally followed by mm)"},
+      {"unit_of_the_box", "1.5mm", mm, 1.5, ""},
+      {"unit_after_a_blank", " 1.5 mm ", mm, 1.5, ""},
+      {"full_width_one_point_five", "\xEF\xBC\x91.\xEF\xBC\x95", mm, 1.5, ""},
+      {"full_width_seventy_five", "\xEF\xBC\x97\xEF\xBC\x95", kV, 75, ""},
+      {"kilovolts", "75kV", kV, 75, ""},
+      {"unit_in_capitals", "75 KV", kV, 75, ""},
+      {"nul_inside", std::string("8\0 0", 4), kV, std::nullopt, "\"8\\x00 0\"" + notNumber + " (optionally followed by kV)"},
+      {"empty", "", kV, std::nullopt, "the value is empty"},
+      {"blanks_only", " \t\xE3\x80\x80", kV, std::nullopt, "the value is empty"},
+      {"another_unit", "1.5 cm", mm, std::nullopt, "\"1.5 cm\"" + notNumber + " (optionally followed by mm)"},
+      {"degrees_sign", "12\xE5\xBA\xA6", angle, 12, ""},
+      {"degrees_word", "12 deg", angle, 12, ""},
+      {"no_unit_allowed", "20mm", {}, std::nullopt, "\"20mm\"" + notNumber},
+      {"blank_inside", "7 5", kV, std::nullopt, "\"7 5\"" + notNumber + " (optionally followed by kV)"},
+      {"exponent", "1.5e1", kV, 15, ""},
+      {"negative", "-0.5", mm, -0.5, ""},
+      {"overflow", "1e999", kV, std::nullopt, "\"1e999\" is not a finite number"},
+      {"underflow", "1e-400", kV, 0, ""},
+      {"word", "nan", kV, std::nullopt, "\"nan\"" + notNumber + " (optionally followed by kV)"},
+      {"long_garbage", std::string(100, 'x'), {}, std::nullopt, "\"" + std::string(40, 'x') + "...\"" + notNumber},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StrictNumber read = ReadStrictNumber(c.text, c.units);
+    EXPECT_EQ(read.value, c.expected);
+    EXPECT_EQ(read.problem, c.problem);
+  }
+}
+
+TEST(EscapedText, ShowsCharactersAndEscapesWhatWouldHideTheText) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"ascii", "abc 1.5", "abc 1.5"},
+      {"control_bytes", std::string("\x01\0\x7f", 3), "\\x01\\x00\\x7F"},
+      {"japanese", "\xE5\xBA\xA6", "\xE5\xBA\xA6"},
+      {"lone_lead_byte", "\xEF" "0.5", "\\xEF0.5"},
+      {"cut_sequence_at_the_end", "1\xE5\xBA", "1\\xE5\\xBA"},
+      {"overlong_slash", "\xC0\xAF", "\\xC0\\xAF"},
+      {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"c1_control", "\xC2\x85", "\\xC2\\x85"},
+      {"byte_order_mark", "\xEF\xBB\xBF" "1", "\\xEF\\xBB\\xBF1"},
+      {"right_to_left_override", "\xE2\x80\xAE" "1", "\\xE2\\x80\\xAE1"},
+      {"cut_after_forty_characters", std::string(39, 'a') + "\xE5\xBA\xA6" "bc", std::string(39, 'a') + "\xE5\xBA\xA6..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EscapedText(c.text), c.shown);
+  }
+}
+
 TEST(ReadBoxNumber, UsesThePointWhateverTheLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous ? previous : "C";
@@ -73,17 +151,6 @@ TEST(ReadBoxNumber, UsesThePointWhateverTheLocale) {
   EXPECT_EQ(ReadBoxNumber("2.5"), 2.5);
   EXPECT_EQ(ReadBoxNumber("2,5"), 2);
   std::setlocale(LC_ALL, saved.c_str());
-}
-
-TEST(CommittedValue, FilterBoxesStoreTheProductWithPointOne) {
-  // Millimetres typed, centimetres stored: the product with the double 0.1, not the nearest double.
-  EXPECT_EQ(CommittedValue(Box::Text2, "2.5"), 2.5 * 0.1);
-  EXPECT_EQ(CommittedValue(Box::Text3, "3mm"), 3 * 0.1);
-  EXPECT_NE(CommittedValue(Box::Text3, "3mm"), 0.3);  // 3 x 0.1 = 0.30000000000000004
-  EXPECT_EQ(CommittedValue(Box::Text4, "1,5"), 0.1);
-  EXPECT_EQ(CommittedValue(Box::Text2, "abc"), 0);
-  EXPECT_EQ(CommittedValue(Box::Text5, "80.3"), 80.3);  // no conversion for kV, degrees, cm
-  EXPECT_EQ(CommittedValue(Box::Text9, "-80"), -80);
 }
 
 struct FormatCase {

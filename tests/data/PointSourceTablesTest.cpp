@@ -113,9 +113,11 @@ TEST_F(PointSourceFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
       {"distances out of order", 0, 2, "40", "value 3: the distance 40 cm does not exceed the one before it, 50 cm"},
       {"a distance of 0", 0, 1, "0", "value 2: the distance 0 cm is not above 0"},
       {"the second block ends early", At(2, 1, 300, 32), none, "", "FSD 100 cm, ring 300, value 32 of 32 is missing"},
-      {"a misnumbered ring", 0, At(2, 0, 17, 1), "18", "FSD 50 cm, ring 17, value 1 of 32: the ring number 18 is not 17"},
+      {"a misnumbered ring", 0, At(2, 0, 17, 1), "18", "FSD 50 cm, ring 17, value 1 of 32: the ring number is 18, expected 17"},
       {"a word for a value", 0, At(2, 1, 5, 3), "n/a", "FSD 100 cm, ring 5, value 3 of 32: \"n/a\" is not a finite number"},
-      {"a negative contribution", 0, At(2, 0, 250, 31), "-1e-6", "FSD 50 cm, ring 250, value 31 of 32: -9.9999999999999995e-07 is below 0"},
+      {"a negative contribution", 0, At(2, 0, 250, 31), "-1e-6",
+       "FSD 50 cm, ring 250, value 31 of 32: the divergent-beam dBSF at 145 keV is -1e-06, expected 0 or more"},
+      {"a table in percent", 0, At(2, 1, 1, 2), "95", "FSD 100 cm, rings 1 to 300, value 2 of 32 (1 keV): the ring sum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,6 +99,30 @@ TEST(Distribution, PointValuesFollowFromTheFourRectangles) {
   EXPECT_NEAR(s0, 1 - 4 * std::acos(15 / 15.05) / kPi, 1e-12);
 }
 
+TEST(Distribution, ARectanglesPointsFollowFromItsFourCornerRectangles) {
+  // Delta ring 36 (rho = 3.55 cm) in a 10 x 6 cm field (half sides 5 and 3). The centre: four
+  // 5 x 3 rectangles. Point (20, 10), x = 2, y = 1 cm: 7 x 4, 7 x 2, 3 x 2 and 3 x 4 (= 4 x 3), and
+  // the mirror point (10, 20), x = 1, y = 2: 6 x 5, 6 x 1, 4 x 1, 4 x 5 (= 5 x 4), which differ.
+  const DataTables t = DeltaRing(36);
+  DistributionInputs in = SingleBinInputs(5);
+  in.HalfHeight_cm = 3;
+  RelBsfMapArray map{};
+  ASSERT_TRUE(ComputeBsfDistributionLiteral(in, t, map));
+  const double c = 1 + HandShare(36, 5, 3);
+  const double p = 0.25 * ((1 + HandShare(36, 7, 4)) + (1 + HandShare(36, 7, 2)) + (1 + HandShare(36, 3, 2)) +
+                           (1 + HandShare(36, 4, 3)));
+  const double q = 0.25 * ((1 + HandShare(36, 6, 5)) + (1 + HandShare(36, 6, 1)) + (1 + HandShare(36, 4, 1)) +
+                           (1 + HandShare(36, 5, 4)));
+  EXPECT_EQ(map[0][0], 100);
+  EXPECT_NEAR(map[20][10], 100 * p / c, 1e-11);
+  EXPECT_NEAR(map[10][20], 100 * q / c, 1e-11);
+  EXPECT_GT(std::abs(map[20][10] - map[10][20]), 1);
+  // The quadrant is 0..50 along x and 0..30 along y, and nothing beyond it.
+  for (int i = 0; i < kMapSize; ++i) {
+    for (int j = 0; j < kMapSize; ++j) ASSERT_EQ(map[i][j] > 0, i <= 50 && j <= 30) << i << "," << j;
+  }
+}
+
 TEST(Distribution, SidesShorterThanOneCentimetreCountAsOne) {
   // Point (50, 0) of the 10 x 10 cm field lies on the edge: h - x = 0 counts as 1 cm (Ns = 10), so
   // ring 11 (rho = 1.05 cm) counts in rectangles 3 and 4 with the share of a 5 x 1 rectangle.
@@ -112,22 +136,19 @@ TEST(Distribution, SidesShorterThanOneCentimetreCountAsOne) {
   EXPECT_NEAR(map[50][50], 100 * (0.25 * (2 + 2 * (1 + edge) + (1 + corner))) / 2, 1e-11);
 }
 
-TEST(Distribution, ProgressCountsEveryPointDownFromHundred) {
+TEST(Distribution, ProgressCountsEveryPointOnceInOrder) {
   const DataTables t = testing::MakeSyntheticTables();
-  std::vector<std::string> texts;
-  long lastN = 0, total = 0;
+  long lastN = 0, total = 0, calls = 0;
   RelBsfMapArray map{};
   ComputeBsfDistributionLiteral(SingleBinInputs(5), t, map, [&](long n, long T) {
     EXPECT_EQ(n, lastN + 1);
     lastN = n;
     total = T;
-    texts.push_back(ProgressText(n, T));
+    ++calls;
   });
   ASSERT_EQ(total, 51 * 52 / 2);
-  ASSERT_EQ(texts.size(), 1326u);
-  EXPECT_EQ(texts.front(), "100");  // 100 - 100/1326 = 99.92
-  EXPECT_EQ(texts[662], "50");      // n = 663 = T / 2
-  EXPECT_EQ(texts.back(), "0");     // the last point is still being computed
+  EXPECT_EQ(calls, 1326);
+  EXPECT_EQ(lastN, 1326);
   EXPECT_EQ(DistributionPointCount(20), 201 * 202 / 2);
 }
 

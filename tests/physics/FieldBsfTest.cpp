@@ -94,10 +94,9 @@ GridArray IntegratedCentralBsf(const DataTables& t, double width_cm, double heig
 // and a circle counts a ring wholly when its middle lies inside. Where the half sides (or the
 // radius) lie on whole millimetres this keeps the beam-centre BSF within 5e-4 of BSF - 1 of the
 // integral (2e-4 to 3.3e-4 seen for the rectangles here; circles agree to 1e-6, the accuracy of the
-// integration itself). A half side between whole millimetres leaves the ring it cuts counted wholly
-// or not at all (the reach test at the mid-radius drops a ring whose middle lies inside the side),
-// which costs up to that ring's whole dBSF: about 1 % of BSF - 1 for a 12.37 cm side. The tolerance
-// is the sum of both.
+// integration itself). Fields between whole millimetres are interpolated between their whole-
+// millimetre neighbours and must hold the same bound: judged by the mid-radius alone, a 12.37 cm side
+// would count the ring it cuts wholly or not at all, about 1 % of BSF - 1.
 struct FieldCase {
   const char* name;
   double width_cm, height_cm;
@@ -109,7 +108,8 @@ TEST(FieldCentralBsf, AgreesWithADirectIntegrationOfTheRingDataOverTheField) {
   const FieldCase cases[] = {
       {"Rect12p4x17_Fsd80", 12.4, 17, false, 80},   {"Rect40x10_Fsd60", 40, 10, false, 60},
       {"Rect5x30_Fsd100", 5, 30, false, 100},       {"Rect12p37x17p03_Fsd80", 12.37, 17.03, false, 80},
-      {"Square25_Fsd70", 25, 25, false, 70},        {"Circle10_Fsd80", 10, 10, true, 80},
+      {"Square25_Fsd70", 25, 25, false, 70},        {"Square12p37_Fsd70", 12.37, 12.37, false, 70},
+      {"Rect7p25x33p33_Fsd50", 7.25, 33.33, false, 50}, {"Circle10_Fsd80", 10, 10, true, 80},
       {"Circle30_Fsd100", 30, 30, true, 100},       {"Circle7p37_Fsd50", 7.37, 7.37, true, 50},
   };
   const DataTables smooth = testing::MakeSyntheticTables();
@@ -120,15 +120,8 @@ TEST(FieldCentralBsf, AgreesWithADirectIntegrationOfTheRingDataOverTheField) {
       GridArray rings{};
       FieldCentralBsfAtGrid(field, c.fsd_cm, kGridCount, *t, rings);
       const GridArray integrated = IntegratedCentralBsf(*t, c.width_cm, c.height_cm, c.circle, c.fsd_cm);
-      // The rings cut off a whole millimetre: those that hold each half side or the radius.
-      std::vector<int> cut;
-      for (const double half_mm : {5 * c.width_cm, 5 * c.height_cm}) {
-        const double frac = half_mm - std::floor(half_mm);
-        if (frac > 1e-9 && frac < 1 - 1e-9) cut.push_back(static_cast<int>(std::ceil(half_mm)));
-      }
       for (int k = 1; k <= kGridCount; ++k) {
-        double tolerance = 5e-4 * (integrated[k] - 1);
-        for (const int r : cut) tolerance += t->DiffBsf[k][r];
+        const double tolerance = 5e-4 * (integrated[k] - 1);
         EXPECT_NEAR(rings[k], integrated[k], tolerance) << "k " << k;
       }
     }

@@ -40,15 +40,15 @@ struct CentreCase {
 const CentreCase kCentreCases[] = {
     {"Defaults", Inputs{}},
     {"Kv75_3_Field10", Typed("75.3", "12", "0", 1, 10, "80")},
-    {"Kv80_3_ThreePhase_Cu01_Field20_FsdZero", Typed("80.3", "12", "0.1", 2, 20, "0")},
+    {"Kv80_3_ThreePhase_Cu01_Field20_Fsd2", Typed("80.3", "12", "0.1", 2, 20, "2")},
     // Typed with units after the numbers, as a user may: the box reads the leading number.
     {"Kv80_3_SinglePhase_Cu01_Field30_TypedWithUnits", Typed("80.3kV", "12度", "0.1mm", 3, 30, "80 cm")},
     {"Kv75_3_SinglePhase_Field20_Cu02", Typed("75.3", "14", "0.2", 3, 20, "65")},
-    {"Kv100_SinglePhase_Cu03_Field40_FsdNegative", Typed("100", "16", "0.3", 3, 40, "-80")},
-    {"Kv100_ThreePhase_Field30_FsdZero_Angle7", Typed("100", "7", "0", 2, 30, "0")},
+    {"Kv100_SinglePhase_Cu03_Field40_Fsd8", Typed("100", "16", "0.3", 3, 40, "8")},
+    {"Kv100_ThreePhase_Field30_Fsd2_Angle7", Typed("100", "7", "0", 2, 30, "2")},
     {"Kv150_Cu03_Field40_Angle20", Typed("150", "20", "0.3", 1, 40, "100")},
     {"Kv150_SinglePhase_Field30_Angle10", Typed("150", "10", "0", 3, 30, "60")},
-    {"Kv75_ThreePhase_Field10_FsdNegative", Typed("75", "12", "0", 2, 10, "-50")},
+    {"Kv75_ThreePhase_Field10_Fsd5", Typed("75", "12", "0", 2, 10, "5")},
     {"Kv60_NoKLines_Field20", Typed("60", "12", "0", 1, 20, "80")},
     {"Kv120_ThreePhase_Angle45_Cu01_Field40", Typed("120", "45", "0.1", 2, 40, "120.5")},
     // Only the 1 keV and 5 keV grid entries are needed; every weighted energy lies in the first,
@@ -59,8 +59,9 @@ const CentreCase kCentreCases[] = {
        in.addedAl = "0";
        return in;
      }()},
-    // Nearly no self-absorption in the anode (1 / tan of 3.14159 / 2 is about 1.3e-6).
-    {"Kv90_Angle90_SinglePhase_Field30", Typed("90", "90", "0", 3, 30, "80")},
+    // Little self-absorption in the anode (1 / tan of 89.5 degrees is about 0.0087; 90 degrees is no
+    // anode and is refused).
+    {"Kv90_Angle89_5_SinglePhase_Field30", Typed("90", "89.5", "0", 3, 30, "80")},
 };
 
 void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.name; }
@@ -216,9 +217,9 @@ const MapCase kMapCases[] = {
      Compare::Full},
     {"Rough_Kv75_3_Field10", TableKind::Rough, Typed("75.3", "12", "0", 1, 10, "80"), std::nullopt, 10, std::nullopt,
      Compare::Full, Compare::Full},
-    {"Rough_Kv80_3_ThreePhase_Cu01_Field10_FsdZero", TableKind::Rough, Typed("80.3", "12", "0.1", 2, 10, "0"),
+    {"Rough_Kv80_3_ThreePhase_Cu01_Field10_Fsd2", TableKind::Rough, Typed("80.3", "12", "0.1", 2, 10, "2"),
      std::nullopt, 10, std::nullopt, Compare::Full, Compare::Full},
-    {"Rough_Kv100_SinglePhase_Cu03_Field20_FsdNegative", TableKind::Rough, Typed("100", "16", "0.3", 3, 20, "-80"),
+    {"Rough_Kv100_SinglePhase_Cu03_Field20_Fsd8", TableKind::Rough, Typed("100", "16", "0.3", 3, 20, "8"),
      std::nullopt, 20, std::nullopt, Compare::Full, Compare::Full},
     {"Smooth_Kv80_3_SinglePhase_Field30", TableKind::Smooth, Typed("80.3", "12", "0.1", 3, 30, "80"), std::nullopt, 30,
      std::nullopt, Compare::Sampled, Compare::Full},

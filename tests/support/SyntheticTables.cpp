@@ -15,7 +15,7 @@ DataTables MakeSyntheticTables() {
   for (int k = 1; k <= kGridCount; ++k) {
     const double E = t.GridEnergy[k];
     for (int r = 1; r <= kRingCount; ++r) {
-      t.DiffBsf[k][r] = 0.004 * (1 + E / 40) * std::exp(-(r - 0.5) / (40 + E));
+      t.DiffBsf[k][r] = 0.16 * (1 + E / 40) * std::exp(-(r - 0.5) / (40 + E)) / (40 + E);
     }
   }
   for (int i = 1; i <= kBinCount; ++i) {

@@ -13,8 +13,9 @@
 
 namespace dbsf::testing {
 
-// GridEnergy built; DiffBsf(k, r) = 0.004 (1 + E_k / 40) exp(-(r - 0.5) / (40 + E_k));
-// mu values as documented in the .cpp; every filled entry is positive and finite.
+// GridEnergy built; DiffBsf(k, r) = 0.16 (1 + E_k / 40) exp(-(r - 0.5) / (40 + E_k)) / (40 + E_k), whose
+// ring sums 1 + sum over r rise from 1.16 (1 keV) to 1.60 (150 keV), inside the range a real phantom
+// gives; mu values as documented in the .cpp; every filled entry is positive and finite.
 DataTables MakeSyntheticTables();
 
 // Writes both files into `directory` in the shipped layout (one record per line, blank separated).

@@ -335,6 +335,11 @@ class MainWindowTest : public QObject {
         {"Text8", "1.2e2", &CalculationSettings::FocusReceptorDistance, 120.0},
         {"Text23", "19.", &CalculationSettings::SubjectThickness, 19.0},
         {"Text9", "", &CalculationSettings::FocusSurfaceDistance, 0.0},
+        // Full-width forms, as a Japanese input method types them, read as ASCII.
+        {"Text3", "１.５", &CalculationSettings::AddedAl, 1.5 * 0.1},
+        {"Text5", "７５", &CalculationSettings::TubeVoltage, 75.0},
+        {"Text9", "－８０．５", &CalculationSettings::FocusSurfaceDistance, -80.5},
+        {"Text8", "１２０　ｃｍ", &CalculationSettings::FocusReceptorDistance, 120.0},
     };
     for (const Row& row : rows) {
       auto* box = main.find<QLineEdit>(row.box);
@@ -408,6 +413,7 @@ class MainWindowTest : public QObject {
       const char* namedBox; // the row caption the warning names
       double CalculationSettings::*lastField;
       double lastValue;     // by hand: what the last box listed commits
+      const char* focused = nullptr;  // the box that has the focus once the warning is closed
     };
     using S = CalculationSettings;
     const double inf = std::numeric_limits<double>::infinity();
@@ -415,12 +421,25 @@ class MainWindowTest : public QObject {
         {"thicker than FID - FSD", {{"Text23", "20.5"}}, "  被写体厚が (FID-FSD) より大きくなっています  ", nullptr, &S::SubjectThickness, 20.5},
         {"FID below FSD, no thickness", {{"Text8", "70"}, {"Text23", "0"}}, "  被写体厚が (FID-FSD) より大きくなっています  ", nullptr, &S::SubjectThickness, 0},
         {"equal distances, no thickness", {{"Text8", "80"}, {"Text23", "0"}}, nullptr, nullptr, &S::SubjectThickness, 0},
-        {"negative thickness", {{"Text23", "-5"}}, nullptr, nullptr, &S::SubjectThickness, -5},
         {"thickness equal to FID - FSD", {{"Text23", "20"}}, nullptr, nullptr, &S::SubjectThickness, 20},
-        {"tube voltage above 150 kV", {{"Text5", "151"}}, "  Ｘ線管電圧は 150 kV 以下にしてください  ", "Ｘ線管電圧", &S::TubeVoltage, 151},
-        {"target angle 0", {{"Text1", "0"}}, "  Ｘ線管ターゲット角度は 0 度以外にしてください  ", "Ｘ線管ターゲット角度", &S::TargetAngle, 0},
-        {"no spectrum below 1 kV", {{"Text5", "0.4"}}, "  この条件ではＸ線スペクトルが得られません", "Ｘ線管電圧", &S::TubeVoltage, 0.4},
-        {"infinite filter", {{"Text3", "1e999"}}, "  入力値が大きすぎます", "付加フィルタ (アルミ)", &S::AddedAl, inf},
+        {"tube voltage above 150 kV", {{"Text5", "151"}}, "  Ｘ線管電圧は 150 kV 以下にしてください  ", "Ｘ線管電圧", &S::TubeVoltage, 151, "Text5"},
+        {"no spectrum below 1 kV", {{"Text5", "0.4"}}, "  この条件ではＸ線スペクトルが得られません（Ｘ線管電圧を確認してください）  ", "Ｘ線管電圧", &S::TubeVoltage, 0.4, "Text5"},
+        {"infinite filter", {{"Text3", "1e999"}}, "  入力値が大きすぎます（有限の数値を入力してください）  ", "付加フィルタ (アルミ)", &S::AddedAl, inf, "Text3"},
+        // Settings that describe no real beam, refused before the plausibility check.
+        {"negative thickness", {{"Text23", "-5"}}, "  被写体厚は 0 cm 以上にしてください  ", "被写体厚", &S::SubjectThickness, -5, "Text23"},
+        {"target angle 0", {{"Text1", "0"}}, "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ", "Ｘ線管ターゲット角度", &S::TargetAngle, 0, "Text1"},
+        {"target angle negative", {{"Text1", "-12"}}, "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ", "Ｘ線管ターゲット角度", &S::TargetAngle, -12, "Text1"},
+        {"target angle 120", {{"Text1", "120"}}, "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ", "Ｘ線管ターゲット角度", &S::TargetAngle, 120, "Text1"},
+        {"inherent filter negative", {{"Text2", "-1"}}, "  固有フィルタ (Al当量)は 0 mm 以上にしてください  ", "固有フィルタ (Al当量)", &S::InherentAl, -1 * 0.1, "Text2"},
+        {"added aluminium negative", {{"Text3", "-0.5"}}, "  付加フィルタ (アルミ)は 0 mm 以上にしてください  ", "付加フィルタ (アルミ)", &S::AddedAl, -0.5 * 0.1, "Text3"},
+        {"copper negative", {{"Text4", "-0.1"}}, "  付加フィルタ（ 銅 ）は 0 mm 以上にしてください  ", "付加フィルタ（ 銅 ）", &S::AddedCu, -0.1 * 0.1, "Text4"},
+        {"focus-surface distance 0", {{"Text9", "0"}}, "  焦点-入射表面間距離は 0 cm より大きくしてください  ", "焦点-入射表面間距離", &S::FocusSurfaceDistance, 0, "Text9"},
+        {"focus-surface distance negative", {{"Text9", "-80"}}, "  焦点-入射表面間距離は 0 cm より大きくしてください  ", "焦点-入射表面間距離", &S::FocusSurfaceDistance, -80, "Text9"},
+        {"focus-receptor distance 0", {{"Text8", "0"}, {"Text23", "0"}}, "  焦点-受像器間距離は 0 cm より大きくしてください  ", "焦点-受像器間距離", &S::SubjectThickness, 0, "Text8"},
+        // No spectrum: the box whose filter stops every photon, or both filters that only together do
+        // (the synthetic coefficients at 74.5 keV: Al 0.409 /cm, Cu 1.645 /cm; e^-745 underflows).
+        {"copper stops every photon", {{"Text4", "10000"}}, "  この条件ではＸ線スペクトルが得られません（付加フィルタ（ 銅 ）を確認してください）  ", "付加フィルタ（ 銅 ）", &S::AddedCu, 10000 * 0.1, "Text4"},
+        {"two filters together", {{"Text3", "15000"}, {"Text4", "2500"}}, "  これらの設定を合わせるとＸ線スペクトルが得られません（付加フィルタ (アルミ)・付加フィルタ（ 銅 ）を確認してください）  ", "付加フィルタ (アルミ)・付加フィルタ（ 銅 ）", &S::AddedCu, 2500 * 0.1, "Text3"},
     };
     for (const Row& row : rows) {
       MainWindow main;
@@ -447,7 +466,13 @@ class MainWindowTest : public QObject {
       QCOMPARE(seen.buttons.size(), 1);
       QVERIFY2(seen.text.startsWith(QString::fromUtf8(row.message)), qPrintable(seen.text));
       if (row.namedBox) {
-        QVERIFY2(seen.text.contains(QString::fromUtf8(row.namedBox)), qPrintable(seen.text));
+        // Named by its caption, as the window shows it, not by the control's name.
+        QCOMPARE(seen.text, QString::fromUtf8(row.message) + QStringLiteral("\n\n修正する欄: ") + QString::fromUtf8(row.namedBox));
+        QVERIFY2(!seen.text.contains(QStringLiteral("Text")), qPrintable(seen.text));
+        // The window's focus child (the window itself may not be active again yet, offscreen).
+        QWidget* focus = main.form1.focusWidget();
+        QVERIFY2(focus && focus->objectName() == QLatin1String(row.focused),
+                 qPrintable(QString::fromUtf8(row.name) + ": " + (focus ? focus->objectName() : QStringLiteral("none"))));
       } else {
         QCOMPARE(seen.text, QString::fromUtf8(row.message));  // the plausibility warning, exactly
       }

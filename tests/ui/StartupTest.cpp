@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTest>
 
@@ -77,6 +78,10 @@ class StartupTest : public QObject {
       QCOMPARE(seen.title, ui::ProgramTitle());
       QVERIFY2(seen.text.contains(QString::fromLatin1(row.file)), qPrintable(seen.text));
       for (const QString& word : row.cause) QVERIFY2(seen.text.contains(word), qPrintable(row.name + (": " + seen.text)));
+      // Where the data were looked for, in Japanese: here the one folder given.
+      QVERIFY2(seen.text.endsWith(QStringLiteral("\n\nデータファイルを探したフォルダ（この順に）:\n  ") +
+                                  QString::fromStdString(dir.string())),
+               qPrintable(seen.text));
       QVERIFY2(seen.topLevelNames.isEmpty(), qPrintable(seen.topLevelNames.join(",")));  // no window shown yet
       for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(w->objectName() != "Form1");
       fs::remove_all(dir);
@@ -98,6 +103,41 @@ class StartupTest : public QObject {
       QCOMPARE(qApp->exec(), 0);
       QVERIFY(!form1.isVisible());
     }
+  }
+
+  void exitDuringADistributionStopsItAndEndsTheEventLoopWithStatusZero() {
+    ui::Form1 form1(uitest::SyntheticTables());  // the program's own ending, not a test's
+    form1.show();
+    int pointsAfterExit = -1;
+    long exitedAt = 0;
+    QTimer exitPress;
+    exitPress.setInterval(0);
+    QObject::connect(&exitPress, &QTimer::timeout, [&] {
+      if (!form1.distributionRunning() || !form1.form3() || form1.form3()->remaining() != "50") return;
+      exitPress.stop();
+      exitedAt = 1;
+      QTest::mouseClick(form1.findChild<QWidget*>("Command1"), Qt::LeftButton);
+      // Counting on after the press shows that the computation went on; it must not.
+      QObject::connect(form1.form3(), &ui::Form3::remainingChanged, [&] { ++pointsAfterExit; });
+      pointsAfterExit = 0;
+    });
+    QTimer::singleShot(0, &form1, [&] {
+      QTest::mouseClick(form1.findChild<QRadioButton*>("Option7"), Qt::LeftButton);  // 20301 points
+      QTest::mouseClick(form1.findChild<QWidget*>("Command2"), Qt::LeftButton);
+      exitPress.start();
+      QTest::mouseClick(form1.findChild<QWidget*>("Command3"), Qt::LeftButton);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(20000);
+    QCOMPARE(qApp->exec(), 0);
+    QCOMPARE(exitedAt, 1L);
+    QCOMPARE(pointsAfterExit, 0);  // stopped at the next point
+    QVERIFY(!form1.distributionRunning());
+    QCOMPARE(int(form1.calculator().DistributionReady()), 0);  // the stopped map is not taken
+    QVERIFY(!form1.isVisible());
+    QVERIFY(!form1.form3()->isVisible());
   }
 
   void goodDataFilesLoadWithoutAMessage() {

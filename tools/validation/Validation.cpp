@@ -156,10 +156,8 @@ const std::array<PublishedBsfRow, 3>& PublishedBsfTable() {
 double CircularFieldBsf(const RingArray& ringDbsf, double diameter_cm, double fsd_cm) {
   double sum = 0;
   const double fsd2 = fsd_cm * fsd_cm;
-  for (int r = 1; r <= kRingCount; ++r) {
-    const double rho_cm = 0.1 * r - 0.05;
-    if (rho_cm >= 0.5 * diameter_cm) break;
-    sum += fsd2 / (fsd2 + rho_cm * rho_cm) * ringDbsf[r];
+  for (int r = 1; r <= kRingCount && CircleRingShare(r, 0.5 * diameter_cm) > 0; ++r) {
+    sum += InverseSquareWeight(r, fsd2) * ringDbsf[r];
   }
   return 1.0 + sum;
 }

@@ -11,7 +11,7 @@
 #include <array>
 #include <string>
 
-#include "Physics.h"
+#include "Distribution.h"
 
 namespace dbsf::ui {
 

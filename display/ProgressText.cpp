@@ -1,0 +1,11 @@
+#include "ProgressText.h"
+
+#include "NumberText.h"
+
+namespace dbsf::ui {
+
+std::string ProgressText(long n, long T) {
+  return FormatFixed(100 - 100 * (static_cast<double>(n) / static_cast<double>(T)), 0);
+}
+
+}  // namespace dbsf::ui

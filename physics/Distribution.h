@@ -1,0 +1,93 @@
+// The BSF distribution over the field: the map, what one computation reads, the progress hook, and
+// the literal and fast versions.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+#include "CentralBsf.h"
+#include "DataTables.h"
+#include "RingLaws.h"
+
+namespace dbsf {
+
+inline constexpr int kMapSize = 201;  // map indexes 0..200 mm
+using RelBsfMapArray = std::array<std::array<double, kMapSize>, kMapSize>;
+
+// What one distribution computation reads, taken once when it starts.
+struct DistributionInputs {
+  double HalfSide_cm = 0;  // 5, 10, 15 or 20 from the field-size option selected now; half width along x
+  // Half height along y of a rectangular field; absent (or equal to HalfSide_cm) for a square,
+  // whose map is computed on the octant and mirrored. A rectangle's map covers the whole quadrant
+  // i <= Int(10 HalfSide_cm), j <= Int(10 HalfHeight_cm) and is not mirrored.
+  std::optional<double> HalfHeight_cm;
+  double TubeVoltage = 0;  // as committed now; bounds the bins averaged
+  BinArray DoseWeight{};   // from the last calculation
+  int TopGridIndex = 0;    // from the last calculation
+};
+
+// Called once per map point before its work: n points counted so far of T in all. A hook that
+// returns false stops the computation before that point (the map is then incomplete and must not
+// be used); a hook that returns nothing never stops it.
+class DistributionProgress {
+ public:
+  DistributionProgress() = default;
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, DistributionProgress> && std::is_invocable_v<F&, long, long>)
+  DistributionProgress(F hook) {  // NOLINT: implicit, so that any callable serves
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, long, long>>) {
+      m_hook = [hook = std::move(hook)](long n, long T) mutable {
+        hook(n, T);
+        return true;
+      };
+    } else {
+      m_hook = std::move(hook);
+    }
+  }
+  explicit operator bool() const { return static_cast<bool>(m_hook); }
+  // True: go on with the point.
+  bool operator()(long n, long T) const { return m_hook(n, T); }
+
+ private:
+  std::function<bool(long, long)> m_hook;
+};
+
+// Number of map points (N + 1)(N + 2) / 2 with N = Int(10 x halfSide).
+long DistributionPointCount(double halfSide_cm);
+// Number of map points of the inputs' field: the octant's count for a square, (Nx + 1)(Ny + 1) for a
+// rectangle.
+long DistributionPointCount(const DistributionInputs& inputs);
+// Whether the inputs describe a square field (octant path).
+inline bool IsSquareDistribution(const DistributionInputs& in) {
+  return !in.HalfHeight_cm || *in.HalfHeight_cm == in.HalfSide_cm;
+}
+
+// BSF at the centre of a 2a x 2b field (a >= b, both clamped to 1..40 cm by the caller) for grid
+// indices 1..top: 1 + the rings that a rectangle with sides a and b meeting at the point sends to it,
+// each with the share of its quarter that lies inside the rectangle. No inverse-square weight.
+void RectangleBsfAtGrid(double a, double b, int top, const DataTables& tables, GridArray& out);
+
+// The last steps of every distribution: the computed points (i <= rowsX and j <= i when mirror,
+// else j <= rowsY) divided by the centre value and times 100, then, for a square, the computed
+// triangle copied over the diagonal.
+void NormaliseAndMirror(RelBsfMapArray& map, int rowsX, int rowsY, bool mirror);
+
+// The literal distribution: the reference implementation, one arctangent per ring, rectangle and
+// grid energy. Writes the whole map.
+bool ComputeBsfDistributionLiteral(const DistributionInputs& inputs, const DataTables& tables,
+                                   RelBsfMapArray& RelBsfMap, const DistributionProgress& progress = {});
+
+// The fast distribution: the literal version's per-ring decisions and numbers (to rounding, about
+// 1e-15 relative), with the energies collapsed into one weight per ring and the ring shares formed
+// once per distinct side length. Calls progress exactly as the literal version does.
+bool ComputeBsfDistributionFast(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
+                                const DistributionProgress& progress = {});
+
+// The distribution the program uses (the fast one): the same numbers as the literal version.
+// Each of the three returns false when the progress hook stopped it.
+bool ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
+                            const DistributionProgress& progress = {});
+
+}  // namespace dbsf
