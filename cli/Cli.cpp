@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "NumberText.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
+#ifdef DBSF_HAVE_RDSR
+#include "DoseReportCli.h"
+#endif
 
 namespace dbsf::cli {
 namespace {
@@ -541,6 +545,14 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
 
 int RunCli(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,
            std::ostream& err) {
+#ifdef DBSF_HAVE_RDSR
+  if (IsDoseReportCommandLine(arguments)) return RunDoseReportMode(arguments, programPath, out, err);
+#else
+  if (std::find(arguments.begin(), arguments.end(), "--rdsr") != arguments.end()) {
+    err << kProgram << ": this dbsf-cli was built without DCMTK, so it cannot read dose reports (--rdsr)\n";
+    return kExitUsage;
+  }
+#endif
   const ParseResult parsed = ParseCommandLine(arguments);
   if (parsed.ok() && parsed.options.help) {
     out << UsageText();

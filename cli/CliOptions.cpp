@@ -126,6 +126,7 @@ std::string UsageText() {
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
              "                [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
+             "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
              "settings, as the calculator's main window does. Each value (option or batch cell) must be one\n"

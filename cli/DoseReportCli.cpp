@@ -1,0 +1,401 @@
+#include "DoseReportCli.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CliOutput.h"
+#include "CliSession.h"
+#include "DoseReport.h"
+#include "DoseReportTable.h"
+#include "EventPhysics.h"
+#include "NumberText.h"
+#include "OutputFile.h"
+
+namespace dbsf::cli {
+namespace {
+
+using namespace dbsf::rdsr;
+
+std::string Normalised(std::string text) {
+  for (char& c : text) {
+    if (c == '-') c = '_';
+  }
+  return text;
+}
+
+// "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
+std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
+  const std::optional<Field> field = ParseFieldText(text);
+  if (!field) return std::nullopt;
+  return FieldSize_cm{field->width_cm, field->height_cm};
+}
+
+std::string CsvText(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::Kind::Text: return CsvCell(cell.text);
+    case Cell::Kind::Number: return FullPrecision(cell.number);
+    case Cell::Kind::Empty: return "";
+  }
+  return "";
+}
+
+std::string JsonText(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::Kind::Text: return JsonString(cell.text);
+    case Cell::Kind::Number: return JsonNumber(cell.number);
+    case Cell::Kind::Empty: return "null";
+  }
+  return "null";
+}
+
+std::string JsonOptional(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
+
+template <class Items, class Item>
+std::string JsonList(const Items& items, Item item) {
+  std::string text = "[";
+  bool first = true;
+  for (const auto& i : items) {
+    if (!first) text += ',';
+    text += item(i);
+    first = false;
+  }
+  return text + "]";
+}
+
+std::string TotalsJson(const DoseTotals& t) {
+  std::string text = "{";
+  if (t.plane) text += "\"plane\":" + JsonString(PlaneName(*t.plane)) + ",";
+  text += "\"events\":" + std::to_string(t.events) + ",\"computed\":" + std::to_string(t.computed) +
+          ",\"dose_rp_gy\":" + JsonNumber(t.doseRp_Gy) + ",\"dap_gy_m2\":" + JsonNumber(t.dap_Gym2) +
+          ",\"entrance_skin_dose_sum_gy\":" + JsonNumber(t.entranceSkinDoseSum_Gy) +
+          ",\"reported_dose_rp_total_gy\":" + JsonOptional(t.reportedDoseRpTotal_Gy) +
+          ",\"reported_dap_total_gy_m2\":" + JsonOptional(t.reportedDapTotal_Gym2) + "}";
+  return text;
+}
+
+std::string ShortNumber(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+std::string TotalsText(const DoseTotals& t) {
+  std::string text = t.plane ? std::string("plane ") + PlaneName(*t.plane) : std::string("report");
+  text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
+          ShortNumber(t.doseRp_Gy) + " Gy, DAP " + ShortNumber(t.dap_Gym2) + " Gy.m2";
+  if (t.reportedDoseRpTotal_Gy) text += " (report's total " + ShortNumber(*t.reportedDoseRpTotal_Gy) + " Gy)";
+  text += "; sum of entrance skin doses " + ShortNumber(t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  return text;
+}
+
+std::string SettingsJson(const DoseReportSettings& s) {
+  std::string text = "{\"skin_plane\":" + JsonString(SkinPlaneName(s.skinPlane)) +
+                     ",\"support_offset_cm\":" + JsonNumber(s.patientSupportOffset_cm) +
+                     ",\"fixed_fsd_cm\":" + JsonOptional(s.fixedFsd_cm) +
+                     ",\"target_angle_deg\":" + JsonNumber(s.targetAngle_deg) +
+                     ",\"inherent_al_mm\":" + JsonNumber(s.inherentAl_mm) +
+                     ",\"waveform\":" + std::to_string(s.waveform) +
+                     ",\"table_transmission\":" + JsonNumber(s.tableTransmission) + ",\"default_field_cm\":";
+  text += s.defaultField ? "[" + JsonNumber(s.defaultField->width_cm) + "," + JsonNumber(s.defaultField->height_cm) + "]"
+                         : std::string("null");
+  return text + ",\"device_entries\":" + std::to_string(s.devices.size()) + "}";
+}
+
+void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings) {
+  const Device& d = r.report.device;
+  out << "{\"file\":" << JsonString(r.report.file) << ",\"device\":{\"manufacturer\":" << JsonString(d.manufacturer)
+      << ",\"model\":" << JsonString(d.model) << ",\"observer_uid\":" << JsonString(d.observerUid)
+      << ",\"serial_number\":" << JsonString(d.serialNumber) << "}";
+  out << ",\"tolerated\":" << JsonList(r.report.tolerated, [](const std::string& s) { return JsonString(s); });
+  out << ",\"flags\":" << JsonList(r.report.flags, [](const Flag& f) { return JsonString(FlagText(f)); });
+  out << ",\"events\":[";
+  for (std::size_t i = 0; i < r.events.size(); ++i) {
+    out << (i ? "," : "") << "{";
+    bool first = true;
+    for (const EventColumn& column : EventColumns()) {
+      out << (first ? "" : ",") << JsonString(column.name) << ":" << JsonText(column.value(r.report.file, r.events[i]));
+      first = false;
+    }
+    out << "}";
+  }
+  out << "],\"totals\":{\"planes\":[";
+  for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) out << (i ? "," : "") << TotalsJson(r.totals[i]);
+  out << "],\"report\":" << TotalsJson(r.totals.back()) << "}";
+  out << ",\"notes\":"
+      << JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonString(s); }) << "}";
+}
+
+}  // namespace
+
+bool IsDoseReportCommandLine(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments) {
+    if (a == "--") return false;
+    if (a == "--rdsr") return true;
+  }
+  return false;
+}
+
+DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments) {
+  DoseReportParse result;
+  DoseReportOptions& o = result.options;
+  bool filesOnly = false;
+  for (std::size_t n = 0; n < arguments.size(); ++n) {
+    const std::string& argument = arguments[n];
+    if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
+      o.files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      filesOnly = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      o.help = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = Normalised(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    if (argument.compare(0, 2, "--") != 0) {
+      result.error = "unexpected argument \"" + argument + "\" (options begin with --)";
+      return result;
+    }
+    if (name == "rdsr" || name == "json") {
+      if (equals != std::string::npos) {
+        result.error = "--" + name + " takes no value";
+        return result;
+      }
+      if (name == "json") o.json = true;
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (n + 1 < arguments.size()) {
+      value = arguments[++n];
+    } else {
+      result.error = "--" + name + " needs a value";
+      return result;
+    }
+    // The option as the user spells it, for messages.
+    const std::string option = argument.substr(0, equals);
+    // One number by the strict rule of the command line, with the option's unit allowed after it.
+    const auto number = [&](double low, double high, bool lowOpen,
+                            std::initializer_list<std::string_view> units) -> std::optional<double> {
+      const StrictNumber v = ReadStrictNumber(value, units);
+      if (!v.value) {
+        result.error = option + ": " + v.problem;
+        return std::nullopt;
+      }
+      if ((lowOpen ? !(*v.value > low) : !(*v.value >= low)) || *v.value > high) {
+        result.error = option + ": " + EscapedText(value) + " is outside " + (lowOpen ? "(" : "[") + ShortNumber(low) +
+                       ", " + ShortNumber(high) + "]";
+        return std::nullopt;
+      }
+      return v.value;
+    };
+    if (name == "data") {
+      o.dataDirectory = value;
+    } else if (name == "device_settings") {
+      o.deviceSettingsFile = value;
+    } else if (name == "skin_plane") {
+      const std::string v = Normalised(value);
+      if (v == "reference_point") {
+        o.skinPlane = SkinPlane::ReferencePoint;
+      } else if (v == "table" || v == "table_plane") {
+        o.skinPlane = SkinPlane::TablePlane;
+      } else if (v == "fixed" || v == "fixed_fsd" || v == "fsd") {
+        o.skinPlane = SkinPlane::FixedFsd;
+      } else {
+        result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
+        return result;
+      }
+    } else if (name == "support_offset") {
+      if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
+    } else if (name == "fsd") {
+      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true, {"cm"}))) return result;
+    } else if (name == "angle") {
+      if (!(o.targetAngle_deg = number(0.0, 90.0, true, {"度", "deg"}))) return result;
+    } else if (name == "inherent_al") {
+      if (!(o.inherentAl_mm = number(0.0, 100.0, false, {"mm"}))) return result;
+    } else if (name == "waveform") {
+      const std::optional<std::int16_t> waveform = ParseWaveformText(value);
+      if (!waveform) {
+        result.error = option + ": " + EscapedText(value) + " is not 1, 2 or 3";
+        return result;
+      }
+      o.waveform = *waveform;
+    } else if (name == "table_transmission") {
+      if (!(o.tableTransmission = number(0.0, 1.0, true, {}))) return result;
+    } else if (name == "default_field") {
+      o.defaultField = DefaultFieldOf(value);
+      if (!o.defaultField) {
+        result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
+        return result;
+      }
+    } else {
+      result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
+      return result;
+    }
+  }
+  if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
+    result.error = "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +
+                   std::string(SkinPlaneName(*o.skinPlane));
+    return result;
+  }
+  if (o.fixedFsd_cm) o.skinPlane = SkinPlane::FixedFsd;
+  if (o.skinPlane == SkinPlane::FixedFsd && !o.fixedFsd_cm) {
+    result.error = "--skin-plane fixed needs --fsd CM";
+    return result;
+  }
+  if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
+    result.error = "--support-offset applies to --skin-plane table only";
+    return result;
+  }
+  if (o.files.empty() && !o.help) result.error = "--rdsr needs at least one dose report file";
+  return result;
+}
+
+std::string DoseReportUsageText() {
+  return "Usage: dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]\n"
+         "The BSF and entrance skin dose of every irradiation event of X-ray radiation dose reports.\n"
+         "Options:\n"
+         "  --json                   one JSON object instead of the CSV\n"
+         "  --skin-plane PLANE       reference-point (default): the skin at the reference point;\n"
+         "                           table: at the table plane plus --support-offset CM;\n"
+         "                           fixed: at --fsd CM from the source\n"
+         "  --support-offset CM      the skin lies this far beyond the table plane (default 0)\n"
+         "  --fsd CM                 a fixed focus-to-skin distance (implies --skin-plane fixed)\n"
+         "  --angle DEG              target angle (default: the window's)\n"
+         "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
+         "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --default-field WxH      field at the skin in cm for events that state none\n"
+         "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
+         "                           transmission, keyed by Device Observer UID or manufacturer + model\n"
+         "  --data DIR               the data folder\n"
+         "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data-file\n"
+         "problem, 64 bad command line or device settings file, 65 a file is not a readable dose report\n"
+         "(the others still run), 73 the output cannot be written.\n";
+}
+
+DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
+  DoseReportSettings s = DefaultDoseReportSettings();
+  if (options.skinPlane) s.skinPlane = *options.skinPlane;
+  if (options.supportOffset_cm) s.patientSupportOffset_cm = *options.supportOffset_cm;
+  s.fixedFsd_cm = options.fixedFsd_cm;
+  if (options.targetAngle_deg) s.targetAngle_deg = *options.targetAngle_deg;
+  if (options.inherentAl_mm) s.inherentAl_mm = *options.inherentAl_mm;
+  if (options.waveform) s.waveform = *options.waveform;
+  if (options.tableTransmission) s.tableTransmission = *options.tableTransmission;
+  s.defaultField = options.defaultField;
+  return s;
+}
+
+int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& calculator, std::ostream& out,
+                     std::ostream& err) {
+  DoseReportSettings settings = SettingsFrom(options);
+  if (!options.deviceSettingsFile.empty()) {
+    const DeviceSettingsFile devices = ReadDeviceSettings(options.deviceSettingsFile);
+    if (!devices.ok()) {
+      err << kProgram << ": device settings: " << devices.error << "\n";
+      return kExitUsage;
+    }
+    settings.devices = devices.entries;
+  }
+
+  bool unreadable = false;
+  bool someNotComputed = false;
+  if (options.json) {
+    out << "{\"reports\":[";
+  } else {
+    bool first = true;
+    for (const EventColumn& column : EventColumns()) {
+      out << (first ? "" : ",") << column.name;
+      first = false;
+    }
+    out << "\n";
+  }
+  bool firstReport = true;
+  std::vector<std::string> notes;  // of every report, each once, for stderr at the end
+  for (const std::string& file : options.files) {
+    ReadResult read = ReadDoseReport(file);
+    if (!read.ok()) {
+      unreadable = true;
+      err << kProgram << ": " << read.error << "\n";
+      if (options.json) {
+        out << (firstReport ? "" : ",") << "{\"file\":" << JsonString(file) << ",\"error\":" << JsonString(read.error) << "}";
+        firstReport = false;
+      }
+      continue;
+    }
+    for (const std::string& t : read.report->tolerated) err << kProgram << ": " << file << ": tolerated: " << t << "\n";
+    for (const Flag& f : read.report->flags) err << kProgram << ": " << file << ": " << FlagText(f) << "\n";
+    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (result.notComputed() > 0) {
+      someNotComputed = true;
+      err << kProgram << ": " << file << ": " << result.notComputed() << " of " << result.events.size()
+          << " events not computed (see the error column)\n";
+    }
+    for (const std::string& note : ReportNotes(settings, result.events)) {
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+    if (options.json) {
+      out << (firstReport ? "" : ",");
+      WriteReportJson(out, result, settings);
+      firstReport = false;
+    } else {
+      for (const EventResult& event : result.events) {
+        bool first = true;
+        for (const EventColumn& column : EventColumns()) {
+          out << (first ? "" : ",") << CsvText(column.value(file, event));
+          first = false;
+        }
+        out << "\n";
+      }
+      for (const DoseTotals& t : result.totals) err << kProgram << ": " << file << ": " << TotalsText(t) << "\n";
+    }
+    if (const Status s = FlushChecked(out); !s.ok()) {
+      err << kProgram << ": " << s.message << "\n";
+      return kExitCannotWrite;
+    }
+  }
+  if (options.json) {
+    out << "],\"settings\":" << SettingsJson(settings) << "}\n";
+  } else {
+    for (const std::string& note : notes) err << kProgram << ": note: " << note << "\n";
+  }
+  if (const Status s = FlushChecked(out); !s.ok()) {
+    err << kProgram << ": " << s.message << "\n";
+    return kExitCannotWrite;
+  }
+  if (unreadable) return kExitNotADoseReport;
+  return someNotComputed ? 1 : 0;
+}
+
+int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,
+                      std::ostream& err) {
+  const DoseReportParse parsed = ParseDoseReportCommandLine(arguments);
+  if (parsed.ok() && parsed.options.help) {
+    out << DoseReportUsageText();
+    if (const Status s = FlushChecked(out); !s.ok()) {
+      err << kProgram << ": " << s.message << "\n";
+      return kExitCannotWrite;
+    }
+    return kExitDone;
+  }
+  if (!parsed.ok()) {
+    err << kProgram << ": " << parsed.error << "\n\n" << DoseReportUsageText();
+    return kExitUsage;
+  }
+  CliOptions sessionOptions;
+  sessionOptions.dataDirectory = parsed.options.dataDirectory;
+  Session session;
+  if (const int status = LoadSession(sessionOptions, programPath, session, err); status != kExitDone) return status;
+  if (!session.air) {
+    err << kProgram << ": note: the data folder \"" << session.DirectoryName() << "\" has no " << kAirCoefficientFileName
+        << ": no HVL1, skin-air ratio or entrance skin dose\n";
+  }
+  return RunDoseReportCli(parsed.options, CalculatorOver(session.tables, session.Air()), out, err);
+}
+
+}  // namespace dbsf::cli

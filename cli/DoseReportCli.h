@@ -1,0 +1,61 @@
+// dbsf-cli --rdsr: the BSF and entrance skin dose of every irradiation event in X-ray radiation
+// dose reports.
+//
+// Each report is read (refused files are named on stderr with the cause; the others still run),
+// each event resolved to its beam at the skin, the calculator run on every complete beam, and the
+// events written as CSV (one row per event, nothing else on stdout) or, with --json, as one JSON
+// object with the device, the events, the totals and the notes of each report. What the reader
+// tolerated, the totals and the notes go to stderr in CSV mode.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EventBeam.h"
+
+namespace dbsf::cli {
+
+inline constexpr int kExitNotADoseReport = 65;  // EX_DATAERR: a file is not a readable dose report
+
+struct DoseReportOptions {
+  std::vector<std::string> files;
+  bool json = false;
+  bool help = false;
+  std::string dataDirectory;
+  std::string deviceSettingsFile;
+  // The skin plane and the tube settings as given; absent: the defaults.
+  std::optional<rdsr::SkinPlane> skinPlane;
+  std::optional<double> supportOffset_cm;
+  std::optional<double> fixedFsd_cm;
+  std::optional<double> targetAngle_deg;
+  std::optional<double> inherentAl_mm;
+  std::optional<std::int16_t> waveform;
+  std::optional<double> tableTransmission;
+  std::optional<rdsr::FieldSize_cm> defaultField;
+};
+
+struct DoseReportParse {
+  DoseReportOptions options;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Whether the command line asks for the dose-report mode (it holds --rdsr).
+bool IsDoseReportCommandLine(const std::vector<std::string>& arguments);
+DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments);
+std::string DoseReportUsageText();
+
+// The options laid over the defaults (the window's target angle, inherent filtration, waveform).
+rdsr::DoseReportSettings SettingsFrom(const DoseReportOptions& options);
+
+// Runs the mode with the given calculator of beam physics.
+int RunDoseReportCli(const DoseReportOptions& options, const rdsr::BeamCalculator& calculator, std::ostream& out,
+                     std::ostream& err);
+
+// The mode as dbsf-cli runs it: the command line, the data folder, app/'s calculator.
+int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,
+                      std::ostream& err);
+
+}  // namespace dbsf::cli

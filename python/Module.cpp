@@ -1,0 +1,739 @@
+// dbsf._dbsf: the calculator's operations for Python.
+//
+// The binding parses Python arguments and shows results; every number comes from app/ exactly as
+// dbsf-cli gets it. Each keyword becomes the text the CLI's option would carry (a double written
+// as its shortest round-trip text reads back as the same double), the texts are resolved into a
+// Beam by app/'s resolver, and the beam runs through app/'s operations; refusals and data-file
+// problems carry the CLI's own messages. Tables loads the data once, by the program's folder
+// search. central_bsf() takes each keyword as a scalar or an array, broadcasts them by NumPy's
+// rules, and runs the beams in C++ on all cores without the GIL; each element is computed on its
+// own, so the thread count never changes a number.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Beam.h"
+#include "BeamCalculation.h"
+#include "CliSession.h"
+#include "NumberText.h"
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+#include "DoseReportCli.h"
+#include "EventPhysics.h"
+#endif
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace dbsf::python {
+namespace {
+
+// Set by the package's __init__: where the command-line program stands, so that the data folder
+// is searched as the program searches it.
+std::string g_programPath;
+
+py::handle g_dataError;
+py::handle g_refusedError;
+
+// ---- keywords ---------------------------------------------------------------------------------
+
+// The beam keywords, in the order of the signature; the names are the CLI's options with
+// underscores. `absentIfNan`: a NaN in that keyword means "not given" for the beam (so that one
+// array can mix beams with and without, e.g., a measured HVL1).
+enum class Kind { Box, Waveform, Field, Circle, MonoKev, Hvl1, AirKerma };
+struct Keyword {
+  const char* name;
+  Kind kind;
+  bool absentIfNan;
+};
+constexpr std::array<Keyword, 14> kKeywords = {{
+    {"kv", Kind::Box, false},
+    {"angle", Kind::Box, false},
+    {"inherent_al", Kind::Box, false},
+    {"added_al", Kind::Box, true},
+    {"added_cu", Kind::Box, false},
+    {"waveform", Kind::Waveform, false},
+    {"field", Kind::Field, true},
+    {"circle", Kind::Circle, true},
+    {"fsd", Kind::Box, false},
+    {"fid", Kind::Box, false},
+    {"thickness", Kind::Box, false},
+    {"mono_kev", Kind::MonoKev, true},
+    {"hvl1", Kind::Hvl1, true},
+    {"air_kerma", Kind::AirKerma, true},
+}};
+constexpr std::size_t kFieldSlot = 6;
+static_assert(kKeywords[kFieldSlot].kind == Kind::Field);
+// The field's height, when the field is given as (width, height), takes one slot after the rest.
+constexpr std::size_t kFieldHeightSlot = kKeywords.size();
+constexpr std::size_t kSlotCount = kKeywords.size() + 1;
+
+// The keyword's default as the signature shows it: the window's default box text as a number
+// (added_al: None, which is 1.0 mm unless hvl1 is given).
+py::object DefaultOf(const char* name) {
+  const std::string_view n(name);
+  if (n == "waveform") return py::int_(1);
+  if (n == "added_al") return py::none();
+  if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
+  return py::none();
+}
+
+// A number as the text the CLI's option would carry: the shortest round-trip text, which the
+// CLI's number rules read back as the same double.
+std::string OptionText(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// One beam's keyword values; `given` false where the keyword is None.
+struct BeamValues {
+  std::array<double, kSlotCount> value{};
+  std::array<bool, kSlotCount> given{};
+};
+
+// The texts of one beam, as its options would be typed; nullopt with `fault` for a value that no
+// option text can carry (an infinity, or a NaN where NaN does not mean "not given").
+std::optional<BeamTexts> TextsOf(const BeamValues& v, std::string& fault) {
+  BeamTexts texts;
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const Keyword& keyword = kKeywords[k];
+    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
+    const bool pair = keyword.kind == Kind::Field && v.given[kFieldHeightSlot];
+    if (pair && std::isnan(v.value[kFieldHeightSlot])) continue;
+    for (const double value : {v.value[k], pair ? v.value[kFieldHeightSlot] : 0.0}) {
+      if (!std::isfinite(value)) {
+        fault = std::string(keyword.name) + ": " + (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf") +
+                " is not a finite number";
+        return std::nullopt;
+      }
+    }
+    std::string text = OptionText(v.value[k]);
+    switch (keyword.kind) {
+      case Kind::Box: texts.boxTexts[*BoxIndexByName(keyword.name)] = std::move(text); break;
+      case Kind::Waveform: texts.waveform = std::move(text); break;
+      case Kind::Field: texts.field = pair ? text + "x" + OptionText(v.value[kFieldHeightSlot]) : text; break;
+      case Kind::Circle: texts.circle = std::move(text); break;
+      case Kind::MonoKev: texts.monoKev = std::move(text); break;
+      case Kind::Hvl1: texts.hvl1 = std::move(text); break;
+      case Kind::AirKerma: texts.airKerma = std::move(text); break;
+    }
+  }
+  return texts;
+}
+
+// The keyword objects of one call, in kKeywords order.
+using KeywordObjects = std::array<py::object, kKeywords.size()>;
+
+bool IsPythonNumber(const py::handle& o) {
+  return (py::isinstance<py::float_>(o) || py::isinstance<py::int_>(o)) && !py::isinstance<py::bool_>(o);
+}
+
+double NumberOf(const char* name, const py::handle& o) {
+  if (!py::isinstance<py::str>(o) && !py::isinstance<py::bytes>(o)) {
+    try {
+      return o.cast<double>();
+    } catch (const py::cast_error&) {
+    }
+  }
+  throw py::type_error(std::string(name) + " must be a number, not " + py::repr(o).cast<std::string>());
+}
+
+// A field given as (width, height).
+bool IsFieldPair(const py::object& o) {
+  if (!py::isinstance<py::tuple>(o)) return false;
+  if (py::len(o) != 2) throw py::value_error("field must be a side or a (width, height) pair, in cm");
+  return true;
+}
+
+// The keywords of a call on one beam; TypeError for a keyword that is not a number.
+BeamValues ScalarValues(const KeywordObjects& objects) {
+  BeamValues v;
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none()) continue;
+    v.given[k] = true;
+    if (k == kFieldSlot && IsFieldPair(o)) {
+      const py::tuple pair = o.cast<py::tuple>();
+      v.value[k] = NumberOf("field width", pair[0]);
+      v.value[kFieldHeightSlot] = NumberOf("field height", pair[1]);
+      v.given[kFieldHeightSlot] = true;
+    } else {
+      v.value[k] = NumberOf(kKeywords[k].name, o);
+    }
+  }
+  return v;
+}
+
+// Whether every keyword is a Python number (or None, or a pair of numbers for the field).
+bool AllScalar(const KeywordObjects& objects) {
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none() || IsPythonNumber(o)) continue;
+    if (k == kFieldSlot && py::isinstance<py::tuple>(o) && py::len(o) == 2) {
+      const py::tuple pair = o.cast<py::tuple>();
+      if (IsPythonNumber(pair[0]) && IsPythonNumber(pair[1])) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// ---- the data ---------------------------------------------------------------------------------
+
+[[noreturn]] void RaiseRefused(const std::string& message, py::object index = py::none()) {
+  py::object error = g_refusedError(message);
+  error.attr("index") = std::move(index);
+  PyErr_SetObject(g_refusedError.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+class Tables {
+ public:
+  explicit Tables(const py::object& dataDir) {
+    cli::CliOptions options;
+    if (!dataDir.is_none()) {
+      options.dataDirectory = py::str(py::module_::import("os").attr("fspath")(dataDir)).cast<std::string>();
+      if (options.dataDirectory.empty()) throw py::value_error("data_dir must name a folder (None: the program's search)");
+    }
+    // The CLI's own loading, so that the message is the one it prints before its exit 2.
+    std::ostringstream err;
+    if (cli::LoadSession(options, g_programPath, m_session, err) != cli::kExitDone) {
+      std::string message = err.str();
+      const std::string program = std::string(cli::kProgram) + ": ";
+      if (message.rfind(program, 0) == 0) message.erase(0, program.size());
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      PyErr_SetString(g_dataError.ptr(), message.c_str());
+      throw py::error_already_set();
+    }
+  }
+
+  const cli::Session& session() const { return m_session; }
+  std::string DataDirectory() const { return m_session.DirectoryName(); }
+  bool HasAirCoefficients() const { return m_session.air.has_value(); }
+
+ private:
+  cli::Session m_session;
+};
+
+// The beam of `values`; ValueError (the resolver's message) for texts that cannot be read.
+std::optional<Beam> ResolveOrFault(const BeamValues& values, std::string& fault) {
+  const auto texts = TextsOf(values, fault);
+  if (!texts) return std::nullopt;
+  const BeamResolution resolved = ResolveBeam(*texts);
+  if (!resolved.ok()) {
+    fault = resolved.error;
+    return std::nullopt;
+  }
+  return resolved.beam;
+}
+
+Beam ResolveOrRaise(const BeamValues& values) {
+  std::string fault;
+  auto beam = ResolveOrFault(values, fault);
+  if (!beam) throw py::value_error(fault);
+  return *beam;
+}
+
+// ---- results ----------------------------------------------------------------------------------
+
+template <std::size_t N>
+py::array_t<double> ToArray(const std::array<double, N>& values) {
+  py::array_t<double> out(static_cast<py::ssize_t>(N));
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return out;
+}
+
+py::object OptionalFloat(const std::optional<double>& value) {
+  return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+const char* ShapeName(const Field& field) {
+  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
+}
+
+// Every result of one beam, under the names of the CLI's JSON keys.
+struct BeamResult {
+  double central_bsf = 0;
+  std::string central_bsf_text;
+  int top_grid_index = 0;
+  std::string field_shape;
+  double field_width_cm = 0, field_height_cm = 0;
+  py::object field_diameter_cm, spectrum, dose_weight, energy_kev, central_bsf_at_grid;
+  double dose_weight_total = 0;
+  py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
+      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because;
+};
+
+BeamResult ResultOf(const BeamReport& report) {
+  const BeamCalculation& calc = report.calculation;
+  const Beam& beam = calc.beam;
+  const CentralBsfResult& c = calc.Central;
+  const auto& quality = report.quality;
+  const SkinDose& skin = report.skinDose;
+  BeamResult r;
+  r.central_bsf = c.CentralBsf;
+  r.central_bsf_text = calc.CentralBsfText;
+  r.top_grid_index = c.TopGridIndex;
+  r.field_shape = ShapeName(beam.field);
+  r.field_width_cm = beam.field.width_cm;
+  r.field_height_cm = beam.field.height_cm;
+  r.field_diameter_cm = OptionalFloat(beam.field.IsCircle() ? std::optional(beam.field.width_cm) : std::nullopt);
+  r.spectrum = ToArray(calc.Spectrum);
+  r.dose_weight = ToArray(c.DoseWeight);
+  BinArray energy{};
+  for (int i = 0; i <= kBinCount; ++i) energy[i] = i / 2.0;  // bin i stands for i / 2 keV
+  r.energy_kev = ToArray(energy);
+  r.central_bsf_at_grid = ToArray(c.CentralBsfAtGrid);
+  r.dose_weight_total = c.DoseWeightTotal;
+  r.hvl1_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
+  r.hvl2_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
+  r.mean_energy_kev = OptionalFloat(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
+  r.hvl1_target_mm_al = OptionalFloat(beam.hvl1Target_mmAl);
+  r.added_al_mm_for_hvl1 = OptionalFloat(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
+  r.mono_kev = OptionalFloat(beam.monoEnergy_keV);
+  r.air_kerma_mgy = OptionalFloat(beam.airKerma_mGy);
+  r.skin_air_muen_ratio = OptionalFloat(skin.SkinAirMuEnRatio);
+  r.entrance_skin_dose_mgy = OptionalFloat(skin.EntranceSkinDose_mGy);
+  r.skin_dose_absent_because =
+      skin.absentBecause.empty() ? py::object(py::none()) : py::object(py::str(skin.absentBecause));
+  return r;
+}
+
+struct DistributionResult {
+  py::object rel_bsf_map;
+  double central_bsf = 0;
+  std::string field_shape;
+  double field_width_cm = 0, field_height_cm = 0;
+};
+
+// ---- one beam ---------------------------------------------------------------------------------
+
+BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects) {
+  const Beam beam = ResolveOrRaise(ScalarValues(objects));
+  cli::CaseResult result;
+  {
+    py::gil_scoped_release release;
+    result = cli::RunCase(tables.session(), beam);
+  }
+  if (!result.ok()) RaiseRefused("input refused: " + result.error);
+  return ResultOf(result.report);
+}
+
+DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects) {
+  const Beam beam = ResolveOrRaise(ScalarValues(objects));
+  const cli::Session& session = tables.session();
+  BeamCalculation calculation;
+  auto map = std::make_unique<RelBsfMapArray>();
+  std::string refused;
+  {
+    py::gil_scoped_release release;
+    Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
+    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
+  }
+  if (!refused.empty()) RaiseRefused("input refused: " + refused);
+  DistributionResult r;
+  py::array_t<double> array({kMapSize, kMapSize});
+  auto m = array.mutable_unchecked<2>();
+  for (int i = 0; i < kMapSize; ++i) {
+    for (int j = 0; j < kMapSize; ++j) m(i, j) = (*map)[i][j];
+  }
+  r.rel_bsf_map = std::move(array);
+  r.central_bsf = calculation.Central.CentralBsf;
+  r.field_shape = ShapeName(calculation.beam.field);
+  r.field_width_cm = calculation.beam.field.width_cm;
+  r.field_height_cm = calculation.beam.field.height_cm;
+  return r;
+}
+
+// The beam-centre BSF of one resolved beam, or the CLI's refusal text.
+double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& refused) {
+  BeamCalculation calculation;
+  const Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
+  if (!outcome.ok()) {
+    refused = "input refused: " + cli::RefusalText(outcome, session);
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return calculation.Central.CentralBsf;
+}
+
+// ---- many beams -------------------------------------------------------------------------------
+
+// The threads of an array call: `threads` if given (at least 1), else one per core.
+unsigned ThreadCount(const py::object& threads) {
+  if (threads.is_none()) return std::max(1u, std::thread::hardware_concurrency());
+  const int wanted = threads.cast<int>();
+  if (wanted < 1) throw py::value_error("threads must be at least 1 (None: one per core)");
+  return static_cast<unsigned>(wanted);
+}
+
+// Runs body(n) for n = 0 .. count - 1 on up to `threadCount` threads without the GIL, handing out
+// chunks of elements in increasing order. A body returning false ends its thread, and no chunk
+// above `stopAbove` is begun, so every element below a fault has run when this returns. Every
+// 0.1 s the calling thread takes the GIL and checks for signals: Ctrl-C stops the workers and
+// raises KeyboardInterrupt.
+template <class Body>
+void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<std::size_t>& stopAbove, Body body) {
+  const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threadCount}), 1, 64);
+  threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, (count + chunk - 1) / chunk));
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancelled{false};
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  unsigned running = threadCount;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release release;
+    std::vector<std::thread> pool;
+    for (unsigned worker = 0; worker < threadCount; ++worker) {
+      pool.emplace_back([&] {
+        for (bool going = true; going;) {
+          const std::size_t begin = next.fetch_add(chunk);
+          if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
+          const std::size_t end = std::min(count, begin + chunk);
+          for (std::size_t n = begin; n < end && going; ++n) going = body(n);
+        }
+        std::lock_guard lock(doneMutex);
+        --running;
+        doneChanged.notify_one();
+      });
+    }
+    std::unique_lock lock(doneMutex);
+    while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+      lock.unlock();
+      {
+        py::gil_scoped_acquire acquire;
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          cancelled.store(true);
+        }
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    for (auto& thread : pool) thread.join();
+  }
+  if (interrupted) throw py::error_already_set();
+}
+
+// One keyword as a float64 view broadcast to the result's shape.
+struct Operand {
+  std::size_t slot = 0;
+  py::array view;  // keeps the data alive
+  const char* data = nullptr;
+  std::vector<py::ssize_t> strides;
+};
+
+py::tuple IndexTuple(std::size_t flat, const std::vector<py::ssize_t>& shape) {
+  py::tuple index(shape.size());
+  for (std::size_t d = shape.size(); d-- > 0;) {
+    const auto extent = static_cast<std::size_t>(shape[d]);
+    index[d] = py::int_(flat % extent);
+    flat /= extent;
+  }
+  return index;
+}
+
+py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, const std::string& errors,
+                          const py::object& threads) {
+  if (errors != "raise" && errors != "nan") {
+    throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
+  }
+  const bool nanOnRefusal = errors == "nan";
+  const cli::Session& session = tables.session();
+
+  if (AllScalar(objects)) {
+    // One beam given as Python numbers: no arrays, no threads.
+    const Beam beam = ResolveOrRaise(ScalarValues(objects));
+    std::string refused;
+    double bsf = 0;
+    {
+      py::gil_scoped_release release;
+      bsf = CentralBsfOf(session, beam, refused);
+    }
+    if (!refused.empty() && !nanOnRefusal) RaiseRefused(refused);
+    return py::float_(bsf);
+  }
+
+  // The keywords that are given, as float64 arrays.
+  py::module_ np = py::module_::import("numpy");
+  std::vector<Operand> operands;
+  const auto add = [&](std::size_t slot, const char* name, const py::handle& value) {
+    Operand operand;
+    operand.slot = slot;
+    try {
+      operand.view = np.attr("asarray")(value, "dtype"_a = "float64");
+    } catch (const py::error_already_set&) {
+      throw py::type_error(std::string(name) + " must be a number or an array of numbers");
+    }
+    operands.push_back(std::move(operand));
+  };
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const py::object& o = objects[k];
+    if (o.is_none()) continue;
+    if (k == kFieldSlot && IsFieldPair(o)) {
+      add(k, "field width", o.cast<py::tuple>()[0]);
+      add(kFieldHeightSlot, "field height", o.cast<py::tuple>()[1]);
+    } else {
+      add(k, kKeywords[k].name, o);
+    }
+  }
+  py::tuple shapes(operands.size());
+  for (std::size_t k = 0; k < operands.size(); ++k) shapes[k] = operands[k].view.attr("shape");
+  py::tuple shapeTuple;
+  try {
+    shapeTuple = np.attr("broadcast_shapes")(*shapes);
+  } catch (const py::error_already_set&) {
+    std::string text = "the keywords' shapes do not broadcast together:";
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+      const std::size_t slot = operands[k].slot;
+      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot].name;
+      text += std::string(k ? ", " : " ") + name + " " + py::str(shapes[k]).cast<std::string>();
+    }
+    throw py::value_error(text);
+  }
+  std::vector<py::ssize_t> shape;
+  for (auto extent : shapeTuple) shape.push_back(extent.cast<py::ssize_t>());
+  std::size_t count = 1;
+  for (auto extent : shape) count *= static_cast<std::size_t>(extent);
+  for (Operand& operand : operands) {
+    operand.view = np.attr("broadcast_to")(operand.view, shapeTuple);
+    operand.data = static_cast<const char*>(operand.view.data());
+    for (std::size_t d = 0; d < shape.size(); ++d) operand.strides.push_back(operand.view.strides(static_cast<py::ssize_t>(d)));
+  }
+
+  py::array_t<double> result(shape);
+  double* out = result.mutable_data();
+
+  struct Fault {
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    std::string message;
+    bool usage = false;  // the texts cannot be read: ValueError, whatever `errors` says
+  };
+  std::mutex faultMutex;
+  Fault fault;
+  std::atomic<std::size_t> firstFault{std::numeric_limits<std::size_t>::max()};
+
+  RunInParallel(count, ThreadCount(threads), firstFault, [&](std::size_t n) {
+    // The element's offset in each operand, from its multi-index.
+    BeamValues values;
+    std::array<std::size_t, 64> index{};
+    std::size_t rest = n;
+    for (std::size_t d = shape.size(); d-- > 0;) {
+      index[d] = rest % static_cast<std::size_t>(shape[d]);
+      rest /= static_cast<std::size_t>(shape[d]);
+    }
+    for (const Operand& operand : operands) {
+      py::ssize_t offset = 0;
+      for (std::size_t d = 0; d < shape.size(); ++d) offset += static_cast<py::ssize_t>(index[d]) * operand.strides[d];
+      values.value[operand.slot] = *reinterpret_cast<const double*>(operand.data + offset);
+      values.given[operand.slot] = true;
+    }
+    std::string problem;
+    bool usage = false;
+    if (const auto beam = ResolveOrFault(values, problem)) {
+      out[n] = CentralBsfOf(session, *beam, problem);
+    } else {
+      usage = true;
+    }
+    if (problem.empty() || (nanOnRefusal && !usage)) {
+      if (!problem.empty()) out[n] = std::numeric_limits<double>::quiet_NaN();
+      return true;
+    }
+    std::lock_guard lock(faultMutex);
+    if (n < fault.index) fault = Fault{n, problem, usage};
+    firstFault.store(fault.index);
+    return false;
+  });
+
+  if (fault.index != std::numeric_limits<std::size_t>::max()) {
+    const py::tuple where = IndexTuple(fault.index, shape);
+    const std::string text = "beam " + py::repr(where).cast<std::string>() + ": " + fault.message;
+    if (fault.usage) throw py::value_error(text);
+    RaiseRefused(text, where);
+  }
+  if (shape.empty()) return py::float_(out[0]);
+  return result;
+}
+
+// ---- dose reports -----------------------------------------------------------------------------
+
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+// dbsf-cli's dose-report mode on these tables: its command line (ValueError with the CLI's message
+// for a bad one), its run with --json; returns (status, stdout, stderr) for the package to read.
+py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
+  const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
+  if (!parsed.ok()) throw py::value_error(parsed.error);
+  const cli::Session& session = tables.session();
+  std::ostringstream out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release release;
+    status = cli::RunDoseReportCli(parsed.options, rdsr::CalculatorOver(session.tables, session.Air()), out, err);
+  }
+  return py::make_tuple(status, out.str(), err.str());
+}
+#endif
+
+// ---- the methods with the beam keywords --------------------------------------------------------
+
+constexpr const char* kBeamKeywordsDoc = R"(
+Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the calculator's window:
+    kv           peak tube voltage, kV (default 75)
+    angle        anode target angle, degrees (12)
+    inherent_al  inherent filtration, mm Al (2.5)
+    added_al     added aluminium filter, mm (None: 1.0, or the filter found for hvl1)
+    added_cu     added copper filter, mm (0)
+    waveform     1 constant potential / inverter, 2 three-phase 12-peak, 3 single-phase full-wave (1)
+    field        the field at the entrance surface, cm: a square's side, or (width, height)
+                 (None: 30 x 30 cm, unless circle is given)
+    circle       diameter of a circular field, cm (None)
+    fsd          focus-surface distance, cm (80)
+    fid          focus-receptor distance, cm; plausibility check only (100)
+    thickness    subject thickness, cm; plausibility check only (20)
+    mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
+    hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
+    air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
+Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in
+added_al, field, circle, mono_kev, hvl1 or air_kerma means "not given" (as None does).
+)";
+
+// Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
+template <class Class, class Func, class... Extra>
+void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::string& doc, const Extra&... extra) {
+  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k].name) = DefaultOf(kKeywords[k].name); };
+  cls.def(name, std::forward<Func>(f), py::kw_only(), arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
+          arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
+}
+
+// pybind11 shows a function's own parameters as the method's signature, so each method takes the
+// fourteen keywords one by one; these two macros keep their list in one place.
+#define DBSF_KEYWORD_PARAMETERS                                                                                  \
+  const py::object &a0, const py::object &a1, const py::object &a2, const py::object &a3, const py::object &a4,  \
+      const py::object &a5, const py::object &a6, const py::object &a7, const py::object &a8, const py::object &a9, \
+      const py::object &a10, const py::object &a11, const py::object &a12, const py::object &a13
+#define DBSF_KEYWORD_OBJECTS \
+  KeywordObjects { a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13 }
+
+}  // namespace
+}  // namespace dbsf::python
+
+PYBIND11_MODULE(_dbsf, m) {
+  using namespace dbsf::python;
+  static_assert(kKeywords.size() == 14, "DBSF_KEYWORD_PARAMETERS lists 14 keywords");
+  m.doc() = "The calculator's operations for Python (see the package dbsf).";
+
+  g_dataError = PyErr_NewExceptionWithDoc("dbsf.DataError",
+                                          "A data file is missing, short or broken; the message is the one "
+                                          "dbsf-cli prints before it exits with status 2.",
+                                          PyExc_OSError, nullptr);
+  g_refusedError = PyErr_NewExceptionWithDoc("dbsf.RefusedError",
+                                             "The calculator refuses the beam (the plausibility check or a limit "
+                                             "of the model); the message is the one dbsf-cli prints before it "
+                                             "exits with status 1. `index` names the refused element of an "
+                                             "array call (None for a single beam).",
+                                             PyExc_ValueError, nullptr);
+  m.attr("DataError") = g_dataError;
+  m.attr("RefusedError") = g_refusedError;
+
+  m.def("_set_program_path", [](std::string path) { g_programPath = std::move(path); },
+        "Where the command-line program stands; the data folder is searched from it.");
+
+  py::class_<BeamResult>(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).")
+      .def_readonly("central_bsf", &BeamResult::central_bsf, "The BSF on the beam axis (on skin dose).")
+      .def_readonly("central_bsf_text", &BeamResult::central_bsf_text, "central_bsf as the window shows it (#0.000).")
+      .def_readonly("top_grid_index", &BeamResult::top_grid_index,
+                    "The first grid index k >= 2 whose grid energy reaches the tube voltage.")
+      .def_readonly("field_shape", &BeamResult::field_shape, "\"square\", \"rectangle\" or \"circle\".")
+      .def_readonly("field_width_cm", &BeamResult::field_width_cm, "Field width at the entrance surface (circle: diameter).")
+      .def_readonly("field_height_cm", &BeamResult::field_height_cm, "Field height (circle: diameter).")
+      .def_readonly("field_diameter_cm", &BeamResult::field_diameter_cm, "A circle's diameter; None otherwise.")
+      .def_readonly("spectrum", &BeamResult::spectrum,
+                    "Relative photon numbers per 0.5 keV bin, indexed by bin (0..300), sum 1.")
+      .def_readonly("dose_weight", &BeamResult::dose_weight, "Share of skin dose per bin, indexed by bin, sum 1.")
+      .def_readonly("energy_kev", &BeamResult::energy_kev, "The energy of each bin, keV (bin / 2).")
+      .def_readonly("central_bsf_at_grid", &BeamResult::central_bsf_at_grid,
+                    "The beam-axis BSF at each grid energy, indexed by grid index (1..top_grid_index).")
+      .def_readonly("dose_weight_total", &BeamResult::dose_weight_total, "The normalisation total of the dose weights.")
+      .def_readonly("hvl1_mm_al", &BeamResult::hvl1_mm_al, "First half-value layer, mm Al (None without MuEn-Air.dat).")
+      .def_readonly("hvl2_mm_al", &BeamResult::hvl2_mm_al, "Second half-value layer, mm Al (None without MuEn-Air.dat).")
+      .def_readonly("mean_energy_kev", &BeamResult::mean_energy_kev,
+                    "Photon-fluence-weighted mean energy, keV (None without MuEn-Air.dat).")
+      .def_readonly("hvl1_target_mm_al", &BeamResult::hvl1_target_mm_al, "The hvl1 keyword as read; None without it.")
+      .def_readonly("added_al_mm_for_hvl1", &BeamResult::added_al_mm_for_hvl1,
+                    "The added aluminium found for hvl1, mm; None without it.")
+      .def_readonly("mono_kev", &BeamResult::mono_kev, "The monoenergetic beam's energy, keV; None for a spectrum.")
+      .def_readonly("air_kerma_mgy", &BeamResult::air_kerma_mgy, "The air_kerma keyword as read; None without it.")
+      .def_readonly("skin_air_muen_ratio", &BeamResult::skin_air_muen_ratio,
+                    "(mu_en/rho) skin / air averaged over the beam's energy fluence (None without MuEn-Air.dat).")
+      .def_readonly("entrance_skin_dose_mgy", &BeamResult::entrance_skin_dose_mgy,
+                    "air_kerma x skin_air_muen_ratio x central_bsf, mGy; None without air_kerma.")
+      .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
+                    "Why skin_air_muen_ratio is None; None when it is there.")
+      .def("__repr__", [](const BeamResult& r) {
+        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
+      });
+
+  py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
+      .def_readonly("rel_bsf_map", &DistributionResult::rel_bsf_map,
+                    "201 x 201 array [x, y], x and y in mm from the beam axis (one quadrant): the BSF in percent "
+                    "of the field centre; 0 beyond the field's half sides. dbsf-cli --map writes the same.")
+      .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).")
+      .def_readonly("field_shape", &DistributionResult::field_shape, "\"square\" or \"rectangle\".")
+      .def_readonly("field_width_cm", &DistributionResult::field_width_cm, "Field width (along x).")
+      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).");
+
+  py::class_<Tables> tables(m, "Tables", "The data tables, loaded once; every computation runs on them.");
+  tables
+      .def(py::init<const py::object&>(), py::arg("data_dir") = py::none(),
+           "Loads the data from data_dir or, when None, from the folder dbsf-cli itself uses (the current "
+           "folder if it holds both tables, else the data shipped with dbsf). Raises dbsf.DataError with the "
+           "CLI's message.")
+      .def_property_readonly("data_directory", &Tables::DataDirectory, "The folder the data were read from.")
+      .def_property_readonly("has_air_coefficients", &Tables::HasAirCoefficients,
+                             "Whether MuEn-Air.dat was there (half-value layers, skin dose, hvl1).");
+  DefWithBeamKeywords(
+      tables, "beam",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return BeamOf(t, DBSF_KEYWORD_OBJECTS); },
+      "One beam: every result of dbsf-cli --json, as a BeamResult. Raises dbsf.RefusedError with the CLI's "
+      "message when the calculator refuses the beam, ValueError for values the CLI would not read.\n");
+  DefWithBeamKeywords(
+      tables, "distribution",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return DistributionOf(t, DBSF_KEYWORD_OBJECTS); },
+      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. Raises "
+      "dbsf.RefusedError like beam() (and for a circular field).\n");
+  DefWithBeamKeywords(
+      tables, "central_bsf",
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {
+        return CentralBsfMany(t, DBSF_KEYWORD_OBJECTS, errors, threads);
+      },
+      "The beam-axis BSF of many beams. Each keyword is a number or an array (field: a side, an array of "
+      "sides, or a (width, height) pair of either); the arrays broadcast by NumPy's rules and the result has "
+      "their shape (a float when every keyword is a number). The beams run in C++ on all cores "
+      "(threads=N: N threads) without the GIL; the result does not depend on the thread count. A refused beam "
+      "raises dbsf.RefusedError naming its index (the exception's `index`, the first refused in C order); "
+      "with errors=\"nan\" its result is NaN instead. A NaN that means \"not given\" (below) lets one "
+      "array mix beams with and without, e.g., a measured HVL1.\n",
+      py::arg("errors") = "raise", py::arg("threads") = py::none());
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+  tables.def("_dose_report_run", &DoseReportRun, py::arg("arguments"),
+             "dbsf-cli's dose-report mode on these tables: (status, stdout, stderr); see dbsf.read_dose_report.");
+#endif
+}

@@ -1,0 +1,84 @@
+"""dbsf.read_dose_report: dbsf-cli's dose-report mode (--rdsr --json) as Python values."""
+
+import json
+import os
+
+from ._dbsf import Tables
+
+
+class DoseReportError(OSError):
+    """The file is not a readable dose report (not DICOM, not a structured report, not an X-ray
+    dose report, truncated); the message is the one dbsf-cli prints before it exits with status 65."""
+
+
+_default_tables = None
+
+
+def _option_text(value):
+    if isinstance(value, tuple):
+        return "x".join(_option_text(v) for v in value)
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return repr(float(value)) if isinstance(value, float) else str(value)
+    return os.fspath(value)
+
+
+def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None, fsd=None, angle=None,
+                     inherent_al=None, waveform=None, table_transmission=None, default_field=None,
+                     device_settings=None):
+    """The BSF and entrance skin dose of every irradiation event of an X-ray radiation dose report.
+
+    Returns the report as dbsf-cli --rdsr --json gives it: a dict with "file", "device",
+    "tolerated", "flags", "events" (a list of dicts, one per event, with the CLI's columns:
+    kvp, al_mm, cu_mm, field_width_cm, field_height_cm, fsd_cm, skin_plane, hvl1_mm_al,
+    central_bsf, skin_air_muen_ratio, dose_rp_gy, d_rp_cm, entrance_skin_dose_gy, ..., flags,
+    error), "totals" ({"planes": [...], "report": {...}}), "notes" and "settings". An event that
+    cannot be computed keeps its dict, with the reason in "error".
+
+    The settings are the dose-report mode's options, in their units:
+        skin_plane          "reference_point" (default), "table" or "fixed"
+        support_offset      cm beyond the table plane (skin_plane="table")
+        fsd                 a fixed focus-to-skin distance, cm (implies skin_plane="fixed")
+        angle               target angle, degrees (default: the window's 12)
+        inherent_al         inherent filtration, mm Al (default: the window's 2.5)
+        waveform            1, 2 or 3 (default 1)
+        table_transmission  factor for the table and pad, (0, 1] (default 1: not accounted for)
+        default_field       field at the skin, cm, for events that state none: a side or (w, h)
+        device_settings     a device settings file (per-device angle, filtration, waveform, table)
+    tables: the dbsf.Tables to compute with (default: one loaded by the program's data search).
+
+    Raises DoseReportError for a file that is not a readable dose report, ValueError for settings
+    the CLI would refuse (with its message).
+    """
+    global _default_tables
+    if tables is None:
+        if _default_tables is None:
+            _default_tables = Tables()
+        tables = _default_tables
+    if not hasattr(tables, "_dose_report_run"):
+        raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
+    arguments = ["--rdsr", "--json"]
+    settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
+                    inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
+                    default_field=default_field, device_settings=device_settings)
+    for name, value in settings.items():
+        if value is not None:
+            arguments += ["--" + name.replace("_", "-"), _option_text(value)]
+    arguments += ["--", os.fspath(path)]
+    status, out, err = tables._dose_report_run(arguments)
+    if not out:
+        # Refused before any report was read (the device settings file): the CLI's message.
+        raise ValueError(err.strip().removeprefix("dbsf-cli: "))
+    result = json.loads(out)
+    report = result["reports"][0]
+    if "error" in report:
+        raise DoseReportError(report["error"])
+    report["settings"] = result["settings"]
+    return report
+
+
+def _read_dose_report_method(self, path, **settings):
+    return read_dose_report(path, tables=self, **settings)
+
+
+_read_dose_report_method.__doc__ = "read_dose_report(path, **settings) on these tables; see dbsf.read_dose_report."
+_read_dose_report_method.__name__ = "read_dose_report"

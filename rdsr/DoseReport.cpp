@@ -1,0 +1,149 @@
+#include "DoseReport.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace dbsf::rdsr {
+namespace {
+
+std::string Millimetres(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g mm", value);
+  return text;
+}
+
+const char* MaterialName(FilterMaterial material) {
+  return material == FilterMaterial::Copper ? "Cu" : material == FilterMaterial::Aluminium ? "Al" : "other";
+}
+
+}  // namespace
+
+std::string FlagText(const Flag& flag) {
+  return flag.detail.empty() ? flag.code : flag.code + " (" + flag.detail + ")";
+}
+
+std::string FlagsText(const std::vector<Flag>& flags) {
+  std::string text;
+  for (const Flag& flag : flags) {
+    if (!text.empty()) text += "; ";
+    text += FlagText(flag);
+  }
+  return text;
+}
+
+bool HasFlag(const std::vector<Flag>& flags, const std::string& code) {
+  for (const Flag& flag : flags) {
+    if (flag.code == code) return true;
+  }
+  return false;
+}
+
+const char* PlaneName(Plane plane) {
+  switch (plane) {
+    case Plane::Single: return "single";
+    case Plane::A: return "A";
+    case Plane::B: return "B";
+    case Plane::Unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+const char* ReferencePointName(ReferencePointDefinition definition) {
+  switch (definition) {
+    case ReferencePointDefinition::NotGiven: return "not given";
+    case ReferencePointDefinition::FromIsocenter15cm: return "15 cm from isocenter toward source";
+    case ReferencePointDefinition::InFrontOfInputSurface30cm: return "30 cm in front of image input surface";
+    case ReferencePointDefinition::Other: return "other";
+  }
+  return "other";
+}
+
+// A wedge or strip filter states its thinnest and thickest part; the beam's mean path through it is
+// taken as their mean. That is exact for a wedge across the whole field and an assumption otherwise,
+// hence the flag.
+void DeriveFiltration(IrradiationEvent& event) {
+  event.addedAl_mm = 0.0;
+  event.addedCu_mm = 0.0;
+  event.filtersUsable = true;
+  int aluminiumCount = 0;
+  int copperCount = 0;
+  for (const XRayFilter& filter : event.filters) {
+    if (filter.material == FilterMaterial::Other) {
+      event.filtersUsable = false;
+      event.flags.push_back({"filter_material_unknown",
+                             (filter.materialText.empty() ? std::string("no material given") : filter.materialText) +
+                                 ": not aluminium or copper, the event is not computed"});
+      continue;
+    }
+    const char* name = MaterialName(filter.material);
+    double thickness_mm = 0.0;
+    if (filter.minimum_mm && filter.maximum_mm) {
+      thickness_mm = 0.5 * (*filter.minimum_mm + *filter.maximum_mm);
+      if (*filter.minimum_mm != *filter.maximum_mm) {
+        event.flags.push_back({"filter_range", std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +
+                                                   Millimetres(*filter.maximum_mm) + ", the mean " +
+                                                   Millimetres(thickness_mm) + " used"});
+      }
+    } else if (filter.minimum_mm || filter.maximum_mm) {
+      thickness_mm = filter.minimum_mm ? *filter.minimum_mm : *filter.maximum_mm;
+      event.flags.push_back({"filter_one_thickness", std::string(name) + ": only the " +
+                                                         (filter.minimum_mm ? "minimum" : "maximum") + " " +
+                                                         Millimetres(thickness_mm) + " given, used"});
+    } else {
+      event.filtersUsable = false;
+      event.flags.push_back({"filter_thickness_missing",
+                             std::string(name) + " filter without a usable thickness, the event is not computed"});
+      continue;
+    }
+    if (!(thickness_mm >= 0.0) || !std::isfinite(thickness_mm)) {
+      event.filtersUsable = false;
+      event.flags.push_back({"filter_thickness_negative",
+                             std::string(name) + " " + Millimetres(thickness_mm) + ", the event is not computed"});
+      continue;
+    }
+    if (filter.material == FilterMaterial::Copper) {
+      event.addedCu_mm += thickness_mm;
+      ++copperCount;
+    } else {
+      event.addedAl_mm += thickness_mm;
+      ++aluminiumCount;
+    }
+  }
+  if (aluminiumCount > 1) {
+    event.flags.push_back({"filters_added", std::to_string(aluminiumCount) + " aluminium filters, " +
+                                                Millimetres(event.addedAl_mm) + " in all"});
+  }
+  if (copperCount > 1) {
+    event.flags.push_back({"filters_added", std::to_string(copperCount) + " copper filters, " +
+                                                Millimetres(event.addedCu_mm) + " in all"});
+  }
+}
+
+void DeriveReceptorField(IrradiationEvent& event) {
+  event.receptorFieldWidth_mm.reset();
+  event.receptorFieldHeight_mm.reset();
+  const bool widthUsable = event.fieldWidth_mm && *event.fieldWidth_mm > 0.0;
+  const bool heightUsable = event.fieldHeight_mm && *event.fieldHeight_mm > 0.0;
+  if (widthUsable && heightUsable) {
+    event.receptorFieldWidth_mm = event.fieldWidth_mm;
+    event.receptorFieldHeight_mm = event.fieldHeight_mm;
+    return;
+  }
+  if ((event.fieldWidth_mm && !widthUsable) || (event.fieldHeight_mm && !heightUsable)) {
+    event.flags.push_back({"field_side_zero", "a collimated field height or width of 0 or less is not used"});
+  }
+  if (event.fieldArea_m2 && *event.fieldArea_m2 > 0.0) {
+    const double side_mm = 1000.0 * std::sqrt(*event.fieldArea_m2);
+    event.receptorFieldWidth_mm = side_mm;
+    event.receptorFieldHeight_mm = side_mm;
+    event.flags.push_back({"field_from_area", "only the collimated field area is given; taken as a square of side " +
+                                                  Millimetres(side_mm) + " in the receptor plane"});
+    return;
+  }
+  if (event.fieldArea_m2) {
+    event.flags.push_back({"field_area_zero", "a collimated field area of 0 or less is not used"});
+  }
+  event.flags.push_back({"no_field", "no usable collimated field (height and width, or area)"});
+}
+
+}  // namespace dbsf::rdsr

@@ -1,0 +1,139 @@
+// Reading an X-Ray Radiation Dose SR (projection X-ray: fluoroscopy, interventional, radiography).
+//
+// ReadDoseReport checks the file cheaply before it loads it (size, the "DICM" magic at byte 128,
+// then the file meta header alone: an SR of the dose-report class), loads it with DCMTK, and reads
+// the document tree tolerantly: invalid content item values, content item errors and unknown or
+// missing relationship types are accepted, and what DCMTK had to tolerate is kept in
+// DoseReport::tolerated. The tree is then walked into plain values: the device, the accumulated
+// dose per acquisition plane, and every irradiation event with its tube voltage, filters, field,
+// distances, reference point and doses. Every number's UCUM unit is checked and converted to the
+// units in the member names; a missing or unexpected unit leaves the value out, with a flag. The
+// reader also derives what the skin-dose computation needs and cannot take from the report as it
+// stands (filters summed per material, the field as width and height), flagging each case where a
+// vendor's way of writing it needed an assumption. Nothing here knows any physics or any window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbsf::rdsr {
+
+// One quirk met while reading an event or deriving from it.
+struct Flag {
+  std::string code;    // a stable identifier, e.g. "kvp_zero", "filter_range"
+  std::string detail;  // what was seen and what was done with it
+};
+// "code (detail)", or the code alone.
+std::string FlagText(const Flag& flag);
+// The flags' texts joined by "; ".
+std::string FlagsText(const std::vector<Flag>& flags);
+bool HasFlag(const std::vector<Flag>& flags, const std::string& code);
+
+enum class Plane { Single, A, B, Unknown };
+const char* PlaneName(Plane plane);  // "single", "A", "B", "unknown"
+
+enum class FilterMaterial { Aluminium, Copper, Other };
+
+struct XRayFilter {
+  std::string type;  // the filter type's code meaning, e.g. "Flat filter"; empty if not given
+  FilterMaterial material = FilterMaterial::Other;
+  std::string materialText;  // the material code as written: "C-127F9 (SRT) Copper or copper compound"
+  std::optional<double> minimum_mm;
+  std::optional<double> maximum_mm;
+};
+
+// The reference point of Dose (RP). The two defined points lie on the central ray.
+enum class ReferencePointDefinition {
+  NotGiven,
+  FromIsocenter15cm,            // 113860: 15 cm from the isocenter toward the source
+  InFrontOfInputSurface30cm,    // 113861: 30 cm in front of the image input surface
+  Other,                        // another code or a free text (in referencePointText)
+};
+const char* ReferencePointName(ReferencePointDefinition definition);
+
+struct IrradiationEvent {
+  // As read (units converted; absent where the report has no usable value).
+  std::string uid;
+  std::string dateTime;     // DICOM DT as written, e.g. "20240131101530.123"
+  std::string type;         // code meaning, e.g. "Fluoroscopy", "Stationary Acquisition"
+  std::string protocol;
+  Plane plane = Plane::Unknown;
+  std::optional<double> kvp_kV;  // a KVP of 0 is read as no KVP (flag kvp_zero)
+  std::vector<XRayFilter> filters;
+  // The collimated field in the image-receptor plane.
+  std::optional<double> fieldHeight_mm;
+  std::optional<double> fieldWidth_mm;
+  std::optional<double> fieldArea_m2;
+  std::optional<double> sourceToDetector_mm;
+  std::optional<double> sourceToIsocenter_mm;
+  std::optional<double> sourceToReferencePoint_mm;
+  std::optional<double> sourceToTablePlane_mm;
+  ReferencePointDefinition referencePoint = ReferencePointDefinition::NotGiven;
+  std::string referencePointText;  // the text or code meaning for Other
+  std::optional<double> doseRp_Gy;  // reference air kerma at the reference point, free in air
+  std::optional<double> dap_Gym2;
+
+  // Derived on reading.
+  double addedAl_mm = 0.0;  // all aluminium filters, each at the mean of its minimum and maximum
+  double addedCu_mm = 0.0;
+  bool filtersUsable = true;  // false: a filter of another material or without a thickness
+  // The field in the receptor plane as width x height: the given ones, else the side of the
+  // square of the given area. Absent: no usable field.
+  std::optional<double> receptorFieldWidth_mm;
+  std::optional<double> receptorFieldHeight_mm;
+
+  std::vector<Flag> flags;
+  int number = 0;  // 1-based position among the report's events, for messages
+};
+
+// Accumulated X-ray dose data of one acquisition plane, as the report states them.
+struct AccumulatedDose {
+  Plane plane = Plane::Unknown;
+  std::optional<double> doseRpTotal_Gy;
+  std::optional<double> dapTotal_Gym2;
+  ReferencePointDefinition referencePoint = ReferencePointDefinition::NotGiven;
+  std::string referencePointText;
+  std::vector<Flag> flags;
+};
+
+struct Device {
+  std::string manufacturer;
+  std::string model;
+  std::string observerUid;  // Device Observer UID; empty when the report has none
+  std::string serialNumber;
+};
+
+struct DoseReport {
+  std::string file;
+  std::string sopInstanceUid;
+  Device device;
+  std::vector<AccumulatedDose> accumulated;
+  std::vector<IrradiationEvent> events;
+  // What the tolerant reading accepted that a strict reading refuses, in DCMTK's words, without
+  // repeats and at most the first 20; empty for a report that follows the standard.
+  std::vector<std::string> tolerated;
+  std::vector<Flag> flags;  // report-wide quirks (e.g. device taken from the equipment module)
+};
+
+struct ReadResult {
+  std::optional<DoseReport> report;
+  std::string error;  // "<file>: <cause>" when the file is not a readable dose report
+  bool ok() const { return report.has_value(); }
+};
+
+// Files above this size are refused before loading: a dose report of thousands of events is a few
+// megabytes, and the whole file is held in memory while it is read.
+inline constexpr long long kMaximumReportBytes = 256LL * 1024 * 1024;
+
+// Reads one report. Calls from several threads are safe and run one after another. DCMTK's log
+// messages are kept from stderr for good: during a read they are collected, at other times dropped.
+ReadResult ReadDoseReport(const std::string& path);
+
+// The derivations the reader applies to each event, exposed for tests and for reports built in
+// memory: the filter sums (addedAl_mm, addedCu_mm, filtersUsable) and the receptor field, with
+// their flags appended to event.flags.
+void DeriveFiltration(IrradiationEvent& event);
+void DeriveReceptorField(IrradiationEvent& event);
+
+}  // namespace dbsf::rdsr

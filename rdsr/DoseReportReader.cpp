@@ -1,0 +1,667 @@
+// The DCMTK side of ReadDoseReport: the cheap checks, the tolerant load, and the walk of the tree.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcbytstr.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmsr/dsrcodtn.h>
+#include <dcmtk/dcmsr/dsrcontn.h>
+#include <dcmtk/dcmsr/dsrdncsr.h>
+#include <dcmtk/dcmsr/dsrdoc.h>
+#include <dcmtk/dcmsr/dsrdtitn.h>
+#include <dcmtk/dcmsr/dsrnumtn.h>
+#include <dcmtk/dcmsr/dsrtextn.h>
+#include <dcmtk/dcmsr/dsruidtn.h>
+#include <dcmtk/oflog/oflog.h>
+#include <dcmtk/oflog/spi/logevent.h>
+
+#include "DoseReport.h"
+#include "NumberText.h"
+#include "Units.h"
+
+namespace dbsf::rdsr {
+namespace {
+
+// ---- DCMTK's messages during a read -------------------------------------------------------------
+
+// DCMTK reports what it tolerates through its logger. During a read the messages go to the
+// reading thread's list (they become DoseReport::tolerated or part of an error); at other times
+// they are dropped, so that DCMTK never writes to the program's stderr.
+thread_local std::vector<std::string>* t_messages = nullptr;
+
+// A report with the same fault in every event would give one message per content item; the first
+// ones say what it is.
+constexpr std::size_t kMaximumMessages = 20;
+
+class CollectingAppender : public dcmtk::log4cplus::Appender {
+ public:
+  ~CollectingAppender() override { destructorImpl(); }
+  void close() override {}
+
+ protected:
+  void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override {
+    if (t_messages == nullptr || event.getLogLevel() < dcmtk::log4cplus::WARN_LOG_LEVEL) return;
+    std::string message = event.getMessage().c_str();
+    if (t_messages->size() > kMaximumMessages) return;
+    if (t_messages->size() == kMaximumMessages) {
+      t_messages->push_back("(further messages left out)");
+      return;
+    }
+    if (std::find(t_messages->begin(), t_messages->end(), message) == t_messages->end()) {
+      t_messages->push_back(std::move(message));
+    }
+  }
+};
+
+void RouteDcmtkMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OFLogger logger = OFLog::getLogger("dcmtk");
+    logger.setAdditivity(false);
+    logger.setLogLevel(dcmtk::log4cplus::WARN_LOG_LEVEL);
+    logger.addAppender(dcmtk::log4cplus::SharedAppenderPtr(new CollectingAppender));
+  });
+}
+
+class MessageScope {
+ public:
+  explicit MessageScope(std::vector<std::string>& messages) : m_previous(t_messages) {
+    RouteDcmtkMessages();
+    t_messages = &messages;
+  }
+  ~MessageScope() { t_messages = m_previous; }
+  MessageScope(const MessageScope&) = delete;
+  MessageScope& operator=(const MessageScope&) = delete;
+
+ private:
+  std::vector<std::string>* m_previous;
+};
+
+std::string Joined(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& m : messages) {
+    text += (text.empty() ? "" : "; ") + m;
+  }
+  return text;
+}
+
+// ---- Concept codes (DCM unless said) -------------------------------------------------------------
+
+namespace code {
+constexpr const char* kDoseReport = "113701";
+constexpr const char* kAccumulated = "113702";
+constexpr const char* kEvent = "113706";
+constexpr const char* kCtAcquisition = "113819";
+constexpr const char* kProcedureReported = "121058";
+constexpr const char* kDeviceObserverUid = "121012";
+constexpr const char* kDeviceObserverManufacturer = "121013";
+constexpr const char* kDeviceObserverModel = "121015";
+constexpr const char* kDeviceObserverSerial = "121016";
+constexpr const char* kAcquisitionPlane = "113764";
+constexpr const char* kPlaneSingle = "113622";
+constexpr const char* kPlaneA = "113620";
+constexpr const char* kPlaneB = "113621";
+constexpr const char* kEventUid = "113769";
+constexpr const char* kDateTimeStarted = "111526";
+constexpr const char* kEventType = "113721";
+constexpr const char* kProtocol = "125203";
+constexpr const char* kKvp = "113733";
+constexpr const char* kFilters = "113771";
+constexpr const char* kFilterType = "113772";
+constexpr const char* kFilterMaterial = "113757";
+constexpr const char* kFilterMinimum = "113758";
+constexpr const char* kFilterMaximum = "113773";
+constexpr const char* kFieldArea = "113790";
+constexpr const char* kFieldHeight = "113788";
+constexpr const char* kFieldWidth = "113789";
+constexpr const char* kSourceToDetector = "113750";
+constexpr const char* kSourceToIsocenter = "113748";
+constexpr const char* kSourceToReferencePoint = "113737";
+constexpr const char* kSourceToTablePlane = "113792";
+constexpr const char* kReferencePointDefinition = "113780";
+constexpr const char* kReferencePoint15cm = "113860";
+constexpr const char* kReferencePoint30cm = "113861";
+constexpr const char* kDoseRp = "113738";
+constexpr const char* kDap = "122130";
+constexpr const char* kDapTotal = "113722";
+constexpr const char* kDoseRpTotal = "113725";
+}  // namespace code
+
+// Copper and aluminium: the SNOMED RT codes of the X-ray filter material context group, else the
+// code meaning ("Copper or copper compound", "Aluminum", "Al"), which also covers SNOMED CT codes.
+FilterMaterial MaterialOf(const std::string& value, const std::string& meaning) {
+  if (value == "C-127F9") return FilterMaterial::Copper;
+  if (value == "C-120F9") return FilterMaterial::Aluminium;
+  std::string m;
+  for (char c : meaning) m += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (m == "cu" || m.rfind("copper", 0) == 0) return FilterMaterial::Copper;
+  if (m == "al" || m.rfind("aluminum", 0) == 0 || m.rfind("aluminium", 0) == 0) return FilterMaterial::Aluminium;
+  return FilterMaterial::Other;
+}
+
+std::string CodeText(const DSRCodedEntryValue& entry) {
+  std::string text = entry.getCodeValue().c_str();
+  if (!entry.getCodingSchemeDesignator().empty()) text += std::string(" (") + entry.getCodingSchemeDesignator().c_str() + ")";
+  if (!entry.getCodeMeaning().empty()) text += std::string(" ") + entry.getCodeMeaning().c_str();
+  return text;
+}
+
+std::string ConceptText(const DSRDocumentTreeNode& node) {
+  const DSRCodedEntryValue& conceptName = node.getConceptName();
+  if (!conceptName.getCodeMeaning().empty()) return conceptName.getCodeMeaning().c_str();
+  return conceptName.getCodeValue().c_str();
+}
+
+bool IsConcept(const DSRDocumentTreeNode& node, const char* value) {
+  return node.getConceptName().getCodeValue() == value;
+}
+
+// A reference point definition written as free text, for comparison: lower case, without blanks
+// ("15cm from Isocenter toward Source" and "15 cm from isocenter toward source" are the same).
+std::string Normalised(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// ---- The walk -------------------------------------------------------------------------------------
+
+// The children in document order (the node's own links are protected; its tree-node base's are not).
+template <class F>
+void ForEachChild(const DSRDocumentTreeNode& node, F&& visit) {
+  for (const DSRTreeNode* child = static_cast<const DSRTreeNode&>(node).getDown(); child != nullptr;
+       child = child->getNext()) {
+    visit(static_cast<const DSRDocumentTreeNode&>(*child));
+  }
+}
+
+// A decimal string (DS) value: padded with blanks, then one number by the data-file token rule.
+std::optional<double> ParseNumber(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return std::nullopt;
+  return ParseDataToken(std::string_view(text).substr(begin, text.find_last_not_of(' ') + 1 - begin));
+}
+
+class Walker {
+ public:
+  explicit Walker(std::vector<Flag>& flags) : m_flags(flags) {}
+
+  // The quirks every content item can carry, whatever it is.
+  void CheckItem(const DSRDocumentTreeNode& node) {
+    const DSRTypes::E_RelationshipType relationship = node.getRelationshipType();
+    if (relationship == DSRTypes::RT_unknown || relationship == DSRTypes::RT_invalid) {
+      AddOnce("relationship_type_missing", ConceptText(node));
+    }
+    if (node.getValueType() == DSRTypes::VT_Text) {
+      const auto& text = static_cast<const DSRTextTreeNode&>(node);
+      if (text.getValue().empty()) AddOnce("empty_text", ConceptText(node));
+    }
+  }
+
+  std::optional<double> Number(const DSRDocumentTreeNode& node, QuantityKind kind) {
+    if (node.getValueType() != DSRTypes::VT_Num) {
+      m_flags.push_back({"not_a_number", ConceptText(node) + " is not a numeric item; not used"});
+      return std::nullopt;
+    }
+    const auto& num = static_cast<const DSRNumTreeNode&>(node);
+    const std::string name = ConceptText(node);
+    const std::optional<double> value = ParseNumber(num.getNumericValue().c_str());
+    if (!value) {
+      m_flags.push_back({num.getNumericValue().empty() ? "value_missing" : "value_unreadable",
+                         name + (num.getNumericValue().empty() ? " has no value"
+                                                               : " = '" + std::string(num.getNumericValue().c_str()) + "'") +
+                             "; not used"});
+      return std::nullopt;
+    }
+    const DSRCodedEntryValue& unit = num.getMeasurementUnit();
+    const std::string unitCode = unit.getCodeValue().c_str();
+    const std::string scheme = unit.getCodingSchemeDesignator().c_str();
+    if (unitCode.empty()) {
+      m_flags.push_back({"unit_missing", name + " without a unit; not used"});
+      return std::nullopt;
+    }
+    if (scheme == "UCM") {
+      AddOnce("ucum_scheme_misspelt", "unit coding scheme 'UCM' read as 'UCUM'");
+    } else if (scheme != "UCUM") {
+      AddOnce("unit_scheme_unexpected", "unit coding scheme '" + scheme + "' read as 'UCUM'");
+    }
+    const std::optional<double> factor = FactorToInternal(kind, unitCode);
+    if (!factor) {
+      m_flags.push_back({"unit_unexpected", name + " in '" + unitCode + "', expected a unit convertible to " +
+                                                InternalUnitOf(kind) + "; not used"});
+      return std::nullopt;
+    }
+    return *value * *factor;
+  }
+
+  static std::string Text(const DSRDocumentTreeNode& node) {
+    switch (node.getValueType()) {
+      case DSRTypes::VT_Text: return static_cast<const DSRTextTreeNode&>(node).getValue().c_str();
+      case DSRTypes::VT_UIDRef: return static_cast<const DSRUIDRefTreeNode&>(node).getValue().c_str();
+      case DSRTypes::VT_DateTime: return static_cast<const DSRDateTimeTreeNode&>(node).getValue().c_str();
+      case DSRTypes::VT_Code: {
+        const auto& c = static_cast<const DSRCodeTreeNode&>(node);
+        return (c.getCodeMeaning().empty() ? c.getCodeValue() : c.getCodeMeaning()).c_str();
+      }
+      default: return "";
+    }
+  }
+
+  static const DSRCodeTreeNode* Code(const DSRDocumentTreeNode& node) {
+    return node.getValueType() == DSRTypes::VT_Code ? &static_cast<const DSRCodeTreeNode&>(node) : nullptr;
+  }
+
+  static Plane PlaneOf(const DSRDocumentTreeNode& node) {
+    if (const DSRCodeTreeNode* c = Code(node)) {
+      if (c->getCodeValue() == code::kPlaneSingle) return Plane::Single;
+      if (c->getCodeValue() == code::kPlaneA) return Plane::A;
+      if (c->getCodeValue() == code::kPlaneB) return Plane::B;
+    }
+    return Plane::Unknown;
+  }
+
+  void ReferencePoint(const DSRDocumentTreeNode& node, ReferencePointDefinition& definition, std::string& text) {
+    if (const DSRCodeTreeNode* c = Code(node)) {
+      if (c->getCodeValue() == code::kReferencePoint15cm) {
+        definition = ReferencePointDefinition::FromIsocenter15cm;
+      } else if (c->getCodeValue() == code::kReferencePoint30cm) {
+        definition = ReferencePointDefinition::InFrontOfInputSurface30cm;
+      } else {
+        definition = ReferencePointDefinition::Other;
+        text = CodeText(*c);
+      }
+      return;
+    }
+    // Some systems write the definition as text. The two defined meanings are recognised as such.
+    text = Text(node);
+    const std::string normal = Normalised(text);
+    if (normal == Normalised(ReferencePointName(ReferencePointDefinition::FromIsocenter15cm))) {
+      definition = ReferencePointDefinition::FromIsocenter15cm;
+      m_flags.push_back({"reference_point_as_text", "'" + text + "' read as code 113860"});
+    } else if (normal == Normalised(ReferencePointName(ReferencePointDefinition::InFrontOfInputSurface30cm))) {
+      definition = ReferencePointDefinition::InFrontOfInputSurface30cm;
+      m_flags.push_back({"reference_point_as_text", "'" + text + "' read as code 113861"});
+    } else {
+      definition = text.empty() ? ReferencePointDefinition::NotGiven : ReferencePointDefinition::Other;
+    }
+  }
+
+  void AddOnce(const std::string& codeText, const std::string& detail) {
+    for (Flag& flag : m_flags) {
+      if (flag.code == codeText) {
+        if (flag.detail.find(detail) == std::string::npos) flag.detail += ", " + detail;
+        return;
+      }
+    }
+    m_flags.push_back({codeText, detail});
+  }
+
+ private:
+  std::vector<Flag>& m_flags;
+};
+
+// A value an event may carry more than once (some systems repeat the source data per pulse): the
+// mean of the readings, flagged when they differ.
+class Readings {
+ public:
+  void Add(const std::optional<double>& value) {
+    if (value) m_values.push_back(*value);
+  }
+  std::optional<double> Value(const std::string& name, std::vector<Flag>& flags) const {
+    if (m_values.empty()) return std::nullopt;
+    double sum = 0.0;
+    for (double v : m_values) sum += v;
+    const double mean = sum / static_cast<double>(m_values.size());
+    const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
+    if (*low != *high) {
+      flags.push_back({"repeated_values", name + " given " + std::to_string(m_values.size()) +
+                                              " times with different values; their mean is used"});
+    }
+    return mean;
+  }
+
+ private:
+  std::vector<double> m_values;
+};
+
+XRayFilter ReadFilter(const DSRDocumentTreeNode& container, Walker& walker) {
+  XRayFilter filter;
+  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
+    walker.CheckItem(node);
+    if (IsConcept(node, code::kFilterType)) {
+      filter.type = Walker::Text(node);
+    } else if (IsConcept(node, code::kFilterMaterial)) {
+      if (const DSRCodeTreeNode* c = Walker::Code(node)) {
+        filter.material = MaterialOf(c->getCodeValue().c_str(), c->getCodeMeaning().c_str());
+        filter.materialText = CodeText(*c);
+      } else {
+        filter.materialText = Walker::Text(node);
+        filter.material = MaterialOf("", filter.materialText);
+      }
+    } else if (IsConcept(node, code::kFilterMinimum)) {
+      filter.minimum_mm = walker.Number(node, QuantityKind::Length);
+    } else if (IsConcept(node, code::kFilterMaximum)) {
+      filter.maximum_mm = walker.Number(node, QuantityKind::Length);
+    }
+    ForEachChild(node, visit);
+  };
+  ForEachChild(container, visit);
+  return filter;
+}
+
+IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
+  IrradiationEvent event;
+  event.number = number;
+  Walker walker(event.flags);
+  walker.CheckItem(container);
+  std::map<std::string, Readings> numbers;
+  static const std::map<std::string, QuantityKind> kinds = {
+      {code::kKvp, QuantityKind::Voltage},
+      {code::kFieldArea, QuantityKind::Area},
+      {code::kFieldHeight, QuantityKind::Length},
+      {code::kFieldWidth, QuantityKind::Length},
+      {code::kSourceToDetector, QuantityKind::Length},
+      {code::kSourceToIsocenter, QuantityKind::Length},
+      {code::kSourceToReferencePoint, QuantityKind::Length},
+      {code::kSourceToTablePlane, QuantityKind::Length},
+      {code::kDoseRp, QuantityKind::AirKerma},
+      {code::kDap, QuantityKind::DoseAreaProduct},
+  };
+  std::map<std::string, std::string> names;
+  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
+    walker.CheckItem(node);
+    const std::string conceptName = node.getConceptName().getCodeValue().c_str();
+    if (conceptName == code::kFilters) {
+      event.filters.push_back(ReadFilter(node, walker));
+      return;
+    }
+    if (const auto kind = kinds.find(conceptName); kind != kinds.end()) {
+      numbers[conceptName].Add(walker.Number(node, kind->second));
+      names[conceptName] = ConceptText(node);
+    } else if (conceptName == code::kEventUid) {
+      event.uid = Walker::Text(node);
+    } else if (conceptName == code::kDateTimeStarted) {
+      event.dateTime = Walker::Text(node);
+    } else if (conceptName == code::kEventType) {
+      event.type = Walker::Text(node);
+    } else if (conceptName == code::kProtocol) {
+      event.protocol = Walker::Text(node);
+    } else if (conceptName == code::kAcquisitionPlane) {
+      event.plane = Walker::PlaneOf(node);
+    } else if (conceptName == code::kReferencePointDefinition) {
+      walker.ReferencePoint(node, event.referencePoint, event.referencePointText);
+    }
+    ForEachChild(node, visit);
+  };
+  ForEachChild(container, visit);
+
+  auto value = [&](const char* conceptName) -> std::optional<double> {
+    const auto found = numbers.find(conceptName);
+    return found == numbers.end() ? std::nullopt : found->second.Value(names[conceptName], event.flags);
+  };
+  event.kvp_kV = value(code::kKvp);
+  if (event.kvp_kV && *event.kvp_kV <= 0.0) {
+    event.flags.push_back({"kvp_zero", "KVP of 0 or less read as no KVP"});
+    event.kvp_kV.reset();
+  }
+  event.fieldArea_m2 = value(code::kFieldArea);
+  event.fieldHeight_mm = value(code::kFieldHeight);
+  event.fieldWidth_mm = value(code::kFieldWidth);
+  event.sourceToDetector_mm = value(code::kSourceToDetector);
+  event.sourceToIsocenter_mm = value(code::kSourceToIsocenter);
+  event.sourceToReferencePoint_mm = value(code::kSourceToReferencePoint);
+  event.sourceToTablePlane_mm = value(code::kSourceToTablePlane);
+  event.doseRp_Gy = value(code::kDoseRp);
+  event.dap_Gym2 = value(code::kDap);
+  if (event.plane == Plane::Unknown) event.flags.push_back({"plane_missing", "no acquisition plane given"});
+  return event;
+}
+
+AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
+  AccumulatedDose totals;
+  Walker walker(totals.flags);
+  walker.CheckItem(container);
+  Readings dap, doseRp;
+  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
+    walker.CheckItem(node);
+    if (IsConcept(node, code::kAcquisitionPlane)) {
+      totals.plane = Walker::PlaneOf(node);
+    } else if (IsConcept(node, code::kDapTotal)) {
+      dap.Add(walker.Number(node, QuantityKind::DoseAreaProduct));
+    } else if (IsConcept(node, code::kDoseRpTotal)) {
+      doseRp.Add(walker.Number(node, QuantityKind::AirKerma));
+    } else if (IsConcept(node, code::kReferencePointDefinition)) {
+      walker.ReferencePoint(node, totals.referencePoint, totals.referencePointText);
+    }
+    ForEachChild(node, visit);
+  };
+  ForEachChild(container, visit);
+  totals.dapTotal_Gym2 = dap.Value("Dose Area Product Total", totals.flags);
+  totals.doseRpTotal_Gy = doseRp.Value("Dose (RP) Total", totals.flags);
+  return totals;
+}
+
+std::string UidName(const std::string& uid) {
+  const char* name = dcmFindNameOfUID(uid.c_str(), nullptr);
+  return name ? uid + " (" + name + ")" : uid;
+}
+
+std::string ItemString(DcmItem& item, const DcmTagKey& tag) {
+  OFString value;
+  return item.findAndGetOFString(tag, value).good() ? std::string(value.c_str()) : std::string();
+}
+
+// The cheap checks before DCMTK sees the file: it exists, is small enough, and has the DICOM file
+// preamble with "DICM"; a file of zeros or text fails here after reading 132 bytes.
+std::string CheckFileStart(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return "cannot be opened (no such file)";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return "cannot be opened (" + ec.message() + ")";
+  if (size < 132) {
+    return "not a DICOM file: " + std::to_string(size) +
+           " bytes, shorter than the 128-byte preamble and the \"DICM\" prefix of a DICOM file";
+  }
+  std::ifstream in(path, std::ios::binary);
+  char start[132];
+  if (!in.read(start, sizeof start)) return "cannot be read";
+  if (std::memcmp(start + 128, "DICM", 4) != 0) return "not a DICOM file: no \"DICM\" prefix at byte 128";
+  if (static_cast<long long>(size) > kMaximumReportBytes) {
+    return "refused: " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaximumReportBytes >> 20) +
+           " MiB a dose report can reasonably need";
+  }
+  return "";
+}
+
+bool IsAcceptedSrClass(const std::string& sopClass) {
+  return sopClass == UID_XRayRadiationDoseSRStorage || sopClass == UID_EnhancedSRStorage ||
+         sopClass == UID_ComprehensiveSRStorage || sopClass == UID_Comprehensive3DSRStorage;
+}
+
+std::string Fail(const std::string& path, const std::string& cause) { return path + ": " + cause; }
+
+}  // namespace
+
+ReadResult ReadDoseReport(const std::string& path) {
+  ReadResult result;
+  if (std::string cause = CheckFileStart(path); !cause.empty()) {
+    result.error = Fail(path, cause);
+    return result;
+  }
+  // One read at a time: DCMTK's VR checker below is a process-wide switch.
+  static std::mutex reading;
+  const std::lock_guard<std::mutex> lock(reading);
+  std::vector<std::string> messages;
+  MessageScope scope(messages);
+
+  // The file meta header alone: what kind of object the file holds.
+  {
+    DcmFileFormat meta;
+    const OFCondition status = meta.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_metaOnly);
+    if (status.bad()) {
+      result.error = Fail(path, std::string("the DICOM file meta header cannot be read: ") + status.text());
+      return result;
+    }
+    const std::string sopClass = ItemString(*meta.getMetaInfo(), DCM_MediaStorageSOPClassUID);
+    if (DSRTypes::sopClassUIDToDocumentType(sopClass.c_str()) == DSRTypes::DT_invalid) {
+      result.error = Fail(path, "DICOM, but not a structured report: SOP class " +
+                                    (sopClass.empty() ? std::string("not given") : UidName(sopClass)));
+      return result;
+    }
+    if (!IsAcceptedSrClass(sopClass)) {
+      result.error = Fail(path, "a structured report of another kind, not a radiation dose report: SOP class " +
+                                    UidName(sopClass));
+      return result;
+    }
+  }
+
+  // The whole file from memory (it is at most kMaximumReportBytes): DCMTK parses a buffer about a
+  // fifth faster than it reads through its file stream.
+  std::vector<char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) {
+      result.error = Fail(path, "cannot be read");
+      return result;
+    }
+  }
+  DcmFileFormat file;
+  OFCondition status;
+  {
+    DcmInputBufferStream stream;
+    stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+    stream.setEos();
+    file.transferInit();
+    status = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (status.good() && !stream.eos()) status = EC_StreamNotifyClient;
+  }
+  std::vector<char>().swap(bytes);
+  if (status.bad()) {
+    std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") +
+                        (status == EC_StreamNotifyClient ? "premature end of the file" : status.text());
+    if (!messages.empty()) cause += " [" + Joined(messages) + "]";
+    result.error = Fail(path, cause);
+    return result;
+  }
+  DcmDataset& dataset = *file.getDataset();
+  DSRDocument document;
+  {
+    // DCMTK's scan of every string against its value representation takes a quarter of the tree's
+    // reading time and only ever warns in a tolerant read; the values this reader uses are parsed
+    // and checked here. Off for this read only.
+    const OFBool vrChecker = dcmEnableVRCheckerForStringValues.get();
+    dcmEnableVRCheckerForStringValues.set(OFFalse);
+    status = document.read(dataset, DSRTypes::RF_acceptInvalidContentItemValue | DSRTypes::RF_ignoreContentItemErrors |
+                                        DSRTypes::RF_acceptUnknownRelationshipType);
+    dcmEnableVRCheckerForStringValues.set(vrChecker);
+  }
+  if (status.bad()) {
+    std::string cause = std::string("not a readable structured report: ") + status.text();
+    if (!messages.empty()) cause += " [" + Joined(messages) + "]";
+    result.error = Fail(path, cause);
+    return result;
+  }
+
+  DSRDocumentTreeNodeCursor cursor;
+  const DSRDocumentTreeNode* root = nullptr;
+  if (document.getTree().getCursorToRootNode(cursor)) root = cursor.getNode();
+  if (root == nullptr) {
+    result.error = Fail(path, "a structured report without content");
+    return result;
+  }
+  if (!IsConcept(*root, code::kDoseReport)) {
+    result.error = Fail(path, "a structured report titled '" + CodeText(root->getConceptName()) +
+                                  "', not an X-Ray Radiation Dose Report (113701, DCM)");
+    return result;
+  }
+
+  DoseReport report;
+  report.file = path;
+  report.sopInstanceUid = ItemString(dataset, DCM_SOPInstanceUID);
+  Walker walker(report.flags);
+  bool computedTomography = false;
+  ForEachChild(*root, [&](const DSRDocumentTreeNode& node) {
+    walker.CheckItem(node);
+    if (IsConcept(node, code::kDeviceObserverUid) && report.device.observerUid.empty()) {
+      report.device.observerUid = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverManufacturer) && report.device.manufacturer.empty()) {
+      report.device.manufacturer = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverModel) && report.device.model.empty()) {
+      report.device.model = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverSerial) && report.device.serialNumber.empty()) {
+      report.device.serialNumber = Walker::Text(node);
+    } else if (IsConcept(node, code::kProcedureReported)) {
+      // Computed Tomography X-Ray: SNOMED RT P5-08000, SNOMED CT 77477000.
+      if (const DSRCodeTreeNode* c = Walker::Code(node)) {
+        computedTomography |= c->getCodeValue() == "P5-08000" || c->getCodeValue() == "77477000";
+      }
+    }
+  });
+  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
+    if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
+      report.events.push_back(ReadEvent(node, static_cast<int>(report.events.size()) + 1));
+      return;
+    }
+    if (IsConcept(node, code::kAccumulated) && node.getValueType() == DSRTypes::VT_Container) {
+      report.accumulated.push_back(ReadAccumulated(node));
+      return;
+    }
+    if (IsConcept(node, code::kCtAcquisition)) computedTomography = true;
+    ForEachChild(node, visit);
+  };
+  ForEachChild(*root, visit);
+  if (computedTomography && report.events.empty()) {
+    result.error = Fail(path, "a CT dose report; only projection X-ray irradiation events are read");
+    return result;
+  }
+
+  // The device from the general equipment module where the observer context lacks it.
+  // The manufacturer and model key the device settings, hence the flag; the serial number does not.
+  auto fallback = [&](std::string& field, const DcmTagKey& tag, const char* what) {
+    if (!field.empty()) return;
+    field = ItemString(dataset, tag);
+    if (!field.empty() && what) report.flags.push_back({"device_from_equipment_module", std::string(what)});
+  };
+  fallback(report.device.manufacturer, DCM_Manufacturer, "manufacturer");
+  fallback(report.device.model, DCM_ManufacturerModelName, "model");
+  fallback(report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
+
+  for (IrradiationEvent& event : report.events) {
+    if (event.referencePoint == ReferencePointDefinition::NotGiven) {
+      for (const AccumulatedDose& totals : report.accumulated) {
+        if (totals.plane == event.plane && totals.referencePoint != ReferencePointDefinition::NotGiven) {
+          event.referencePoint = totals.referencePoint;
+          event.referencePointText = totals.referencePointText;
+          event.flags.push_back({"reference_point_from_totals",
+                                 "reference point definition taken from the accumulated dose data of the plane"});
+          break;
+        }
+      }
+    }
+    DeriveFiltration(event);
+    DeriveReceptorField(event);
+  }
+  report.tolerated = messages;
+  result.report = std::move(report);
+  return result;
+}
+
+}  // namespace dbsf::rdsr

@@ -1,0 +1,89 @@
+#include "DoseReportTable.h"
+
+#include <cstdio>
+
+namespace dbsf::rdsr {
+namespace {
+
+Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
+
+}  // namespace
+
+std::vector<Flag> AllFlags(const EventResult& result) {
+  std::vector<Flag> flags = result.event.flags;
+  flags.insert(flags.end(), result.beam.flags.begin(), result.beam.flags.end());
+  return flags;
+}
+
+const std::vector<EventColumn>& EventColumns() {
+  using R = EventResult;
+  static const std::vector<EventColumn> columns = {
+      {"file", [](const std::string& file, const R&) { return Cell::Of(file); }},
+      {"event_uid", [](const std::string&, const R& r) { return Cell::Of(r.event.uid); }},
+      {"datetime", [](const std::string&, const R& r) { return Cell::Of(r.event.dateTime); }},
+      {"event_type", [](const std::string&, const R& r) { return Cell::Of(r.event.type); }},
+      {"plane", [](const std::string&, const R& r) { return Cell::Of(std::string(PlaneName(r.event.plane))); }},
+      {"kvp", [](const std::string&, const R& r) { return Cell::Of(r.event.kvp_kV); }},
+      {"al_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedAl_mm); }},
+      {"cu_mm", [](const std::string&, const R& r) { return Cell::Of(r.event.addedCu_mm); }},
+      {"field_width_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldWidth_cm); }},
+      {"field_height_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldHeight_cm); }},
+      {"fsd_cm", [](const std::string&, const R& r) { return Positive(r.beam.fsd_cm); }},
+      {"skin_plane", [](const std::string&, const R& r) { return Cell::Of(std::string(SkinPlaneName(r.beam.skinPlane))); }},
+      {"hvl1_mm_al", [](const std::string&, const R& r) { return Cell::Of(r.physics.hvl1_mmAl); }},
+      {"central_bsf", [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsf); }},
+      {"skin_air_muen_ratio", [](const std::string&, const R& r) { return Cell::Of(r.physics.skinAirMuenRatio); }},
+      {"dose_rp_gy", [](const std::string&, const R& r) { return Cell::Of(r.event.doseRp_Gy); }},
+      {"d_rp_cm", [](const std::string&, const R& r) { return Cell::Of(r.beam.dRp_cm); }},
+      {"entrance_skin_dose_gy", [](const std::string&, const R& r) { return Cell::Of(r.entranceSkinDose_Gy); }},
+      {"event_number", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.event.number)); }},
+      {"protocol", [](const std::string&, const R& r) { return Cell::Of(r.event.protocol); }},
+      {"dap_gy_m2", [](const std::string&, const R& r) { return Cell::Of(r.event.dap_Gym2); }},
+      {"sid_cm", [](const std::string&, const R& r) { return Cell::Of(r.beam.sid_cm); }},
+      {"reference_point", [](const std::string&, const R& r) {
+         return Cell::Of(r.event.referencePoint == ReferencePointDefinition::Other
+                             ? r.event.referencePointText
+                             : std::string(ReferencePointName(r.event.referencePoint)));
+       }},
+      {"target_angle_deg", [](const std::string&, const R& r) { return Cell::Of(r.beam.targetAngle_deg); }},
+      {"inherent_al_mm", [](const std::string&, const R& r) { return Cell::Of(r.beam.inherentAl_mm); }},
+      {"waveform", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.beam.waveform)); }},
+      {"table_transmission", [](const std::string&, const R& r) { return Cell::Of(r.beam.tableTransmission); }},
+      {"incident_air_kerma_gy", [](const std::string&, const R& r) { return Cell::Of(r.beam.incidentAirKerma_Gy); }},
+      {"flags", [](const std::string&, const R& r) { return Cell::Of(FlagsText(AllFlags(r))); }},
+      {"error", [](const std::string&, const R& r) { return Cell::Of(r.error); }},
+  };
+  return columns;
+}
+
+std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
+  std::vector<std::string> notes;
+  notes.push_back(
+      "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
+      "peak skin dose, not the peak skin dose.");
+  char number[40];
+  switch (settings.skinPlane) {
+    case SkinPlane::ReferencePoint:
+      notes.push_back("The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie "
+                      "nearer to the source or farther from it.");
+      break;
+    case SkinPlane::TablePlane:
+      std::snprintf(number, sizeof number, "%.6g", settings.patientSupportOffset_cm);
+      notes.push_back(std::string("The skin is taken at the table plane + ") + number +
+                      " cm, which holds where the beam enters through the table.");
+      break;
+    case SkinPlane::FixedFsd:
+      std::snprintf(number, sizeof number, "%.6g", settings.fixedFsd_cm.value_or(0.0));
+      notes.push_back(std::string("The skin is taken at a fixed FSD of ") + number + " cm for every event.");
+      break;
+  }
+  for (const EventResult& e : events) {
+    if (e.beam.tableTransmission == 1.0) {
+      notes.push_back("Table transmission 1: the attenuation by the table and the pad is not accounted for.");
+      break;
+    }
+  }
+  return notes;
+}
+
+}  // namespace dbsf::rdsr

@@ -1,0 +1,41 @@
+// The per-event table of the dose-report mode: one list of columns from which the CSV header, the
+// CSV rows and the JSON keys are all derived, so the front ends can never disagree on a name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EventBeam.h"
+
+namespace dbsf::rdsr {
+
+// One cell: a text, a number, or nothing (an empty CSV cell, JSON null).
+struct Cell {
+  enum class Kind { Text, Number, Empty } kind = Kind::Empty;
+  std::string text;
+  double number = 0.0;
+  static Cell Of(std::string value) { return {Kind::Text, std::move(value), 0.0}; }
+  static Cell Of(double value) { return {Kind::Number, {}, value}; }
+  static Cell Of(const std::optional<double>& value) { return value ? Of(*value) : Cell{}; }
+};
+
+struct EventColumn {
+  const char* name;  // the CSV header and the JSON key
+  std::function<Cell(const std::string& file, const EventResult& result)> value;
+};
+
+// file, event_uid, datetime, event_type, plane, kvp, al_mm, cu_mm, field_width_cm, field_height_cm,
+// fsd_cm, skin_plane, hvl1_mm_al, central_bsf, skin_air_muen_ratio, dose_rp_gy, d_rp_cm,
+// entrance_skin_dose_gy, then the further inputs and results, then flags and error.
+const std::vector<EventColumn>& EventColumns();
+
+// The flags of the reading and of the resolution, in that order.
+std::vector<Flag> AllFlags(const EventResult& result);
+
+// What a report's output must say: the same-spot assumption of the summed entrance skin dose, where
+// the skin plane was put, and, when an event had a table transmission of 1, that the table and pad
+// are not in its dose.
+std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
+
+}  // namespace dbsf::rdsr

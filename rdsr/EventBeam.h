@@ -1,0 +1,174 @@
+// From an irradiation event to the beam at the patient's skin, and from the beam's physics to the
+// entrance skin dose.
+//
+// ResolveEvent works each case out once: the skin plane (the reference point by default, else the
+// table plane plus a patient-support offset, else a fixed FSD), the settings the report does not
+// carry (target angle, inherent filtration, waveform: the device's entry in the settings file, else
+// the user's options, whose defaults are the window's), the field scaled from the receptor plane to
+// the skin by FSD / SID, and the incident air kerma at the skin, Dose (RP) x (d_RP / FSD)^2 x table
+// transmission. An event that cannot be computed keeps its values and says why in `error`.
+// The physics of the resolved beam (HVL1, beam-centre BSF, skin-air ratio, and the entrance skin
+// dose = air kerma x BSF x ratio) comes from the calculator (EventPhysics.h); SumEvents adds the
+// events up per acquisition plane and over the report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DataTables.h"
+#include "DoseReport.h"
+#include "FieldBsf.h"
+
+namespace dbsf::rdsr {
+
+enum class SkinPlane { ReferencePoint, TablePlane, FixedFsd };
+const char* SkinPlaneName(SkinPlane plane);  // "reference_point", "table_plane", "fixed_fsd"
+
+// What the report does not say about the tube. Absent: the next source in line.
+struct TubeSettings {
+  std::optional<double> targetAngle_deg;
+  std::optional<double> inherentAl_mm;
+  std::optional<std::int16_t> waveform;  // 1 constant potential, 2 three-phase 12-peak, 3 single-phase
+  std::optional<double> tableTransmission;
+};
+
+// One entry of the device settings file: keyed by the Device Observer UID, or by manufacturer and
+// model (compared without regard to case and surrounding blanks).
+struct DeviceEntry {
+  std::string observerUid;
+  std::string manufacturer;
+  std::string model;
+  TubeSettings tube;
+  int line = 0;  // where the entry starts in its file
+};
+
+struct DeviceSettingsFile {
+  std::vector<DeviceEntry> entries;
+  std::string error;  // "<file>:<line>: <cause>"
+  bool ok() const { return error.empty(); }
+};
+
+// The file, one block per device:
+//   [device]
+//   observer_uid = 1.2.840.99.1        (or: manufacturer = ... and model = ...)
+//   target_angle_deg = 10
+//   inherent_al_mm = 3.5
+//   waveform = 1
+//   table_transmission = 0.8
+// Blank lines and lines starting with '#' are skipped; numbers use a decimal point.
+DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::string& fileName);
+DeviceSettingsFile ReadDeviceSettings(const std::string& path);
+
+// The entry for a device: the first with its observer UID, else the first with its manufacturer and
+// model; nullptr when none matches.
+const DeviceEntry* FindDevice(const std::vector<DeviceEntry>& entries, const Device& device);
+
+struct FieldSize_cm {
+  double width_cm = 0.0;
+  double height_cm = 0.0;
+};
+
+// The user's options for a whole run.
+struct DoseReportSettings {
+  SkinPlane skinPlane = SkinPlane::ReferencePoint;
+  double patientSupportOffset_cm = 0.0;  // table plane option: the skin lies this far beyond the table plane
+  std::optional<double> fixedFsd_cm;     // fixed FSD option
+  // The window's defaults unless the user gives others (DefaultDoseReportSettings fills them).
+  double targetAngle_deg = 0.0;
+  double inherentAl_mm = 0.0;
+  std::int16_t waveform = 1;
+  double tableTransmission = 1.0;  // 1: the table and pad are not accounted for
+  // The field at the skin for events that state none (none: such events are not computed).
+  std::optional<FieldSize_cm> defaultField;
+  std::vector<DeviceEntry> devices;
+  // The limits of the calculator that the resolution checks first, to say in the event's terms why:
+  // the energy bins reach 150 keV, the ring data fields of 1 to 40 cm.
+  double maximumTubeVoltage_kV = 0.5 * kBinCount;
+  double minimumFieldSide_cm = kMinFieldSide_cm;
+  double maximumFieldSide_cm = kMaxFieldSide_cm;
+};
+
+// The beam of one event at the skin, in the calculator's terms, with the dose geometry.
+struct ResolvedEvent {
+  double tubeVoltage_kV = 0.0;
+  double targetAngle_deg = 0.0;
+  double inherentAl_mm = 0.0;
+  double addedAl_mm = 0.0;
+  double addedCu_mm = 0.0;
+  std::int16_t waveform = 1;
+  double fieldWidth_cm = 0.0;  // at the skin
+  double fieldHeight_cm = 0.0;
+  double fsd_cm = 0.0;
+  SkinPlane skinPlane = SkinPlane::ReferencePoint;
+  std::optional<double> sid_cm;
+  std::optional<double> dRp_cm;
+  std::optional<double> doseRp_Gy;
+  double tableTransmission = 1.0;
+  // Dose (RP) x (d_RP / FSD)^2 x table transmission: the air kerma free in air at the skin, without
+  // backscatter.
+  std::optional<double> incidentAirKerma_Gy;
+  bool beamComplete = false;  // every beam value is known and in range: the physics can run
+  std::vector<Flag> flags;    // what the resolution assumed (e.g. a derived d_RP, the default field)
+  std::string error;          // why the event is not (fully) computed; empty when it is
+};
+
+ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, const DoseReportSettings& settings);
+
+// The calculator's results for a resolved beam (EventPhysics.h).
+struct BeamPhysics {
+  std::optional<double> hvl1_mmAl;
+  std::optional<double> centralBsf;
+  std::optional<double> skinAirMuenRatio;
+  // The incident air kerma x BSF x skin-air ratio; absent without an air kerma or the ratio.
+  std::optional<double> entranceSkinDose_Gy;
+  std::string error;  // the calculator's refusal, or why the skin dose is absent
+};
+
+struct EventResult {
+  IrradiationEvent event;
+  ResolvedEvent beam;
+  BeamPhysics physics;
+  // At the event's field centre on the skin (from the physics).
+  std::optional<double> entranceSkinDose_Gy;
+  std::string error;  // the resolution's and the calculator's reasons together; empty: computed
+  bool computed() const { return error.empty(); }
+};
+
+// Joins the event, its resolution and the physics; the error says every reason the row lacks a
+// number.
+EventResult CompleteEvent(const IrradiationEvent& event, const ResolvedEvent& beam, const BeamPhysics& physics);
+
+struct DoseTotals {
+  std::optional<Plane> plane;  // absent: the whole report
+  int events = 0;
+  int computed = 0;
+  double doseRp_Gy = 0.0;  // the events' Dose (RP), where given
+  double dap_Gym2 = 0.0;
+  // The sum of the computed events' entrance skin doses: as if every field hit the same skin spot,
+  // an upper bound of the peak skin dose, not the peak skin dose.
+  double entranceSkinDoseSum_Gy = 0.0;
+  // The report's own accumulated totals (TID 10002) for the plane, where it states them.
+  std::optional<double> reportedDoseRpTotal_Gy;
+  std::optional<double> reportedDapTotal_Gym2;
+};
+
+// One entry per acquisition plane met, in the order single, A, B, unknown, then the whole report.
+std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<EventResult>& results);
+
+// The physics of one resolved beam; called only for beams with beamComplete.
+using BeamCalculator = std::function<BeamPhysics(const ResolvedEvent&)>;
+
+struct ReportResult {
+  DoseReport report;
+  std::vector<EventResult> events;  // one per event, in the report's order
+  std::vector<DoseTotals> totals;   // SumEvents
+  int notComputed() const;
+};
+
+// Resolves every event, runs the calculator on the complete beams, and sums the results.
+ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator);
+
+}  // namespace dbsf::rdsr

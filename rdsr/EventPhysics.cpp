@@ -1,0 +1,56 @@
+#include "EventPhysics.h"
+
+#include <algorithm>
+
+#include "BeamCalculation.h"
+
+namespace dbsf::rdsr {
+
+DoseReportSettings DefaultDoseReportSettings() {
+  const Beam beam = DefaultBeam();
+  DoseReportSettings settings;
+  settings.targetAngle_deg = beam.settings.TargetAngle;
+  settings.inherentAl_mm = 10.0 * beam.settings.InherentAl;
+  settings.waveform = beam.settings.Rectification;
+  return settings;
+}
+
+Beam BeamOf(const ResolvedEvent& event) {
+  Beam beam = DefaultBeam();
+  CalculationSettings& s = beam.settings;
+  s.TubeVoltage = event.tubeVoltage_kV;
+  s.TargetAngle = event.targetAngle_deg;
+  // mm to the calculator's cm as the filter boxes do it: the product with the double 0.1.
+  s.InherentAl = event.inherentAl_mm * 0.1;
+  s.AddedAl = event.addedAl_mm * 0.1;
+  s.AddedCu = event.addedCu_mm * 0.1;
+  s.Rectification = event.waveform;
+  s.FocusSurfaceDistance = event.fsd_cm;
+  s.FocusReceptorDistance = std::max(event.sid_cm.value_or(event.fsd_cm), event.fsd_cm);
+  s.SubjectThickness = 0.0;
+  beam.field = Field::Rectangle(event.fieldWidth_cm, event.fieldHeight_cm);
+  if (event.incidentAirKerma_Gy) beam.airKerma_mGy = 1000.0 * *event.incidentAirKerma_Gy;
+  return beam;
+}
+
+BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air) {
+  BeamPhysics physics;
+  BeamReport report;
+  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report);
+  if (!outcome.ok()) {
+    physics.error = outcome.message;
+    return physics;
+  }
+  physics.centralBsf = report.calculation.Central.CentralBsf;
+  if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
+  physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
+  if (report.skinDose.EntranceSkinDose_mGy) physics.entranceSkinDose_Gy = 0.001 * *report.skinDose.EntranceSkinDose_mGy;
+  if (!report.skinDose.SkinAirMuEnRatio) physics.error = report.skinDose.absentBecause;
+  return physics;
+}
+
+BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air) {
+  return [&tables, air](const ResolvedEvent& event) { return EvaluateEvent(event, tables, air); };
+}
+
+}  // namespace dbsf::rdsr

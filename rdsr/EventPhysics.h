@@ -1,0 +1,29 @@
+// The calculator's side of the dose-report mode: a resolved event as a Beam, evaluated by app/'s
+// operations (the calculation with its refusals, the beam quality, the skin dose from air kerma).
+// No physics is done here; this is the one place that maps an event onto the calculator.
+#pragma once
+
+#include "AirCoefficients.h"
+#include "Beam.h"
+#include "DataTables.h"
+#include "EventBeam.h"
+
+namespace dbsf::rdsr {
+
+// The window's defaults for what a report does not carry (target angle, inherent filtration,
+// waveform), the reference-point skin plane and a table transmission of 1.
+DoseReportSettings DefaultDoseReportSettings();
+
+// The event's beam: its kV, filters and waveform, the rectangle at the skin, FSD; FID the
+// source-to-detector distance (not below the FSD), no subject thickness (the plausibility check has
+// nothing to check), and the incident air kerma at the skin.
+Beam BeamOf(const ResolvedEvent& event);
+
+// EvaluateBeam on BeamOf(event): HVL1 (with the air coefficients), the beam-centre BSF, the skin-air
+// ratio and the entrance skin dose; a refusal's message in `error`.
+BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air);
+
+// EvaluateEvent over the given tables, as ComputeReport takes it.
+BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air);
+
+}  // namespace dbsf::rdsr

@@ -1,0 +1,70 @@
+#include "Units.h"
+
+#include <array>
+#include <string_view>
+
+namespace dbsf::rdsr {
+namespace {
+
+struct UnitFactor {
+  QuantityKind kind;
+  std::string_view code;
+  double factor;
+};
+
+// UCUM case-sensitive codes (ucum.org). The dose-area product appears in reports in several
+// spellings of the same unit; "cGy.cm2" and "dGy.cm2" are older practice on some systems.
+constexpr std::array kUnits{
+    UnitFactor{QuantityKind::Length, "mm", 1.0},
+    UnitFactor{QuantityKind::Length, "cm", 10.0},
+    UnitFactor{QuantityKind::Length, "m", 1000.0},
+    UnitFactor{QuantityKind::Area, "m2", 1.0},
+    UnitFactor{QuantityKind::Area, "dm2", 1e-2},
+    UnitFactor{QuantityKind::Area, "cm2", 1e-4},
+    UnitFactor{QuantityKind::Area, "mm2", 1e-6},
+    UnitFactor{QuantityKind::AirKerma, "Gy", 1.0},
+    UnitFactor{QuantityKind::AirKerma, "dGy", 1e-1},
+    UnitFactor{QuantityKind::AirKerma, "cGy", 1e-2},
+    UnitFactor{QuantityKind::AirKerma, "mGy", 1e-3},
+    UnitFactor{QuantityKind::AirKerma, "uGy", 1e-6},
+    UnitFactor{QuantityKind::DoseAreaProduct, "Gy.m2", 1.0},
+    UnitFactor{QuantityKind::DoseAreaProduct, "Gy.dm2", 1e-2},
+    UnitFactor{QuantityKind::DoseAreaProduct, "Gy.cm2", 1e-4},
+    UnitFactor{QuantityKind::DoseAreaProduct, "dGy.cm2", 1e-5},
+    UnitFactor{QuantityKind::DoseAreaProduct, "cGy.cm2", 1e-6},
+    UnitFactor{QuantityKind::DoseAreaProduct, "mGy.m2", 1e-3},
+    UnitFactor{QuantityKind::DoseAreaProduct, "mGy.cm2", 1e-7},
+    UnitFactor{QuantityKind::DoseAreaProduct, "uGy.m2", 1e-6},
+    UnitFactor{QuantityKind::DoseAreaProduct, "uGy.cm2", 1e-10},
+    UnitFactor{QuantityKind::Voltage, "kV", 1.0},
+    UnitFactor{QuantityKind::Voltage, "V", 1e-3},
+};
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+const char* InternalUnitOf(QuantityKind kind) {
+  switch (kind) {
+    case QuantityKind::Length: return "mm";
+    case QuantityKind::Area: return "m2";
+    case QuantityKind::AirKerma: return "Gy";
+    case QuantityKind::DoseAreaProduct: return "Gy.m2";
+    case QuantityKind::Voltage: return "kV";
+  }
+  return "";
+}
+
+std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumCode) {
+  const std::string_view code = Trimmed(ucumCode);
+  for (const UnitFactor& unit : kUnits) {
+    if (unit.kind == kind && unit.code == code) return unit.factor;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dbsf::rdsr

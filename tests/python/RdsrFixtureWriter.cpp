@@ -1,0 +1,24 @@
+// Writes the dose reports the Python tests read, with the fixture writer of the dose-report tests:
+//   dbsf_python_rdsr_fixture procedure OUT.dcm N   a biplane procedure of N events, the second
+//                                                  with a KVP of 0 (an event that is not computed)
+//   dbsf_python_rdsr_fixture image OUT.dcm         a DICOM image, which is no dose report
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "RdsrFixtures.h"
+
+int main(int argc, char** argv) {
+  using namespace dbsf::rdsr::testing;
+  const std::string kind = argc > 1 ? argv[1] : "";
+  std::string problem = "usage: procedure OUT.dcm N | image OUT.dcm";
+  if (kind == "procedure" && argc == 4) {
+    FixtureReport report = GeneratedProcedure(std::atoi(argv[3]));
+    if (report.events.size() > 1) report.events[1].kvp = Num{"0", "kV"};
+    problem = WriteDoseReport(report, argv[2]);
+  } else if (kind == "image" && argc == 3) {
+    problem = WriteImage(argv[2]);
+  }
+  if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+  return problem.empty() ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+"""What the Python module's tests share: the built program, the shipped data, running the program."""
+
+import json
+import math
+import os
+import subprocess
+
+import pytest
+
+import dbsf
+
+CLI = os.environ["DBSF_CLI"]
+SHARE = os.environ["DBSF_SHARE_DIR"]
+
+
+def option_text(value):
+    """A keyword's value as typed on dbsf-cli's command line: repr reads back as the same double."""
+    if isinstance(value, float) and math.isinf(value):
+        return "-1e999" if value < 0 else "1e999"  # the box rule reads "inf" as 0
+    return repr(value)
+
+
+def cli_arguments(**keywords):
+    """The command line for the module's keywords: the same names with dashes, the same units; a
+    (width, height) field as WxH."""
+    args = []
+    for name, value in keywords.items():
+        text = "x".join(map(option_text, value)) if isinstance(value, tuple) else option_text(value)
+        args += ["--" + name.replace("_", "-"), text]
+    return args
+
+
+def run_cli(*args, data=SHARE, cwd=None):
+    command = [CLI] + (["--data", data] if data else []) + list(args)
+    return subprocess.run(command, capture_output=True, text=True, cwd=cwd)
+
+
+def cli_json(data=SHARE, **keywords):
+    run = run_cli(*cli_arguments(**keywords), "--json", data=data)
+    assert run.returncode == 0, run.stderr
+    return json.loads(run.stdout)
+
+
+def cli_error(data=SHARE, **keywords):
+    """dbsf-cli's status and its message without the program's name."""
+    run = run_cli(*cli_arguments(**keywords), data=data)
+    prefix = "dbsf-cli: "
+    assert run.stderr.startswith(prefix) and run.stderr.endswith("\n"), run.stderr
+    return run.returncode, run.stderr[len(prefix):-1]
+
+
+@pytest.fixture(scope="session")
+def tables():
+    return dbsf.Tables(SHARE)

@@ -1,0 +1,109 @@
+"""dbsf.read_dose_report gives what dbsf-cli --rdsr --json gives, event by event and in the totals;
+each computed event's BSF is the module's own for that event's beam, and its skin dose the hand
+formula K x BSF x (mu_en/rho) skin/air."""
+
+import json
+import math
+import os
+import subprocess
+
+import pytest
+
+import dbsf
+from conftest import SHARE, run_cli
+
+FIXTURE = os.environ["DBSF_RDSR_FIXTURE"]
+
+
+def write(kind, path, *args):
+    subprocess.run([FIXTURE, kind, str(path), *map(str, args)], check=True)
+    return path
+
+
+@pytest.fixture(scope="module")
+def procedure(tmp_path_factory):
+    # Eight events on planes A and B, wedge and flat copper filters; the second with a KVP of 0.
+    return write("procedure", tmp_path_factory.mktemp("rdsr") / "procedure.dcm", 8)
+
+
+def cli_report(path, *options):
+    run = run_cli("--rdsr", "--json", *options, "--", str(path))
+    assert run.returncode in (0, 1), run.stderr
+    whole = json.loads(run.stdout)
+    report = whole["reports"][0]
+    report["settings"] = whole["settings"]
+    return report
+
+
+SETTINGS = {
+    "defaults": ({}, []),
+    "fixed skin plane and tube": (
+        dict(fsd=70, angle=10, inherent_al=3.0, waveform=2, table_transmission=0.8, default_field=(20, 15)),
+        ["--fsd", "70", "--angle", "10", "--inherent-al", "3.0", "--waveform", "2", "--table-transmission", "0.8",
+         "--default-field", "20x15"]),
+    "table plane": (dict(skin_plane="table", support_offset=2.5), ["--skin-plane", "table", "--support-offset", "2.5"]),
+}
+
+
+@pytest.mark.parametrize("name", SETTINGS)
+def test_the_report_is_the_programs(tables, procedure, name):
+    keywords, options = SETTINGS[name]
+    assert dbsf.read_dose_report(procedure, tables=tables, **keywords) == cli_report(procedure, *options)
+
+
+def test_each_event_is_the_beam_the_module_computes(tables, procedure):
+    report = tables.read_dose_report(procedure)
+    events = report["events"]
+    assert len(events) == 8
+    assert events[1]["error"] and events[1]["central_bsf"] is None
+    computed = [e for e in events if not e["error"]]
+    assert len(computed) == 7
+    for e in computed:
+        beam = tables.beam(kv=e["kvp"], angle=e["target_angle_deg"], inherent_al=e["inherent_al_mm"],
+                           added_al=e["al_mm"], added_cu=e["cu_mm"], waveform=e["waveform"],
+                           field=(e["field_width_cm"], e["field_height_cm"]), fsd=e["fsd_cm"],
+                           fid=max(e["sid_cm"], e["fsd_cm"]), thickness=0)
+        assert (beam.central_bsf, beam.hvl1_mm_al, beam.skin_air_muen_ratio) == (
+            e["central_bsf"], e["hvl1_mm_al"], e["skin_air_muen_ratio"]), e["event_uid"]
+        # Three factors multiplied in some order: equal within a few units in the last place.
+        hand = e["incident_air_kerma_gy"] * e["central_bsf"] * e["skin_air_muen_ratio"]
+        assert e["entrance_skin_dose_gy"] == pytest.approx(hand, rel=1e-15)
+    total = report["totals"]["report"]
+    assert (total["events"], total["computed"]) == (8, 7)
+    assert total["entrance_skin_dose_sum_gy"] == pytest.approx(math.fsum(e["entrance_skin_dose_gy"] for e in computed),
+                                                               rel=1e-14)
+
+
+def test_a_file_that_is_no_dose_report_raises_with_the_programs_message(tables, tmp_path):
+    image = write("image", tmp_path / "image.dcm")
+    run = run_cli("--rdsr", "--", str(image))
+    assert run.returncode == 65
+    with pytest.raises(dbsf.DoseReportError) as raised:
+        dbsf.read_dose_report(image, tables=tables)
+    assert "dbsf-cli: " + str(raised.value) + "\n" == run.stderr
+    with pytest.raises(dbsf.DoseReportError):
+        dbsf.read_dose_report(tmp_path / "missing.dcm", tables=tables)
+
+
+@pytest.mark.parametrize("keywords, options", [
+    (dict(skin_plane="sideways"), ["--skin-plane", "sideways"]),
+    (dict(table_transmission=1.5), ["--table-transmission", "1.5"]),
+    (dict(support_offset=2.0), ["--support-offset", "2.0"]),
+    (dict(angle=float("inf")), ["--angle", "inf"]),
+], ids=["skin plane", "transmission above 1", "offset without the table plane", "infinite angle"])
+def test_settings_the_program_refuses_raise_value_error_with_its_message(tables, procedure, keywords, options):
+    run = run_cli("--rdsr", *options, "--", str(procedure))
+    assert run.returncode == 64
+    with pytest.raises(ValueError) as raised:
+        dbsf.read_dose_report(procedure, tables=tables, **keywords)
+    assert run.stderr.startswith("dbsf-cli: " + str(raised.value) + "\n")
+
+
+def test_a_broken_device_settings_file_raises_value_error_with_the_programs_message(tables, procedure, tmp_path):
+    devices = tmp_path / "devices.txt"
+    devices.write_text("[device]\nmanufacturer = ACME Medical\nmodel = Angio One\ntarget_angle_deg = ten\n")
+    run = run_cli("--rdsr", "--device-settings", str(devices), "--", str(procedure))
+    assert run.returncode == 64
+    with pytest.raises(ValueError) as raised:
+        dbsf.read_dose_report(procedure, tables=tables, device_settings=devices)
+    assert "dbsf-cli: " + str(raised.value) + "\n" == run.stderr

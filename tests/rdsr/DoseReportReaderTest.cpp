@@ -1,0 +1,397 @@
+// The reader against dose reports written by DCMTK's document writer, one per situation. The expected
+// values are the fixture's own numbers converted by hand (1 cm = 10 mm, 1 mGy = 0.001 Gy,
+// 1 Gy.cm2 = 1e-4 Gy.m2, the mean of a wedge's minimum and maximum, the side of a square area).
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DoseReport.h"
+#include "RdsrFixtures.h"
+
+namespace dbsf::rdsr {
+namespace {
+
+using namespace dbsf::rdsr::testing;
+
+struct Expected {
+  std::optional<double> kvp_kV = 80.0;
+  double al_mm = 0.0;
+  double cu_mm = 0.3;
+  bool filtersUsable = true;
+  std::optional<double> receptorWidth_mm = 120.0;
+  std::optional<double> receptorHeight_mm = 100.0;
+  std::optional<double> sourceToDetector_mm = 1000.0;
+  std::optional<double> sourceToReferencePoint_mm = 600.0;
+  std::optional<double> sourceToTablePlane_mm;
+  ReferencePointDefinition referencePoint = ReferencePointDefinition::FromIsocenter15cm;
+  std::optional<double> doseRp_Gy = 0.001;
+  std::optional<double> dap_Gym2 = 1e-5;
+};
+
+struct EventCase {
+  const char* name;
+  std::function<void(FixtureEvent&)> change;
+  std::vector<Edit> edits;
+  std::function<void(Expected&)> expect;
+  std::vector<std::string> flags;  // flag codes the event must carry; no others
+  bool tolerated = false;          // whether DCMTK must report something it tolerated
+};
+
+void ExpectNear(const std::optional<double>& actual, const std::optional<double>& expected, const char* what) {
+  ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
+  if (expected) {
+    EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::fabs(*expected))) << what;
+  }
+}
+
+std::vector<EventCase> EventCases() {
+  const FixtureFilter cuFlat{{"113653", "DCM", "Flat filter"}, Copper(), Num{"0.3", "mm"}, Num{"0.3", "mm"}};
+  return {
+      {"Typical", nullptr, {}, nullptr, {}},
+      {"CopperWedgeTakesTheMean",
+       [](FixtureEvent& e) { e.filters = {{{"113651", "DCM", "Wedge filter"}, Copper(), Num{"0", "mm"}, Num{"0.4", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 0.2; }, {"filter_range"}},
+      {"CopperAndAluminium",
+       [cuFlat](FixtureEvent& e) { e.filters = {{cuFlat.type, Copper(), Num{"0.1", "mm"}, Num{"0.1", "mm"}},
+                                           {cuFlat.type, Aluminium(), Num{"1.0", "mm"}, Num{"1.0", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 0.1; x.al_mm = 1.0; }, {}},
+      {"TwoCopperFiltersAddUp",
+       [cuFlat](FixtureEvent& e) { e.filters = {{cuFlat.type, Copper(), Num{"0.1", "mm"}, Num{"0.1", "mm"}},
+                                           {cuFlat.type, Copper(), Num{"0.2", "mm"}, Num{"0.2", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 0.3; }, {"filters_added"}},
+      {"AluminiumStripOnly",
+       [cuFlat](FixtureEvent& e) { e.filters = {{{"113650", "DCM", "Strip filter"}, Aluminium(), Num{"6.0", "mm"}, Num{"7.2", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 0.0; x.al_mm = 6.6; }, {"filter_range"}},
+      {"NoFilters", [](FixtureEvent& e) { e.filters.clear(); }, {}, [](Expected& x) { x.cu_mm = 0.0; }, {}},
+      {"OnlyTheMaximumThickness",
+       [cuFlat](FixtureEvent& e) { e.filters = {{cuFlat.type, Copper(), std::nullopt, Num{"0.2", "mm"}}}; },
+       {}, [](Expected& x) { x.cu_mm = 0.2; }, {"filter_one_thickness"}},
+      {"MolybdenumIsNotUsable",
+       [cuFlat](FixtureEvent& e) { e.filters.push_back({cuFlat.type, Molybdenum(), Num{"0.03", "mm"}, Num{"0.03", "mm"}}); },
+       {}, [](Expected& x) { x.filtersUsable = false; }, {"filter_material_unknown"}},
+      {"FieldOnlyAsArea",
+       [](FixtureEvent& e) { e.fieldHeight.reset(); e.fieldWidth.reset(); e.fieldArea = Num{"0.0144", "m2"}; },
+       {}, [](Expected& x) { x.receptorWidth_mm = 120.0; x.receptorHeight_mm = 120.0; }, {"field_from_area"}},
+      {"FieldAreaInSquareCentimetres",
+       [](FixtureEvent& e) { e.fieldHeight.reset(); e.fieldWidth.reset(); e.fieldArea = Num{"400", "cm2"}; },
+       {}, [](Expected& x) { x.receptorWidth_mm = 200.0; x.receptorHeight_mm = 200.0; }, {"field_from_area"}},
+      {"HeightAndWidthWinOverArea", [](FixtureEvent& e) { e.fieldArea = Num{"0.5", "m2"}; }, {}, nullptr, {}},
+      {"FieldAreaZeroIsNoField",
+       [](FixtureEvent& e) { e.fieldHeight.reset(); e.fieldWidth.reset(); e.fieldArea = Num{"0", "m2"}; },
+       {}, [](Expected& x) { x.receptorWidth_mm.reset(); x.receptorHeight_mm.reset(); },
+       {"field_area_zero", "no_field"}},
+      {"NoField", [](FixtureEvent& e) { e.fieldHeight.reset(); e.fieldWidth.reset(); },
+       {}, [](Expected& x) { x.receptorWidth_mm.reset(); x.receptorHeight_mm.reset(); }, {"no_field"}},
+      {"ReferencePoint30cmInFrontOfInputSurface",
+       [](FixtureEvent& e) { e.referencePointCode = ReferencePoint30cm(); e.sourceToReferencePoint.reset(); },
+       {}, [](Expected& x) {
+         x.referencePoint = ReferencePointDefinition::InFrontOfInputSurface30cm;
+         x.sourceToReferencePoint_mm.reset();
+       }, {}},
+      {"ReferencePointAsTheDefinedText",
+       [](FixtureEvent& e) { e.referencePointCode.reset(); e.referencePointText = "15 cm  from isocenter toward source"; },
+       {}, nullptr, {"reference_point_as_text"}},
+      {"ReferencePointAsOtherText",
+       [](FixtureEvent& e) { e.referencePointCode.reset(); e.referencePointText = "Interventional Reference Point"; },
+       {}, [](Expected& x) { x.referencePoint = ReferencePointDefinition::Other; }, {}},
+      {"ReferencePointNotGiven", [](FixtureEvent& e) { e.referencePointCode.reset(); },
+       {}, [](Expected& x) { x.referencePoint = ReferencePointDefinition::NotGiven; }, {}},
+      {"OtherUnitsConverted",
+       [](FixtureEvent& e) {
+         e.sourceToDetector = Num{"100", "cm"};
+         e.sourceToReferencePoint = Num{"0.6", "m"};
+         e.fieldWidth = Num{"12", "cm"};
+         e.doseRp = Num{"1.5", "mGy"};
+         e.dap = Num{"0.1", "Gy.cm2"};
+         e.filters = {{{"113653", "DCM", "Flat filter"}, Copper(), Num{"0.03", "cm"}, Num{"0.03", "cm"}}};
+         e.sourceToTablePlane = Num{"70", "cm"};
+       },
+       {}, [](Expected& x) { x.doseRp_Gy = 0.0015; x.dap_Gym2 = 1e-5; x.sourceToTablePlane_mm = 700.0; }, {}},
+      {"DapInMicrograyMetreSquared", [](FixtureEvent& e) { e.dap = Num{"25", "uGy.m2"}; },
+       {}, [](Expected& x) { x.dap_Gym2 = 25e-6; }, {}},
+      {"UnexpectedUnitIsNotUsed",
+       [](FixtureEvent& e) { e.sourceToDetector = Num{"1000", "kg"}; e.doseRp = Num{"1", "Gy.m2"}; },
+       {}, [](Expected& x) { x.sourceToDetector_mm.reset(); x.doseRp_Gy.reset(); }, {"unit_unexpected"}},
+      {"MissingUnitIsNotUsed", nullptr, {{EditKind::RemoveUnit, "113750", 1, ""}},
+       [](Expected& x) { x.sourceToDetector_mm.reset(); }, {"unit_missing"}, true},
+      {"MisspeltUcumSchemeIsRead", nullptr, {{EditKind::UnitScheme, "113733", 1, "UCM"}, {EditKind::UnitScheme, "113738", 1, "UCM"}},
+       nullptr, {"ucum_scheme_misspelt"}},
+      {"KvpZeroIsNoKvp", [](FixtureEvent& e) { e.kvp = Num{"0", "kV"}; }, {},
+       [](Expected& x) { x.kvp_kV.reset(); }, {"kvp_zero"}},
+      {"NoKvp", [](FixtureEvent& e) { e.kvp.reset(); }, {}, [](Expected& x) { x.kvp_kV.reset(); }, {}},
+      {"KvpPerPulseTakesTheMean", [](FixtureEvent& e) { e.moreKvp = {Num{"82", "kV"}, Num{"84", "kV"}}; }, {},
+       [](Expected& x) { x.kvp_kV = 82.0; }, {"repeated_values"}},
+      {"RepeatedEqualKvpIsNoQuirk", [](FixtureEvent& e) { e.moreKvp = {Num{"80", "kV"}}; }, {}, nullptr, {}},
+      {"EmptyTextValue", nullptr, {{EditKind::EmptyTextValue, "125203", 1, ""}}, nullptr, {"empty_text"}, true},
+      {"MissingRelationshipType", nullptr, {{EditKind::RemoveRelationshipType, "113733", 1, ""}},
+       nullptr, {"relationship_type_missing"}, true},
+  };
+}
+
+class EventReading : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(EventReading, GivesTheHandConvertedValuesAndFlags) {
+  const EventCase& c = GetParam();
+  TempFolder folder;
+  FixtureReport fixture;
+  FixtureEvent event = TypicalEvent("1.2.826.0.1.3680043.10.543.2.1");
+  if (c.change) c.change(event);
+  fixture.events.push_back(event);
+  const auto path = folder / "report.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, path, c.edits), "");
+
+  const ReadResult read = ReadDoseReport(path.string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.report->events.size(), 1u);
+  const IrradiationEvent& e = read.report->events[0];
+  Expected x;
+  if (c.expect) c.expect(x);
+
+  EXPECT_EQ(e.uid, "1.2.826.0.1.3680043.10.543.2.1");
+  EXPECT_EQ(e.dateTime, "20240131101530");
+  EXPECT_EQ(e.type, "Fluoroscopy");
+  EXPECT_EQ(e.plane, Plane::Single);
+  EXPECT_EQ(e.number, 1);
+  ExpectNear(e.kvp_kV, x.kvp_kV, "kVp");
+  EXPECT_NEAR(e.addedAl_mm, x.al_mm, 1e-12);
+  EXPECT_NEAR(e.addedCu_mm, x.cu_mm, 1e-12);
+  EXPECT_EQ(e.filtersUsable, x.filtersUsable);
+  ExpectNear(e.receptorFieldWidth_mm, x.receptorWidth_mm, "field width");
+  ExpectNear(e.receptorFieldHeight_mm, x.receptorHeight_mm, "field height");
+  ExpectNear(e.sourceToDetector_mm, x.sourceToDetector_mm, "SID");
+  ExpectNear(e.sourceToIsocenter_mm, 750.0, "source to isocenter");
+  ExpectNear(e.sourceToReferencePoint_mm, x.sourceToReferencePoint_mm, "source to reference point");
+  ExpectNear(e.sourceToTablePlane_mm, x.sourceToTablePlane_mm, "source to table plane");
+  EXPECT_EQ(e.referencePoint, x.referencePoint);
+  ExpectNear(e.doseRp_Gy, x.doseRp_Gy, "Dose (RP)");
+  ExpectNear(e.dap_Gym2, x.dap_Gym2, "DAP");
+
+  std::vector<std::string> codes;
+  for (const Flag& flag : e.flags) codes.push_back(flag.code);
+  std::vector<std::string> expectedCodes = c.flags;
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  std::sort(expectedCodes.begin(), expectedCodes.end());
+  EXPECT_EQ(codes, expectedCodes) << FlagsText(e.flags);
+  EXPECT_EQ(!read.report->tolerated.empty(), c.tolerated) << (read.report->tolerated.empty() ? "" : read.report->tolerated[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EventReading, ::testing::ValuesIn(EventCases()),
+                         [](const ::testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
+
+TEST(DoseReportReading, FlagsSayWhatWasSeenAndDone) {
+  IrradiationEvent e;
+  e.filters = {{"Wedge filter", FilterMaterial::Copper, "C-127F9", 0.0, 0.4}};
+  DeriveFiltration(e);
+  ASSERT_EQ(e.flags.size(), 1u);
+  EXPECT_EQ(FlagText(e.flags[0]), "filter_range (Cu 0 mm to 0.4 mm, the mean 0.2 mm used)");
+}
+
+TEST(DoseReportReading, BiplaneEventsAndTotalsKeepTheirPlanes) {
+  TempFolder folder;
+  FixtureReport fixture;
+  FixtureEvent a = TypicalEvent("1.2.3.10.1");
+  a.plane = PlaneA();
+  a.referencePointCode.reset();  // taken from plane A's totals
+  FixtureEvent b = TypicalEvent("1.2.3.10.2");
+  b.plane = PlaneB();
+  b.doseRp = Num{"2", "mGy"};
+  b.type = StationaryAcquisition();
+  fixture.events = {a, b};
+  fixture.totals = {{PlaneA(), Num{"3", "Gy.cm2"}, Num{"0.004", "Gy"}, ReferencePoint30cm()},
+                    {PlaneB(), Num{"0.0001", "Gy.m2"}, Num{"7", "mGy"}, ReferencePoint15cm()}};
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "biplane.dcm"), "");
+  const ReadResult read = ReadDoseReport((folder / "biplane.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const DoseReport& r = *read.report;
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_EQ(r.events[0].plane, Plane::A);
+  EXPECT_EQ(r.events[0].referencePoint, ReferencePointDefinition::InFrontOfInputSurface30cm);
+  EXPECT_TRUE(HasFlag(r.events[0].flags, "reference_point_from_totals"));
+  EXPECT_EQ(r.events[1].plane, Plane::B);
+  EXPECT_EQ(r.events[1].type, "Stationary Acquisition");
+  EXPECT_NEAR(*r.events[1].doseRp_Gy, 0.002, 1e-15);
+  EXPECT_EQ(r.events[1].number, 2);
+  ASSERT_EQ(r.accumulated.size(), 2u);
+  EXPECT_EQ(r.accumulated[0].plane, Plane::A);
+  EXPECT_NEAR(*r.accumulated[0].dapTotal_Gym2, 3e-4, 1e-16);
+  EXPECT_NEAR(*r.accumulated[0].doseRpTotal_Gy, 0.004, 1e-15);
+  EXPECT_EQ(r.accumulated[1].plane, Plane::B);
+  EXPECT_NEAR(*r.accumulated[1].dapTotal_Gym2, 1e-4, 1e-16);
+  EXPECT_NEAR(*r.accumulated[1].doseRpTotal_Gy, 0.007, 1e-15);
+  EXPECT_EQ(r.accumulated[1].referencePoint, ReferencePointDefinition::FromIsocenter15cm);
+}
+
+TEST(DoseReportReading, DeviceFromTheObserverContextElseTheEquipmentModule) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.11.1")};
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "observer.dcm"), "");
+  fixture.observerContext = false;
+  fixture.manufacturer = "Other Vendor";
+  fixture.model = "Mini C";
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "equipment.dcm"), "");
+
+  const ReadResult observer = ReadDoseReport((folder / "observer.dcm").string());
+  ASSERT_TRUE(observer.ok()) << observer.error;
+  EXPECT_EQ(observer.report->device.manufacturer, "ACME Medical");
+  EXPECT_EQ(observer.report->device.model, "Angio One");
+  EXPECT_EQ(observer.report->device.observerUid, "1.2.826.0.1.3680043.10.543.1");
+  EXPECT_TRUE(observer.report->flags.empty()) << FlagsText(observer.report->flags);
+  EXPECT_TRUE(observer.report->tolerated.empty());
+
+  const ReadResult equipment = ReadDoseReport((folder / "equipment.dcm").string());
+  ASSERT_TRUE(equipment.ok()) << equipment.error;
+  EXPECT_EQ(equipment.report->device.manufacturer, "Other Vendor");
+  EXPECT_EQ(equipment.report->device.model, "Mini C");
+  EXPECT_EQ(equipment.report->device.observerUid, "");
+  EXPECT_TRUE(HasFlag(equipment.report->flags, "device_from_equipment_module"));
+}
+
+TEST(DoseReportReading, ManyEventsInDocumentOrder) {
+  TempFolder folder;
+  FixtureReport fixture;
+  for (int i = 1; i <= 40; ++i) {
+    FixtureEvent e = TypicalEvent("1.2.3.12." + std::to_string(i));
+    e.kvp = Num{std::to_string(60 + i), "kV"};
+    fixture.events.push_back(e);
+  }
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "many.dcm"), "");
+  const ReadResult read = ReadDoseReport((folder / "many.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.report->events.size(), 40u);
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_EQ(read.report->events[i - 1].uid, "1.2.3.12." + std::to_string(i));
+    EXPECT_EQ(*read.report->events[i - 1].kvp_kV, 60.0 + i);
+  }
+}
+
+TEST(DoseReportReading, TheSameFaultInEveryEventIsFlaggedEachTimeButToldOnlyAFewTimes) {
+  TempFolder folder;
+  FixtureReport fixture;
+  for (int i = 1; i <= 30; ++i) fixture.events.push_back(TypicalEvent("1.2.3.14." + std::to_string(i)));
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "faulty.dcm", {{EditKind::EmptyTextValue, "125203", 0, ""}}), "");
+  const ReadResult read = ReadDoseReport((folder / "faulty.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  for (const IrradiationEvent& e : read.report->events) EXPECT_TRUE(HasFlag(e.flags, "empty_text"));
+  ASSERT_EQ(read.report->tolerated.size(), 21u);
+  EXPECT_EQ(read.report->tolerated.back(), "(further messages left out)");
+}
+
+// ---- Files that are not readable dose reports -----------------------------------------------------
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct BadFileCase {
+  const char* name;
+  std::function<std::string(const std::filesystem::path&)> make;  // returns "" or a set-up error
+  const char* cause;                                                 // part of the message
+};
+
+std::string WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return out ? "" : "cannot write";
+}
+
+// A sparse file of `bytes` zeros (no disk blocks), optionally with "DICM" at byte 128.
+std::string MakeSparse(const std::filesystem::path& path, std::uintmax_t bytes, bool magic) {
+  if (!WriteText(path, magic ? std::string(128, '\0') + "DICM" : std::string()).empty()) return "cannot write";
+  std::error_code ec;
+  std::filesystem::resize_file(path, bytes, ec);
+  return ec ? ec.message() : "";
+}
+
+std::string Truncated(const std::filesystem::path& path) {
+  FixtureReport fixture;
+  for (int i = 1; i <= 5; ++i) fixture.events.push_back(TypicalEvent("1.2.3.13." + std::to_string(i)));
+  if (std::string e = WriteDoseReport(fixture, path); !e.empty()) return e;
+  std::error_code ec;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10, ec);
+  return ec ? ec.message() : "";
+}
+
+std::vector<BadFileCase> BadFileCases() {
+  return {
+      {"Missing", [](const auto&) { return std::string(); }, "no such file"},
+      {"Empty", [](const auto& p) { return WriteText(p, ""); }, "not a DICOM file"},
+      {"TextFile", [](const auto& p) { return WriteText(p, std::string(300, 'x') + "\nkvp,80\n"); }, "no \"DICM\""},
+      {"GigabyteOfZeros", [](const auto& p) { return MakeSparse(p, 1ULL << 30, false); }, "no \"DICM\""},
+      {"HugeFileWithDicomMagic", [](const auto& p) { return MakeSparse(p, 300ULL << 20, true); }, "MiB"},
+      {"Image", [](const auto& p) { return WriteImage(p); }, "not a structured report"},
+      {"BasicTextReport", [](const auto& p) { return WriteBasicTextReport(p); }, "another kind"},
+      {"EnhancedReportOfAnotherTitle", [](const auto& p) { return WriteEnhancedReportOtherTitle(p); },
+       "not an X-Ray Radiation Dose Report"},
+      {"TruncatedDoseReport", Truncated, "truncated"},
+      {"ComputedTomographyDoseReport", [](const auto& p) { return WriteCtDoseReport(p); }, "a CT dose report"},
+  };
+}
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFile, IsRefusedWithTheFileAndTheCause) {
+  const BadFileCase& c = GetParam();
+  TempFolder folder;
+  const auto path = folder / "input.dcm";
+  if (std::string("Missing") != c.name) {
+    ASSERT_EQ(c.make(path), "");
+  }
+  const long before = PeakResidentKiB();
+  const ReadResult read = ReadDoseReport(path.string());
+  const long grown_KiB = PeakResidentKiB() - before;
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error.find(path.string() + ": "), std::string::npos) << read.error;
+  EXPECT_NE(read.error.find(c.cause), std::string::npos) << read.error;
+  // Nothing near the file's size is ever held: a read of the 1 GB file would show here.
+  EXPECT_LT(grown_KiB, 32 * 1024) << read.error;
+}
+
+// 200 damaged copies of a good report, each with one byte changed at a seeded position: every read ends
+// with a report or an error that names the file, never a crash (this runs under the sanitizers too).
+TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.15.1"), TypicalEvent("1.2.3.15.2")};
+  fixture.events[1].filters.push_back({{"113651", "DCM", "Wedge filter"}, Aluminium(), Num{"0", "mm"}, Num{"1", "mm"}});
+  const auto good = folder / "good.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, good), "");
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::uint32_t state = 12345;  // a fixed linear congruential sequence (Numerical Recipes' constants)
+  auto next = [&state] { return state = 1664525u * state + 1013904223u; };
+  int read = 0, refused = 0;
+  for (int n = 0; n < 200; ++n) {
+    std::string damaged = bytes;
+    const std::size_t at = 132 + next() % (damaged.size() - 132);
+    damaged[at] = static_cast<char>(next() >> 24);
+    const auto path = folder / "damaged.dcm";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const ReadResult result = ReadDoseReport(path.string());
+    if (result.ok()) {
+      ++read;
+      EXPECT_LE(result.report->events.size(), 2u);
+    } else {
+      ++refused;
+      EXPECT_EQ(result.error.rfind(path.string() + ": ", 0), 0u) << result.error;
+    }
+  }
+  EXPECT_EQ(read + refused, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadFileCases()),
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace dbsf::rdsr

@@ -1,0 +1,279 @@
+// The resolution of an event to the beam at the skin. Expected values by hand: the field scaled by
+// similar triangles (receptor side x FSD / SID), the inverse square law from the reference point,
+// d_RP from its definition (isocentre - 15 cm, SID - 30 cm).
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EventBeam.h"
+
+namespace dbsf::rdsr {
+namespace {
+
+// 80 kV, Cu 0.3 mm, 120 x 100 mm at SID 100 cm, d_RP 60 cm (isocentre 75 cm, 113860), table plane
+// 70 cm, 1 mGy.
+IrradiationEvent BaseEvent() {
+  IrradiationEvent e;
+  e.uid = "1.2.3";
+  e.plane = Plane::Single;
+  e.kvp_kV = 80.0;
+  e.filters = {{"Flat filter", FilterMaterial::Copper, "C-127F9", 0.3, 0.3}};
+  e.fieldWidth_mm = 120.0;
+  e.fieldHeight_mm = 100.0;
+  e.sourceToDetector_mm = 1000.0;
+  e.sourceToIsocenter_mm = 750.0;
+  e.sourceToReferencePoint_mm = 600.0;
+  e.sourceToTablePlane_mm = 700.0;
+  e.referencePoint = ReferencePointDefinition::FromIsocenter15cm;
+  e.doseRp_Gy = 0.001;
+  DeriveFiltration(e);
+  DeriveReceptorField(e);
+  return e;
+}
+
+DoseReportSettings BaseSettings() {
+  DoseReportSettings s;
+  s.targetAngle_deg = 12.0;
+  s.inherentAl_mm = 2.5;
+  s.waveform = 1;
+  return s;
+}
+
+struct ResolveCase {
+  const char* name;
+  std::function<void(IrradiationEvent&, DoseReportSettings&)> change;
+  bool beamComplete;
+  double fieldWidth_cm, fieldHeight_cm, fsd_cm;
+  std::optional<double> dRp_cm;
+  std::optional<double> airKerma_Gy;
+  const char* error;  // a part of the error text; "" for none
+  const char* flag = "";
+};
+
+std::vector<ResolveCase> ResolveCases() {
+  return {
+      {"ReferencePointPlane", nullptr, true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      {"TablePlanePlusOffset",
+       [](IrradiationEvent&, DoseReportSettings& s) { s.skinPlane = SkinPlane::TablePlane; s.patientSupportOffset_cm = 2.0; },
+       true, 8.64, 7.2, 72.0, 60.0, 0.001 * (60.0 / 72.0) * (60.0 / 72.0), ""},
+      {"FixedFsd", [](IrradiationEvent&, DoseReportSettings& s) { s.skinPlane = SkinPlane::FixedFsd; s.fixedFsd_cm = 50.0; },
+       true, 6.0, 5.0, 50.0, 60.0, 0.00144, ""},
+      {"TableTransmission", [](IrradiationEvent&, DoseReportSettings& s) { s.tableTransmission = 0.8; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.0008, ""},
+      {"DRpFromIsocentre", [](IrradiationEvent& e, DoseReportSettings&) { e.sourceToReferencePoint_mm.reset(); },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "d_rp_derived"},
+      {"DRpFromInputSurface",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::InFrontOfInputSurface30cm;
+       },
+       true, 8.4, 7.0, 70.0, 70.0, 0.001, "", "d_rp_derived"},
+      {"NoReferencePointDistance",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::Other;
+       },
+       false, 0.0, 0.0, 0.0, std::nullopt, std::nullopt, "no distance to the reference point"},
+      {"NoReferencePointDistanceTablePlane",
+       [](IrradiationEvent& e, DoseReportSettings& s) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::NotGiven;
+         s.skinPlane = SkinPlane::TablePlane;
+       },
+       true, 8.4, 7.0, 70.0, std::nullopt, std::nullopt, "Dose (RP) cannot be carried to the skin"},
+      {"NoTablePlane",
+       [](IrradiationEvent& e, DoseReportSettings& s) { e.sourceToTablePlane_mm.reset(); s.skinPlane = SkinPlane::TablePlane; },
+       false, 0.0, 0.0, 0.0, 60.0, std::nullopt, "no Distance Source to Table Plane"},
+      {"NoKvp", [](IrradiationEvent& e, DoseReportSettings&) { e.kvp_kV.reset(); },
+       false, 7.2, 6.0, 60.0, 60.0, 0.001, "no KVP"},
+      {"KvpAbove150", [](IrradiationEvent& e, DoseReportSettings&) { e.kvp_kV = 151.0; },
+       false, 7.2, 6.0, 60.0, 60.0, 0.001, "above 150 kV"},
+      {"Kvp150IsInRange", [](IrradiationEvent& e, DoseReportSettings&) { e.kvp_kV = 150.0; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      {"UnknownFilter",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.filters.push_back({"Flat filter", FilterMaterial::Other, "C-150F9", 0.03, 0.03});
+         e.flags.clear();
+         DeriveFiltration(e);
+       },
+       false, 7.2, 6.0, 60.0, 60.0, 0.001, "filter of unknown material"},
+      {"NoField",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.fieldWidth_mm.reset(); e.fieldHeight_mm.reset(); DeriveReceptorField(e); },
+       false, 0.0, 0.0, 60.0, 60.0, 0.001, "no field"},
+      {"NoFieldWithDefault",
+       [](IrradiationEvent& e, DoseReportSettings& s) {
+         e.fieldWidth_mm.reset();
+         e.fieldHeight_mm.reset();
+         DeriveReceptorField(e);
+         s.defaultField = FieldSize_cm{20.0, 15.0};
+       },
+       true, 20.0, 15.0, 60.0, 60.0, 0.001, "", "default_field"},
+      {"FieldBelowOneCentimetre",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.fieldWidth_mm = 15.0; DeriveReceptorField(e); },
+       false, 0.9, 6.0, 60.0, 60.0, 0.001, "outside 1 to 40 cm"},
+      {"FieldAboveFortyCentimetres",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.fieldHeight_mm = 700.0; DeriveReceptorField(e); },
+       false, 7.2, 42.0, 60.0, 60.0, 0.001, "outside 1 to 40 cm"},
+      {"NoSourceToDetector",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.sourceToDetector_mm.reset(); },
+       false, 0.0, 0.0, 60.0, 60.0, 0.001, "no Distance Source to Detector"},
+      {"NoDoseRp", [](IrradiationEvent& e, DoseReportSettings&) { e.doseRp_Gy.reset(); },
+       true, 7.2, 6.0, 60.0, 60.0, std::nullopt, "no Dose (RP)"},
+  };
+}
+
+class Resolution : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(Resolution, GivesTheHandWorkedBeamAndDose) {
+  const ResolveCase& c = GetParam();
+  IrradiationEvent event = BaseEvent();
+  DoseReportSettings settings = BaseSettings();
+  if (c.change) c.change(event, settings);
+  const ResolvedEvent r = ResolveEvent(event, Device{}, settings);
+  EXPECT_EQ(r.beamComplete, c.beamComplete) << r.error;
+  EXPECT_NEAR(r.fieldWidth_cm, c.fieldWidth_cm, 1e-12);
+  EXPECT_NEAR(r.fieldHeight_cm, c.fieldHeight_cm, 1e-12);
+  EXPECT_NEAR(r.fsd_cm, c.fsd_cm, 1e-12);
+  ASSERT_EQ(r.dRp_cm.has_value(), c.dRp_cm.has_value());
+  if (c.dRp_cm) {
+    EXPECT_NEAR(*r.dRp_cm, *c.dRp_cm, 1e-12);
+  }
+  ASSERT_EQ(r.incidentAirKerma_Gy.has_value(), c.airKerma_Gy.has_value()) << r.error;
+  if (c.airKerma_Gy) {
+    EXPECT_NEAR(*r.incidentAirKerma_Gy, *c.airKerma_Gy, 1e-15);
+  }
+  if (*c.error) {
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  } else {
+    EXPECT_EQ(r.error, "");
+  }
+  if (*c.flag) {
+    EXPECT_TRUE(HasFlag(r.flags, c.flag)) << FlagsText(r.flags);
+  }
+  EXPECT_EQ(r.tubeVoltage_kV, event.kvp_kV.value_or(0.0));
+  EXPECT_EQ(r.addedCu_mm, event.addedCu_mm);
+  EXPECT_EQ(r.skinPlane, settings.skinPlane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, Resolution, ::testing::ValuesIn(ResolveCases()),
+                         [](const ::testing::TestParamInfo<ResolveCase>& param) { return std::string(param.param.name); });
+
+TEST(Resolution, TubeSettingsComeFromTheDeviceEntryElseTheOptions) {
+  const DeviceSettingsFile file = ParseDeviceSettings(
+      "# two systems\n"
+      "[device]\n"
+      "observer_uid = 1.2.840.99.7\n"
+      "target_angle_deg = 10\n"
+      "table_transmission = 0.75\n"
+      "\n"
+      "[device]\n"
+      "manufacturer =  ACME Medical \n"
+      "model = angio one\n"
+      "inherent_al_mm = 3.5\n"
+      "waveform = 2\n",
+      "devices.ini");
+  ASSERT_TRUE(file.ok()) << file.error;
+  ASSERT_EQ(file.entries.size(), 2u);
+  DoseReportSettings settings = BaseSettings();
+  settings.devices = file.entries;
+
+  const ResolvedEvent byUid = ResolveEvent(BaseEvent(), Device{"ACME Medical", "Angio One", "1.2.840.99.7", ""}, settings);
+  EXPECT_EQ(byUid.targetAngle_deg, 10.0);
+  EXPECT_EQ(byUid.inherentAl_mm, 2.5);
+  EXPECT_EQ(byUid.waveform, 1);
+  EXPECT_NEAR(*byUid.incidentAirKerma_Gy, 0.00075, 1e-15);
+
+  const ResolvedEvent byModel = ResolveEvent(BaseEvent(), Device{"acme medical", "Angio One", "9.9", ""}, settings);
+  EXPECT_EQ(byModel.targetAngle_deg, 12.0);
+  EXPECT_EQ(byModel.inherentAl_mm, 3.5);
+  EXPECT_EQ(byModel.waveform, 2);
+  EXPECT_TRUE(HasFlag(byModel.flags, "device_settings"));
+
+  const ResolvedEvent none = ResolveEvent(BaseEvent(), Device{"Other", "Angio One", "", ""}, settings);
+  EXPECT_EQ(none.targetAngle_deg, 12.0);
+  EXPECT_EQ(none.inherentAl_mm, 2.5);
+  EXPECT_FALSE(HasFlag(none.flags, "device_settings"));
+}
+
+TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[device]\nobserver_uid = 1\ncolour = red\n", "devices.ini:3: unknown key 'colour'"},
+      {"target_angle_deg = 10\n", "devices.ini:1: a setting before the first [device] line"},
+      {"[device]\nmodel = X\n", "names neither an observer_uid nor both manufacturer and model"},
+      {"[device]\nobserver_uid = 1\ntarget_angle_deg = 1O\n", "devices.ini:3: target_angle_deg: '1O' is not a number"},
+      {"[device]\nobserver_uid = 1\nwaveform = 4\n", "waveform must be 1, 2 or 3"},
+      {"[device]\nobserver_uid = 1\ntable_transmission = 1.2\n", "table_transmission must lie in (0, 1]"},
+      {"[device]\nobserver_uid 1\n", "devices.ini:2: expected '[device]' or 'key = value'"},
+  };
+  for (const auto& c : cases) {
+    const DeviceSettingsFile file = ParseDeviceSettings(c.text, "devices.ini");
+    EXPECT_NE(file.error.find(c.error), std::string::npos) << c.text << " -> " << file.error;
+    EXPECT_TRUE(file.entries.empty());
+  }
+  EXPECT_NE(ReadDeviceSettings("no-such-devices.ini").error.find("cannot be opened"), std::string::npos);
+}
+
+TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
+  IrradiationEvent event = BaseEvent();
+  event.doseRp_Gy.reset();
+  const ResolvedEvent beam = ResolveEvent(event, Device{}, BaseSettings());
+  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, ""});
+  EXPECT_EQ(r.error, "no Dose (RP)");
+  EXPECT_FALSE(r.computed());
+  EXPECT_EQ(*r.physics.centralBsf, 1.35);
+
+  const EventResult refused =
+      CompleteEvent(BaseEvent(), ResolveEvent(BaseEvent(), Device{}, BaseSettings()),
+                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused"});
+  EXPECT_FALSE(refused.entranceSkinDose_Gy.has_value());
+  EXPECT_EQ(refused.error, "refused");
+}
+
+TEST(EntranceSkinDose, TotalsPerPlaneAndOverTheReport) {
+  DoseReport report;
+  report.accumulated = {{Plane::A, 0.004, 3e-4, ReferencePointDefinition::NotGiven, "", {}}};
+  std::vector<EventResult> results;
+  auto add = [&](Plane plane, double dose, double dap, std::optional<double> esd, const char* error) {
+    EventResult r;
+    r.event.plane = plane;
+    r.event.doseRp_Gy = dose;
+    r.event.dap_Gym2 = dap;
+    r.entranceSkinDose_Gy = esd;
+    r.error = error;
+    results.push_back(r);
+  };
+  add(Plane::A, 0.001, 1e-5, 0.0015, "");
+  add(Plane::A, 0.002, 2e-5, 0.0030, "");
+  add(Plane::B, 0.004, 4e-5, std::nullopt, "no KVP");
+  add(Plane::B, 0.003, 3e-5, 0.0040, "");
+  const std::vector<DoseTotals> totals = SumEvents(report, results);
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_EQ(totals[0].plane, Plane::A);
+  EXPECT_EQ(totals[0].events, 2);
+  EXPECT_EQ(totals[0].computed, 2);
+  EXPECT_NEAR(totals[0].doseRp_Gy, 0.003, 1e-15);
+  EXPECT_NEAR(totals[0].dap_Gym2, 3e-5, 1e-18);
+  EXPECT_NEAR(totals[0].entranceSkinDoseSum_Gy, 0.0045, 1e-15);
+  EXPECT_NEAR(*totals[0].reportedDoseRpTotal_Gy, 0.004, 1e-15);
+  EXPECT_EQ(totals[1].plane, Plane::B);
+  EXPECT_EQ(totals[1].events, 2);
+  EXPECT_EQ(totals[1].computed, 1);
+  EXPECT_NEAR(totals[1].doseRp_Gy, 0.007, 1e-15);
+  EXPECT_NEAR(totals[1].entranceSkinDoseSum_Gy, 0.0040, 1e-15);
+  EXPECT_FALSE(totals[1].reportedDoseRpTotal_Gy.has_value());
+  EXPECT_FALSE(totals[2].plane.has_value());
+  EXPECT_EQ(totals[2].events, 4);
+  EXPECT_EQ(totals[2].computed, 3);
+  EXPECT_NEAR(totals[2].doseRp_Gy, 0.010, 1e-15);
+  EXPECT_NEAR(totals[2].dap_Gym2, 1e-4, 1e-18);
+  EXPECT_NEAR(totals[2].entranceSkinDoseSum_Gy, 0.0085, 1e-15);
+}
+
+}  // namespace
+}  // namespace dbsf::rdsr
