@@ -119,7 +119,7 @@ TEST_F(Shipped, TypicalBeamsGetAPhysicallySensibleBsfThatGrowsWithFieldAndQualit
 }
 
 // The statistical goal of the shipped point-source sums (1 sigma).
-constexpr double kPointSourceSumGoal = 0.0025;
+constexpr double kPointSourceSumGoal = 0.002;
 
 class ShippedPointSource : public Shipped {
  protected:
