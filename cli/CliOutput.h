@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "Calculator.h"
+#include "ResultCsv.h"
 
 namespace dbsf::cli {
 
-// The shortest text that reads back as the same double (std::to_chars): "0.1", "1e-20", "100".
-std::string FullPrecision(double value);
+// Full-precision numbers and the map and spectrum files are shared with the windows.
+using dbsf::FullPrecision;
+using dbsf::WriteMapCsv;
+using dbsf::WriteSpectrumCsv;
 
 // A JSON number in full precision; null for a value that is not finite (JSON has no NaN).
 std::string JsonNumber(double value);
@@ -30,12 +33,7 @@ std::string JsonArray(const Array& values) {
 // One CSV line split into cells (RFC 4180 quoting: "a,b" and "" inside quotes). Returns false with
 // a cause when a quote is not closed or text follows a closing quote.
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::string& cause);
-// A cell for output, quoted when it holds a comma, a quote or a line end.
-std::string CsvCell(std::string_view text);
-
-// RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
-void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
-// bin,energy_keV,spectrum,dose_weight for bins 1..300.
-void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight);
+// A cell for output, quoted when it holds a comma, a quote or a line end (shared with the windows).
+using dbsf::CsvCell;
 
 }  // namespace dbsf::cli

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -7,7 +8,7 @@
 
 namespace dbsf::ui {
 
-QString ProgramTitle() { return QStringLiteral("診断X線の後方散乱係数 (BSF) 計算"); }
+QString ProgramTitle() { return QCoreApplication::translate("Controls", "診断X線の後方散乱係数 (BSF) 計算"); }
 
 namespace {
 QFont PinnedFont(const QStringList& families, double points) {

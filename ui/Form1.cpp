@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "Drawings.h"
+#include "MainActions.h"
+#include "MessageTexts.h"
 #include "ProgressText.h"
 
 namespace dbsf::ui {
@@ -95,25 +98,25 @@ Form1::Form1(const DataTables& tables)
   }
 
   // Headings.
-  auto* label21 = MakeLabel(this, "Label21", QStringLiteral("微分後方散乱係数法を用いた診断X線の"),
+  auto* label21 = MakeLabel(this, "Label21", QCoreApplication::translate("Form1", "微分後方散乱係数法を用いた診断X線の"),
                             QRect(48, 16, 479, 27), MaruGothicFont(20.25));
-  auto* label27 = MakeLabel(this, "Label27", QStringLiteral("後方散乱係数の照射野内分布"), QRect(96, 48, 351, 27),
+  auto* label27 = MakeLabel(this, "Label27", QCoreApplication::translate("Form1", "後方散乱係数の照射野内分布"), QRect(96, 48, 351, 27),
                             MaruGothicFont(20.25));
   SetLabelColours(label21, kBlue);
   SetLabelColours(label27, kBlue);
-  MakeLabel(this, "Label20", QStringLiteral("（皮膚組織吸収線量に基づく BSF）"), QRect(104, 80, 341, 31),
+  MakeLabel(this, "Label20", QCoreApplication::translate("Form1", "（皮膚組織吸収線量に基づく BSF）"), QRect(104, 80, 341, 31),
             MeiryoFont(15.75), Qt::AlignCenter);
 
   // Waveform group.
   const QFont font12 = MeiryoFont(12);
-  auto* frame2 = new CaptionFrame(QStringLiteral("  高電圧整流方式  "), this, kBlue);
+  auto* frame2 = new CaptionFrame(QCoreApplication::translate("Form1", "  高電圧整流方式  "), this, kBlue);
   frame2->setObjectName(QStringLiteral("Frame2"));
   frame2->setGeometry(32, 128, 521, 65);
   frame2->setFont(font12);
   m_waveformOptions = {
-      MakeOption(frame2, "Option1", QStringLiteral("定電圧・インバータ"), QRect(24, 32, 169, 24), font12),
-      MakeOption(frame2, "Option2", QStringLiteral("三相12ピーク"), QRect(224, 32, 137, 24), font12),
-      MakeOption(frame2, "Option3", QStringLiteral("単相全波"), QRect(392, 32, 97, 24), font12),
+      MakeOption(frame2, "Option1", QCoreApplication::translate("Form1", "定電圧・インバータ"), QRect(24, 32, 169, 24), font12),
+      MakeOption(frame2, "Option2", QCoreApplication::translate("Form1", "三相12ピーク"), QRect(224, 32, 137, 24), font12),
+      MakeOption(frame2, "Option3", QCoreApplication::translate("Form1", "単相全波"), QRect(392, 32, 97, 24), font12),
   };
   for (int k = 0; k < 3; ++k) {
     const auto code = static_cast<std::int16_t>(k + 1);
@@ -123,11 +126,11 @@ Form1::Form1(const DataTables& tables)
   // Input rows, created in the commit order of Boxes() so that m_boxes follows it.
   const QFont font1125 = MeiryoFont(11.25);
   for (const RowLayout& row : Rows()) {
-    auto* caption = MakeLabel(this, row.captionName, QString::fromUtf8(InfoOf(row.box).caption), QRect(32, row.y, 177, 25), font12);
+    auto* caption = MakeLabel(this, row.captionName, QCoreApplication::translate("Form1", InfoOf(row.box).caption), QRect(32, row.y, 177, 25), font12);
     SetLabelColours(caption, Qt::black, kLightYellow);
     SetSingleBorder(caption);
     const bool degrees = std::string_view(InfoOf(row.box).unit) == "度";
-    auto* unit = MakeLabel(this, row.unitName, QString::fromUtf8(InfoOf(row.box).unit), QRect(272, row.y, 41, 25),
+    auto* unit = MakeLabel(this, row.unitName, QCoreApplication::translate("Form1", InfoOf(row.box).unit), QRect(272, row.y, 41, 25),
                            degrees ? font12 : font1125, Qt::AlignCenter);
     SetLabelColours(unit, Qt::black, kLightYellow);
     SetSingleBorder(unit);
@@ -155,7 +158,7 @@ Form1::Form1(const DataTables& tables)
   }
 
   // Field-size group.
-  auto* frame1 = new CaptionFrame(QStringLiteral("照射野サイズ（入射面）"), this);
+  auto* frame1 = new CaptionFrame(QCoreApplication::translate("Form1", "照射野サイズ（入射面）"), this);
   frame1->setObjectName(QStringLiteral("Frame1"));
   frame1->setGeometry(344, 232, 209, 193);
   frame1->setFont(font12);
@@ -168,9 +171,9 @@ Form1::Form1(const DataTables& tables)
   };
 
   // Buttons, result and pictures.
-  auto* command2 = MakeButton(this, "Command2", QStringLiteral("この条件で計算する"), QRect(48, 472, 241, 41),
+  auto* command2 = MakeButton(this, "Command2", QCoreApplication::translate("Form1", "この条件で計算する"), QRect(48, 472, 241, 41),
                               QStringLiteral(" Go ! "));
-  m_command3 = MakeButton(this, "Command3", QStringLiteral("照射野内 BSF 分布"), QRect(48, 528, 241, 41),
+  m_command3 = MakeButton(this, "Command3", QCoreApplication::translate("Form1", "照射野内 BSF 分布"), QRect(48, 528, 241, 41),
                           QStringLiteral(" Go ! "));
   auto* command1 = MakeButton(this, "Command1", QStringLiteral("Exit"), QRect(472, 576, 81, 41),
                               QStringLiteral("  ---  bye bye  ---  "));
@@ -178,15 +181,15 @@ Form1::Form1(const DataTables& tables)
   connect(m_command3, &QPushButton::clicked, this, &Form1::distribute);
   connect(command1, &QPushButton::clicked, this, &Form1::endProgram);
 
-  auto* label39 = MakeLabel(this, "Label39", QStringLiteral("線束中心におけるBSF"), QRect(336, 480, 217, 33),
+  auto* label39 = MakeLabel(this, "Label39", QCoreApplication::translate("Form1", "線束中心におけるBSF"), QRect(336, 480, 217, 33),
                             font1425, Qt::AlignCenter);
   SetLabelColours(label39, Qt::black, kLightCyan);
   SetSingleBorder(label39);
   m_label68 = MakeLabel(this, "Label68", QString(), QRect(432, 520, 121, 33), font1425, Qt::AlignCenter);
   SetLabelColours(m_label68, Qt::black, Qt::white);
   SetSingleBorder(m_label68);
-  MakePicture(this, "Picture2", GreyArrowIcon(), QRect(296, 480, 32, 32), QStringLiteral("   さわるな   "));
-  MakePicture(this, "Picture1", OrangeDogIcon(), QRect(328, 584, 32, 32), QStringLiteral("   さわるな   "));
+  MakePicture(this, "Picture2", GreyArrowIcon(), QRect(296, 480, 32, 32), QCoreApplication::translate("Form1", "   さわるな   "));
+  MakePicture(this, "Picture1", OrangeDogIcon(), QRect(328, 584, 32, 32), QCoreApplication::translate("Form1", "   さわるな   "));
 
   m_programEnd = [this] {
     // A distribution under way stops at its next map point and then ends the program (nothing is
@@ -200,6 +203,7 @@ Form1::Form1(const DataTables& tables)
   };
 
   setDefaultSettings();
+  m_actions = new MainActions(*this);
 }
 
 // Closing the window while it is destroyed moves the focus out of a box; its focusLost must not
@@ -243,15 +247,15 @@ FieldOption Form1::selectedFieldOption() const {
 }
 
 void Form1::warn(const Outcome& outcome) {
-  QString text = QString::fromStdString(JapaneseMessage(outcome));
+  QString text = MessageText(outcome);
   // The boxes to correct, named by their row captions as the window shows them; the first takes the
   // focus once the message is closed.
   std::vector<Box> named = outcome.boxes;
   if (named.empty() && outcome.box) named.push_back(*outcome.box);
   if (outcome.refusal == Refusal::Implausible) named.clear();
   QStringList captions;
-  for (Box box : named) captions << QString::fromStdString(CaptionOf(box));
-  if (!captions.isEmpty()) text += QStringLiteral("\n\n修正する欄: ") + captions.join(QStringLiteral("・"));
+  for (Box box : named) captions << RowCaption(box);
+  if (!captions.isEmpty()) text += QCoreApplication::translate("Form1", "\n\n修正する欄: ") + captions.join(QCoreApplication::translate("Form1", "・"));
   QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("Warning"));
   box.exec();
@@ -289,6 +293,7 @@ void Form1::calculate() {
   QCoreApplication::processEvents();
   m_calculator.SetDistributionReady(0);
   m_command3->setEnabled(true);
+  emit calculated();
 }
 
 void Form1::distribute() {

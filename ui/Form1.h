@@ -18,6 +18,8 @@
 
 namespace dbsf::ui {
 
+class MainActions;
+
 class Form1 : public QWidget {
   Q_OBJECT
  public:
@@ -45,6 +47,15 @@ class Form1 : public QWidget {
   Form3* form3() const { return m_form3.get(); }  // created at the first distribution computed
   Form3& ensureForm3();
 
+  // The folder the data files were loaded from ("" = the current folder): the added windows read
+  // the air coefficients and the files' provenance there.
+  void setDataDirectory(const std::string& directory) { m_dataDirectory = directory; }
+  const std::string& dataDirectory() const { return m_dataDirectory; }
+  MainActions& actions() const { return *m_actions; }  // the context menu, shortcuts, added windows
+
+ signals:
+  void calculated();  // after each calculation that passed the checks, Label68 already showing it
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -70,6 +81,8 @@ class Form1 : public QWidget {
   bool m_distributionRunning = false;
   bool m_stopRequested = false;  // Exit during a distribution: stop it, then end
   std::function<void()> m_programEnd;
+  std::string m_dataDirectory;
+  MainActions* m_actions = nullptr;
 };
 
 }  // namespace dbsf::ui

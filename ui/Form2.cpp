@@ -1,9 +1,11 @@
 #include "Form2.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "Drawings.h"
+#include "MapActions.h"
 #include "MapDisplay.h"
 
 namespace dbsf::ui {
@@ -94,10 +96,10 @@ Form2::Form2(const Calculator& calculator)
   }
 
   const QFont meiryo = MeiryoFont(14.25);
-  MakeLabel(this, "Label1", QStringLiteral("照射野中心の"), QRect(528, 104, 114, 28), meiryo);
-  MakeLabel(this, "Label2", QStringLiteral("BSF を 100 とした"), QRect(528, 128, 166, 28), meiryo);
-  MakeLabel(this, "Label3", QStringLiteral("相対値で表示"), QRect(528, 152, 114, 28), meiryo);
-  MakeLabel(this, "Label10", QStringLiteral("BSF分布上でマウスを動かすと、各点の BSF が下に表示されます"),
+  MakeLabel(this, "Label1", QCoreApplication::translate("Form2", "照射野中心の"), QRect(528, 104, 114, 28), meiryo);
+  MakeLabel(this, "Label2", QCoreApplication::translate("Form2", "BSF を 100 とした"), QRect(528, 128, 166, 28), meiryo);
+  MakeLabel(this, "Label3", QCoreApplication::translate("Form2", "相対値で表示"), QRect(528, 152, 114, 28), meiryo);
+  MakeLabel(this, "Label10", QCoreApplication::translate("Form2", "BSF分布上でマウスを動かすと、各点の BSF が下に表示されます"),
             QRect(24, 520, 470, 24), MeiryoFont(12));
   MakeLabel(this, "Label6", QStringLiteral("x ="), QRect(32, 560, 27, 23), windowFont);
   MakeLabel(this, "Label11", QStringLiteral("mm"), QRect(136, 560, 28, 21), TimesFont(14.25));
@@ -134,6 +136,8 @@ Form2::Form2(const Calculator& calculator)
   drawLegend();
   m_map->line("Line3")->setVisible(false);
   m_map->line("Line4")->setVisible(false);
+
+  m_actions = new MapActions(*this, calculator);
 }
 
 void Form2::drawLegend() {

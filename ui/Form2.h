@@ -32,6 +32,8 @@ class MapPicture : public SunkenPicture {
   std::vector<LineElement*> m_lines;  // drawn in this order: axes, ticks, cross-hair
 };
 
+class MapActions;
+
 class Form2 : public QWidget {
   Q_OBJECT
  public:
@@ -47,6 +49,7 @@ class Form2 : public QWidget {
   void mapMouseMove(float x_mm, float y_mm);
 
   MapPicture* mapPicture() const { return m_map; }
+  MapActions& actions() const { return *m_actions; }  // the context menu and shortcuts
 
  private:
   void drawLegend();
@@ -58,6 +61,7 @@ class Form2 : public QWidget {
   QLineEdit* m_text2 = nullptr;
   QLineEdit* m_text3 = nullptr;
   bool m_mapDrawn = false;
+  MapActions* m_actions = nullptr;
 };
 
 }  // namespace dbsf::ui

@@ -1,5 +1,6 @@
 #include "Form3.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -15,16 +16,16 @@ constexpr int kLabel4Right = 168 + 17;  // the number's right edge stays where t
 
 Form3::Form3() : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("  計算中"));
+  setWindowTitle(QCoreApplication::translate("Form3", "  計算中"));
   setFixedSize(276, 134);
   const QFont windowFont = MeiryoFont(14.25);
   setFont(windowFont);
 
-  MakeLabel(this, "Label1", QStringLiteral("ただいま計算中"), QRect(56, 16, 133, 28), windowFont);
-  MakeLabel(this, "Label2", QStringLiteral("しばらくお待ちください"), QRect(32, 48, 209, 28), windowFont);
+  MakeLabel(this, "Label1", QCoreApplication::translate("Form3", "ただいま計算中"), QRect(56, 16, 133, 28), windowFont);
+  MakeLabel(this, "Label2", QCoreApplication::translate("Form3", "しばらくお待ちください"), QRect(32, 48, 209, 28), windowFont);
   auto* hourglass = MakeLabel(this, "Picture2", QString(), QRect(40, 88, 20, 32), windowFont);
   hourglass->setPixmap(HourglassIcon());
-  MakeLabel(this, "Label5", QStringLiteral("残り"), QRect(96, 96, 38, 28), windowFont);
+  MakeLabel(this, "Label5", QCoreApplication::translate("Form3", "残り"), QRect(96, 96, 38, 28), windowFont);
   m_label4 = MakeLabel(this, "Label4", QStringLiteral("0"), QRect(168, 88, 17, 41), MeiryoFont(20.25),
                        Qt::AlignRight | Qt::AlignVCenter);
   SetLabelColours(m_label4, kBlue);

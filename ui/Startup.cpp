@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -23,9 +24,9 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const
   DataTables tables{};
   const Status status = LoadDataTables(directory, tables);
   if (status.ok()) return tables;
-  QString text = QStringLiteral("データファイルを読み込めません。\n\n") + QString::fromStdString(status.message);
+  QString text = QCoreApplication::translate("Startup", "データファイルを読み込めません。\n\n") + QString::fromStdString(status.message);
   if (!searched.empty()) {
-    text += QStringLiteral("\n\nデータファイルを探したフォルダ（この順に）:");
+    text += QCoreApplication::translate("Startup", "\n\nデータファイルを探したフォルダ（この順に）:");
     for (const std::string& folder : searched) text += QStringLiteral("\n  ") + QString::fromStdString(folder);
   }
   QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok);
@@ -35,10 +36,11 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const
 }
 
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
-  const std::optional<DataTables> tables = LoadTablesOrReport(FindDataDirectory(dataDirectory, programPath),
-                                                              DataFolderCandidates(dataDirectory, programPath));
+  const std::string directory = FindDataDirectory(dataDirectory, programPath);
+  const std::optional<DataTables> tables = LoadTablesOrReport(directory, DataFolderCandidates(dataDirectory, programPath));
   if (!tables) return 2;
   Form1 form1(*tables);
+  form1.setDataDirectory(directory);
   form1.show();
   return app.exec();
 }

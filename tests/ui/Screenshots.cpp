@@ -1,7 +1,9 @@
 // Renders the windows to PNG files, to be compared by eye with the window design: the main window
 // after start, after a calculation and with the map shown; the distribution window with the map
-// and the cross-hair; the progress window while it counts. Uses the shipped data when found, else
-// the synthetic test tables. Usage: dbsf_ui_screenshots <output folder>
+// and the cross-hair; the progress window while it counts; the added windows (spectrum and beam
+// quality, About) and context menus. Each in Japanese, then in English (files ending in -en).
+// Uses the shipped data when found, else the synthetic test tables.
+// Usage: dbsf_ui_screenshots <output folder>
 #include <filesystem>
 
 #include <QApplication>
@@ -10,10 +12,30 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "AboutWindow.h"
 #include "Calculator.h"
 #include "Drawings.h"
 #include "Form1.h"
+#include "Language.h"
+#include "MainActions.h"
+#include "MapActions.h"
+#include "SpectrumWindow.h"
 #include "UiTestSupport.h"
+#if DBSF_HAVE_RDSR
+#include "DoseReportWindow.h"
+#include "RdsrFixtures.h"
+#endif
+
+namespace {
+
+void Render(const QString& out, const std::string& dataDirectory, const dbsf::DataTables& tables,
+            const QString& suffix);
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,24 +44,57 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
 
   dbsf::DataTables tables{};
-  const std::string shipped = dbsf::FindDataDirectory("", argc > 0 ? argv[0] : "");
-  const bool haveShipped = dbsf::LoadDataTables(shipped, tables).ok();
-  if (!haveShipped) tables = dbsf::uitest::SyntheticTables();
-  std::printf("data: %s\n", haveShipped ? (shipped.empty() ? "current folder" : shipped.c_str()) : "synthetic tables");
+  std::string directory = dbsf::FindDataDirectory("", argc > 0 ? argv[0] : "");
+  const bool haveShipped = dbsf::LoadDataTables(directory, tables).ok();
+  if (!haveShipped) {
+    tables = dbsf::uitest::SyntheticTables();
+    directory = dbsf::uitest::SyntheticDataDirectory();
+  }
+  std::printf("data: %s\n", haveShipped ? (directory.empty() ? "current folder" : directory.c_str()) : "synthetic tables");
 
+  dbsf::ui::Translations translations;
+  translations.install(dbsf::ui::Language::Japanese);
+  Render(out, directory, tables, QString());
+  translations.install(dbsf::ui::Language::English);
+  Render(out, directory, tables, QStringLiteral("-en"));
+  return 0;
+}
+
+namespace {
+
+void Render(const QString& out, const std::string& dataDirectory, const dbsf::DataTables& tables,
+            const QString& suffix) {
   dbsf::ui::Form1 form1(tables);
+  form1.setDataDirectory(dataDirectory);
   form1.setProgramEnd([] {});
   dbsf::uitest::ShowActive(form1);
   const auto save = [&](QWidget& w, const char* name) {
     QCoreApplication::processEvents();
-    const QString path = out + "/" + name + ".png";
+    const QString path = out + "/" + name + suffix + ".png";
     w.grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+  };
+  // A context menu drawn beside the window it belongs to.
+  const auto saveWithMenu = [&](QWidget& w, QMenu* menu, const QPoint& at, const char* name) {
+    menu->popup(w.mapToGlobal(at));
+    QCoreApplication::processEvents();
+    const QPixmap window = w.grab();
+    const QPixmap popup = menu->grab();
+    QPixmap sheet(window.width() + popup.width() + 16, std::max(window.height(), at.y() + popup.height()));
+    sheet.fill(QColor(128, 128, 128));
+    QPainter p(&sheet);
+    p.drawPixmap(0, 0, window);
+    p.drawPixmap(window.width() + 16, at.y(), popup);
+    p.end();
+    menu->close();
+    const QString path = out + "/" + name + suffix + ".png";
+    sheet.save(path);
     std::printf("%s\n", qPrintable(path));
   };
   save(form1, "form1-after-start");
   // Details at four times their size: the input rows and the five small drawings.
   const QImage start = form1.grab().toImage();
-  start.copy(24, 200, 300, 250).scaled(1200, 1000).save(out + "/form1-rows-x4.png");
+  start.copy(24, 200, 300, 250).scaled(1200, 1000).save(out + "/form1-rows-x4" + suffix + ".png");
   QImage sheet(5 * 40 * 4, 40 * 4, QImage::Format_RGB32);
   sheet.fill(QColor(240, 240, 240));
   {
@@ -53,13 +108,17 @@ int main(int argc, char** argv) {
     }
   }
   sheet.save(out + "/drawings-x4.png");
+  // The spectrum window before any calculation.
+  form1.actions().showSpectrumWindow();
+  save(form1.actions().spectrumWindow(), "spectrum-before-calculation");
+  form1.actions().spectrumWindow().hide();
 
   form1.calculate();
   save(form1, "form1-after-calculation");
 
   bool progressSaved = false;
   QObject::connect(&form1.ensureForm3(), &dbsf::ui::Form3::remainingChanged, [&](const QString& text) {
-    if (!progressSaved && text == "50") {
+    if (!progressSaved && text == QLatin1String("50")) {
       progressSaved = true;
       save(*form1.form3(), "form3-progress");
     }
@@ -69,5 +128,44 @@ int main(int argc, char** argv) {
   form2.mapMouseMove(60.4f, -35.2f);
   save(form2, "form2-map-with-cross-hair");
   save(form1, "form1-map-shown");
-  return 0;
+  saveWithMenu(form2, form2.actions().commands().menu(), QPoint(200, 200), "form2-context-menu");
+  form2.actions().setTickNumbersShown(true);
+  save(form2, "form2-tick-numbers");
+  form2.actions().setTickNumbersShown(false);
+  saveWithMenu(form1, form1.actions().commands().menu(), QPoint(400, 480), "form1-context-menu");
+  form2.hide();
+
+  // The spectrum window after the calculation, with a measured HVL1 matched, and with the boxes
+  // changed since.
+  dbsf::ui::SpectrumWindow& spectrum = form1.actions().spectrumWindow();
+  form1.actions().showSpectrumWindow();
+  save(spectrum, "spectrum-after-calculation");
+  spectrum.findChild<QLineEdit*>("AirKerma")->setText("2.5");
+  spectrum.findChild<QLineEdit*>("MeasuredHvl1")->setText("3.5");
+  spectrum.findAddedAl();
+  save(spectrum, "spectrum-hvl1-matched");
+  form1.findChild<QLineEdit*>("Text5")->setText("90");
+  save(spectrum, "spectrum-boxes-changed");
+  spectrum.hide();
+
+#if DBSF_HAVE_RDSR
+  // A generated biplane procedure of 12 events, one event loaded into the main window.
+  const std::filesystem::path report = std::filesystem::path(out.toStdString()) / "procedure.dcm";
+  dbsf::rdsr::testing::WriteDoseReport(dbsf::rdsr::testing::GeneratedProcedure(12), report);
+  form1.actions().openDoseReport(QString::fromStdString(report.string()));
+  dbsf::ui::DoseReportWindow& doses = form1.actions().doseReportWindow();
+  doses.events()->selectRow(2);
+  save(doses, "dose-report");
+  doses.hide();
+  std::filesystem::remove(report);
+#endif
+
+  dbsf::ui::AboutWindow& about = form1.actions().aboutWindow();
+  form1.actions().showAbout();
+  save(about, "about");
+  about.hide();
+  form1.hide();
+  if (form1.form3()) form1.form3()->hide();
 }
+
+}  // namespace

@@ -1,11 +1,22 @@
 #include "UiTestSupport.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
+#include "AirCoefficients.h"
+#include "Cli.h"
 #include "Startup.h"
 #include "SyntheticTables.h"
 
@@ -16,10 +27,78 @@ void PrepareApplication() {
   ui::ApplyApplicationLook(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
+double AirMuEn(double energy_keV) {
+  // A smooth power law of the photoelectric fall and a constant Compton floor, as air's is.
+  return 4000.0 * std::pow(energy_keV, -3.0) + 0.02;
+}
+
+const std::string& SyntheticDataDirectory() {
+  static const std::string dir = [] {
+    const std::string d = testing::MakeTempDirectory("ui");
+    testing::WriteDataFiles(testing::MakeSyntheticTables(), d);
+    const std::string path = (std::filesystem::path(d) / kAirCoefficientFileName).string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) qFatal("cannot write %s", path.c_str());
+    std::fprintf(f, "energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests\n");
+    for (int i = 1; i <= kBinCount; ++i) std::fprintf(f, "%.17g %.17g\n", i / 2.0, AirMuEn(i / 2.0));
+    std::fclose(f);
+    // Removed when the test program ends (a copy of the path: the handler runs after `dir` is gone).
+    static const std::string* const toRemove = new std::string(d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*toRemove, ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+CliRun RunCli(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--data", SyntheticDataDirectory()});
+  std::ostringstream out, err;
+  CliRun run;
+  run.status = cli::RunCli(arguments, "dbsf-cli", out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool ClickMenuEntry(QWidget* area, const QPoint& pos, const char* actionName) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, area->mapToGlobal(pos));
+  QApplication::sendEvent(area, &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  QAction* entry = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String(actionName)) entry = a;
+  }
+  const bool clickable = entry && entry->isEnabled();
+  if (clickable) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+  if (menu->isVisible()) menu->close();
+  // The window under the menu is active again, as a window manager would make it (offscreen
+  // activates the menu when it is shown, and that activation may arrive after the menu closed).
+  QCoreApplication::processEvents();
+  QWidget* window = area->window();
+  if (QApplication::activeWindow() != window && window->isVisible()) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) qWarning("%s did not become active again", qPrintable(window->objectName()));
+  }
+  return clickable;
+}
+
+void PressShortcut(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+  QTest::keyClick(target, key, modifiers);
+}
+
 const DataTables& SyntheticTables() {
   static const DataTables tables = [] {
-    const std::string dir = testing::MakeTempDirectory("ui");
-    testing::WriteDataFiles(testing::MakeSyntheticTables(), dir);
+    const std::string& dir = SyntheticDataDirectory();
     DataTables loaded{};
     const Status status = LoadDataTables(dir, loaded);
     if (!status.ok()) qFatal("synthetic tables do not load: %s", status.message.c_str());
@@ -37,6 +116,7 @@ bool ShowActive(QWidget& window) {
 
 MainWindow::MainWindow() : form1(SyntheticTables()) {
   form1.setProgramEnd([this] { ++programEnds; });
+  form1.setDataDirectory(SyntheticDataDirectory());
   ShowActive(form1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QMessageBox>
 #include <QObject>
@@ -22,6 +24,25 @@ void PrepareApplication();
 
 // The synthetic tables of the test support, read back through the loader from files.
 const DataTables& SyntheticTables();
+// The folder those files are in; it also holds an air-coefficient file (MuEn-Air.dat) made from
+// the closed formula AirMuEn, so that the beam-quality figures exist.
+const std::string& SyntheticDataDirectory();
+double AirMuEn(double energy_keV);
+
+// dbsf-cli run in-process on the synthetic data folder: its exit status and outputs.
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+CliRun RunCli(std::vector<std::string> arguments);
+std::string ReadWholeFile(const std::string& path);
+
+// Opens the context menu of `area` as a right click at `pos` would and clicks the entry whose
+// action is named `actionName`. False when the menu or the entry is missing or disabled.
+bool ClickMenuEntry(QWidget* area, const QPoint& pos, const char* actionName);
+// Presses `key` with `modifiers` in the active window `window`, where its focus is.
+void PressShortcut(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Shows the window, waits until it is exposed and active (see the notes on offscreen and Xvfb).
 bool ShowActive(QWidget& window);

@@ -1,0 +1,165 @@
+// Every text of the three designed windows fits its control in Japanese and in English, at 96 and
+// at 144 dots per inch: measured with the fonts' metrics at each resolution against the control's
+// size scaled by the same factor (what Qt's high-DPI scaling gives a 150 % screen), less the room
+// the control itself takes (border, option indicator, button edge, frame caption indent), and the
+// ink of the text within the control's height. Also the English translation covers every text
+// those windows and the warnings show.
+//
+// Two allowances, both from the fonts rather than the texts: at 144 dpi the font engine rounds the
+// pixel size to a whole pixel (14.25 pt is 28.5 px and is drawn at 29), so the room grows by the
+// same ratio; and a design text (the same in both languages) may need up to 2 pixels more than its
+// design size, which was measured from the original fonts' hinted metrics: the metric-compatible
+// Liberation Serif runs up to 1.6 pixels wider in "mm" and "y =" at 14.25 and 15.75 pt. A
+// translated text has no such allowance.
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTest>
+
+#include "Form1.h"
+#include "Form2.h"
+#include "Form3.h"
+#include "Language.h"
+#include "MessageTexts.h"
+#include "UiTestSupport.h"
+
+using namespace dbsf;
+using ui::Language;
+
+namespace {
+
+QString TextOf(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  return QString();
+}
+
+struct Misfit {
+  QString where;
+  double needed;
+  double room;
+};
+
+// The width the text needs and the room the control gives it, both in pixels of a screen at `dpi`.
+std::optional<Misfit> CheckFit(const QWidget* w, const QString& windowName, double dpi, bool translated) {
+  const double scale = dpi / 96;
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+  device.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+  const QFontMetricsF metrics(w->font(), &device);
+  QString text;
+  double taken = 0;  // pixels at 96 dpi the control keeps for itself
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    if (!label->pixmap().isNull()) return std::nullopt;
+    text = label->text();
+    taken = 2 * label->frameWidth();
+  } else if (auto* radio = qobject_cast<const QRadioButton*>(w)) {
+    text = radio->text();
+    taken = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+            w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+  } else if (auto* button = qobject_cast<const QPushButton*>(w)) {
+    text = button->text();
+    taken = 4;  // the raised edge of two pixels on each side
+  } else if (auto* frame = qobject_cast<const QGroupBox*>(w)) {
+    text = frame->title();
+    taken = 16;  // the caption starts 8 pixels in; as much again before the far edge
+  } else {
+    return std::nullopt;
+  }
+  if (text.isEmpty()) return std::nullopt;
+  const double exactPixels = w->font().pointSizeF() * dpi / 72;
+  const double enginePixels = std::max(1.0, std::round(exactPixels));
+  const double allowance = translated ? 0.5 : 2.0;
+  const double needed = metrics.horizontalAdvance(text);
+  const double room = (w->width() - taken + allowance) * scale * enginePixels / exactPixels;
+  const double neededHeight = metrics.tightBoundingRect(text).height();
+  const double roomHeight = w->height() * scale * enginePixels / exactPixels;
+  if (needed <= room && neededHeight <= roomHeight) return std::nullopt;
+  return Misfit{QString("%1.%2 \"%3\" (%4 x %5 at %6 dpi: needs %7 x %8)")
+                    .arg(windowName, w->objectName(), text)
+                    .arg(room, 0, 'f', 1)
+                    .arg(roomHeight, 0, 'f', 1)
+                    .arg(dpi)
+                    .arg(needed, 0, 'f', 1)
+                    .arg(neededHeight, 0, 'f', 1),
+                needed, room};
+}
+
+}  // namespace
+
+class TextFitTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { uitest::PrepareApplication(); }
+
+  void everyTextFitsItsControlInBothLanguagesAt96And144Dpi() {
+    QStringList misfits;
+    QHash<QString, QString> japaneseTexts;
+    for (const Language language : {Language::Japanese, Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      ui::Form1 form1(uitest::SyntheticTables());
+      form1.setProgramEnd([] {});
+      Calculator calculator(uitest::SyntheticTables());
+      ui::Form2 form2(calculator);
+      ui::Form3 form3;
+      for (QWidget* window : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(&form2), static_cast<QWidget*>(&form3)}) {
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+          // Translated: the English text differs from the design's Japanese one.
+          const bool translated = language == Language::English && japaneseTexts.value(window->objectName() + "." + w->objectName()) != TextOf(w);
+          for (const double dpi : {96.0, 144.0}) {
+            if (const auto misfit = CheckFit(w, window->objectName(), dpi, translated)) {
+              misfits << (language == Language::English ? "en: " : "ja: ") + misfit->where;
+            }
+          }
+          if (language == Language::Japanese) japaneseTexts[window->objectName() + "." + w->objectName()] = TextOf(w);
+        }
+      }
+    }
+    for (const QString& m : misfits) qWarning("%s", qPrintable(m));
+    QVERIFY2(misfits.isEmpty(), "see the texts above");
+  }
+
+  void englishTranslatesEveryJapaneseTextOfTheWindowsAndWarnings() {
+    ui::Translations translations;
+    QVERIFY(translations.install(Language::English));
+    ui::Form1 form1(uitest::SyntheticTables());
+    form1.setProgramEnd([] {});
+    Calculator calculator(uitest::SyntheticTables());
+    ui::Form2 form2(calculator);
+    ui::Form3 form3;
+    const auto japanese = [](const QString& text) {
+      for (const QChar c : text) {
+        if (c.unicode() >= 0x3000 && c.unicode() != 0x3000) return true;  // kana, kanji, full-width forms
+      }
+      return false;
+    };
+    QStringList left;
+    for (QWidget* window : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(&form2), static_cast<QWidget*>(&form3)}) {
+      if (japanese(window->windowTitle())) left << window->objectName() + ": " + window->windowTitle();
+      for (const QWidget* w : window->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+        if (auto* g = qobject_cast<const QGroupBox*>(w)) text = g->title();
+        for (const QString& t : {text, w->toolTip()}) {
+          if (japanese(t)) left << window->objectName() + "." + w->objectName() + ": " + t;
+        }
+      }
+    }
+    for (const Refusal refusal : ui::AllRefusals()) {
+      const QString text = ui::MessageText(Outcome{refusal, std::nullopt, "", ""});
+      if (text.isEmpty() || japanese(text)) left << "warning: " + text;
+    }
+    if (japanese(ui::ProgramTitle())) left << "title: " + ui::ProgramTitle();
+    for (const QString& l : left) qWarning("untranslated: %s", qPrintable(l));
+    QVERIFY2(left.isEmpty(), "see the texts above");
+  }
+};
+
+QTEST_MAIN(TextFitTest)
+#include "TextFitTest.moc"

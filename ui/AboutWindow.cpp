@@ -1,0 +1,92 @@
+#include "AboutWindow.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "AirCoefficients.h"
+#include "Controls.h"
+#include "DataTables.h"
+
+namespace dbsf::ui {
+
+namespace {
+
+// The coefficient file has no header line; the other two begin with the line that says how they
+// were made.
+struct FileKind {
+  const char* name;
+  bool hasHeader;
+};
+constexpr FileKind kFiles[] = {{kDiffBsfFileName, true}, {kCoefficientFileName, false}, {kAirCoefficientFileName, true}};
+
+// What the program may be used under. No licence text has been chosen for dbsf itself yet.
+QString LicenceText() {
+  return QCoreApplication::translate(
+      "AboutWindow",
+      "ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。");
+}
+}  // namespace
+
+QString ProgramVersion() { return QStringLiteral(DBSF_VERSION); }
+
+QList<DataFileLine> DataFileProvenance(const std::string& directory) {
+  QList<DataFileLine> lines;
+  for (const FileKind& kind : kFiles) {
+    const std::filesystem::path path = std::filesystem::path(directory.empty() ? "." : directory) / kind.name;
+    DataFileLine line{QString::fromLatin1(kind.name), QString()};
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+      line.provenance = QCoreApplication::translate("AboutWindow", "（ファイルがありません）");
+    } else if (!kind.hasHeader) {
+      line.provenance = QCoreApplication::translate("AboutWindow", "（見出し行のないファイル）");
+    } else {
+      line.provenance = QString::fromUtf8(file.readLine(4096)).trimmed();
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+AboutWindow::AboutWindow(const std::string& dataDirectory)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("AboutWindow"));
+  setWindowTitle(QCoreApplication::translate("AboutWindow", "このプログラムについて"));
+  setFont(MeiryoFont(9.75));
+  auto* layout = new QVBoxLayout(this);
+  const auto add = [&](const char* name, const QString& text, const QFont& font) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    return label;
+  };
+  add("AboutTitle", ProgramTitle(), MeiryoFont(14.25));
+  add("AboutVersion", QCoreApplication::translate("AboutWindow", "バージョン %1").arg(ProgramVersion()), MeiryoFont(9.75));
+  const QString folder = dataDirectory.empty() ? QCoreApplication::translate("AboutWindow", "現在のフォルダ") : QString::fromStdString(dataDirectory);
+  add("AboutFolder", QCoreApplication::translate("AboutWindow", "データファイル（%1）").arg(folder), MeiryoFont(9.75));
+  QStringList files;
+  for (const DataFileLine& line : DataFileProvenance(dataDirectory)) files << line.fileName + QStringLiteral(":\n  ") + line.provenance;
+  add("AboutFiles", files.join(QStringLiteral("\n")), MeiryoFont(9));
+  add("AboutLicence", LicenceText(), MeiryoFont(9.75));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->setObjectName(QStringLiteral("AboutButtons"));
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+  layout->addWidget(buttons);
+  setFixedWidth(640);
+}
+
+QString AboutWindow::text() const {
+  QStringList parts;
+  for (const QLabel* label : findChildren<QLabel*>()) parts << label->text();
+  return parts.join(QStringLiteral("\n"));
+}
+
+}  // namespace dbsf::ui

@@ -1,0 +1,612 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+  <context>
+    <name>AboutWindow</name>
+    <message>
+      <source>ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。</source>
+      <translation>Licence: the terms under which this program is distributed have not been set yet. The windows use Qt 6 (LGPL v3).</translation>
+    </message>
+    <message>
+      <source>（ファイルがありません）</source>
+      <translation>(file not found)</translation>
+    </message>
+    <message>
+      <source>（見出し行のないファイル）</source>
+      <translation>(a file without a header line)</translation>
+    </message>
+    <message>
+      <source>このプログラムについて</source>
+      <translation>About this program</translation>
+    </message>
+    <message>
+      <source>バージョン %1</source>
+      <translation>Version %1</translation>
+    </message>
+    <message>
+      <source>現在のフォルダ</source>
+      <translation>the current folder</translation>
+    </message>
+    <message>
+      <source>データファイル（%1）</source>
+      <translation>Data files (%1)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Controls</name>
+    <message>
+      <source>診断X線の後方散乱係数 (BSF) 計算</source>
+      <translation>Backscatter factor (BSF) of diagnostic X-rays</translation>
+    </message>
+  </context>
+  <context>
+    <name>DoseReportWindow</name>
+    <message>
+      <source>全体</source>
+      <translation>whole report</translation>
+    </message>
+    <message>
+      <source>線量レポート</source>
+      <translation>Dose report</translation>
+    </message>
+    <message>
+      <source>基準点（Dose (RP) の点）</source>
+      <translation>Reference point (of Dose (RP))</translation>
+    </message>
+    <message>
+      <source>寝台面 + 支持台の厚さ</source>
+      <translation>Table plane + support thickness</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離</source>
+      <translation>Fixed focus-skin distance</translation>
+    </message>
+    <message>
+      <source>皮膚面</source>
+      <translation>Skin plane</translation>
+    </message>
+    <message>
+      <source>寝台面から皮膚まで (cm)</source>
+      <translation>Table plane to skin (cm)</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離 (cm)</source>
+      <translation>Fixed focus-skin distance (cm)</translation>
+    </message>
+    <message>
+      <source>ターゲット角度 (度)</source>
+      <translation>Target angle (deg)</translation>
+    </message>
+    <message>
+      <source>固有フィルタ (mm Al)</source>
+      <translation>Inherent filter (mm Al)</translation>
+    </message>
+    <message>
+      <source>高電圧波形</source>
+      <translation>High-voltage waveform</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率</source>
+      <translation>Table and mattress transmission</translation>
+    </message>
+    <message>
+      <source>選択した照射を主画面で計算する</source>
+      <translation>Calculate the selected event in the main window</translation>
+    </message>
+    <message>
+      <source>CSV で保存...</source>
+      <translation>Save as CSV...</translation>
+    </message>
+    <message>
+      <source>線量レポートとして読めません: %1</source>
+      <translation>Not readable as a dose report: %1</translation>
+    </message>
+    <message>
+      <source>%1 が数値ではありません</source>
+      <translation>%1 is not a number</translation>
+    </message>
+    <message>
+      <source>寝台面から皮膚まで</source>
+      <translation>Table plane to skin</translation>
+    </message>
+    <message>
+      <source>ターゲット角度</source>
+      <translation>Target angle</translation>
+    </message>
+    <message>
+      <source>固有フィルタ</source>
+      <translation>Inherent filter</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率は 0 より大きく 1 以下にしてください</source>
+      <translation>The table and mattress transmission must be above 0 and at most 1</translation>
+    </message>
+    <message>
+      <source>固定の焦点-皮膚間距離を入力してください</source>
+      <translation>Enter the fixed focus-skin distance</translation>
+    </message>
+    <message>
+      <source>%1 件の照射のうち %2 件は計算できません（error 列に理由）</source>
+      <translation>%2 of the %1 events cannot be computed (the error column says why)</translation>
+    </message>
+    <message>
+      <source>%1 件の照射をすべて計算しました</source>
+      <translation>All %1 events computed</translation>
+    </message>
+    <message>
+      <source>照射面</source>
+      <translation>Plane</translation>
+    </message>
+    <message>
+      <source>照射数</source>
+      <translation>Events</translation>
+    </message>
+    <message>
+      <source>計算できた照射</source>
+      <translation>Computed</translation>
+    </message>
+    <message>
+      <source>Dose (RP) の和 (Gy)</source>
+      <translation>Sum of Dose (RP) (Gy)</translation>
+    </message>
+    <message>
+      <source>DAP の和 (Gy·m²)</source>
+      <translation>Sum of DAP (Gy·m²)</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量の和 (Gy)</source>
+      <translation>Sum of entrance skin doses (Gy)</translation>
+    </message>
+    <message>
+      <source>装置の Dose (RP) 合計 (Gy)</source>
+      <translation>Device total Dose (RP) (Gy)</translation>
+    </message>
+    <message>
+      <source>装置の DAP 合計 (Gy·m²)</source>
+      <translation>Device total DAP (Gy·m²)</translation>
+    </message>
+    <message>
+      <source>線量レポートを CSV で保存</source>
+      <translation>Save the dose report as CSV</translation>
+    </message>
+    <message>
+      <source>この照射は計算できないため主画面に読み込めません</source>
+      <translation>This event cannot be computed, so it cannot be loaded into the main window</translation>
+    </message>
+    <message>
+      <source>照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）</source>
+      <translation>Event %1 calculated in the main window (its %2 × %3 cm field as the main window's %4 × %4 cm)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Files</name>
+    <message>
+      <source>ファイルを書き込めません。</source>
+      <translation>The file cannot be written.</translation>
+    </message>
+  </context>
+  <context>
+    <name>Form1</name>
+    <message>
+      <source> Ｘ線管ターゲット角度</source>
+      <translation> Target angle</translation>
+    </message>
+    <message>
+      <source>度</source>
+      <translation>deg</translation>
+    </message>
+    <message>
+      <source> 固有フィルタ (Al当量)</source>
+      <translation> Inherent filter (Al eq.)</translation>
+    </message>
+    <message>
+      <source> 付加フィルタ (アルミ)</source>
+      <translation> Added filter (Al)</translation>
+    </message>
+    <message>
+      <source> 付加フィルタ（ 銅 ）</source>
+      <translation> Added filter (Cu)</translation>
+    </message>
+    <message>
+      <source>　Ｘ線管電圧</source>
+      <translation>　Tube voltage</translation>
+    </message>
+    <message>
+      <source>　焦点-受像器間距離</source>
+      <translation>　Focus-receptor dist.</translation>
+    </message>
+    <message>
+      <source>　被写体厚</source>
+      <translation>　Subject thickness</translation>
+    </message>
+    <message>
+      <source>　焦点-入射表面間距離</source>
+      <translation>　Focus-skin distance</translation>
+    </message>
+    <message>
+      <source>微分後方散乱係数法を用いた診断X線の</source>
+      <translation>Diagnostic X-ray backscatter factor</translation>
+    </message>
+    <message>
+      <source>後方散乱係数の照射野内分布</source>
+      <translation>across the field</translation>
+    </message>
+    <message>
+      <source>（皮膚組織吸収線量に基づく BSF）</source>
+      <translation>(BSF for skin absorbed dose)</translation>
+    </message>
+    <message>
+      <source>  高電圧整流方式  </source>
+      <translation>  High-voltage waveform  </translation>
+    </message>
+    <message>
+      <source>定電圧・インバータ</source>
+      <translation>Constant / inverter</translation>
+    </message>
+    <message>
+      <source>三相12ピーク</source>
+      <translation>3φ 12-peak</translation>
+    </message>
+    <message>
+      <source>単相全波</source>
+      <translation>1-phase</translation>
+    </message>
+    <message>
+      <source>照射野サイズ（入射面）</source>
+      <translation>Field size (entrance)</translation>
+    </message>
+    <message>
+      <source>この条件で計算する</source>
+      <translation>Calculate</translation>
+    </message>
+    <message>
+      <source>照射野内 BSF 分布</source>
+      <translation>BSF over the field</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF</source>
+      <translation>BSF at beam centre</translation>
+    </message>
+    <message>
+      <source>   さわるな   </source>
+      <translation>   Hands off   </translation>
+    </message>
+    <message>
+      <source>
+
+修正する欄: </source>
+      <translation>
+
+Box to correct: </translation>
+    </message>
+    <message>
+      <source>・</source>
+      <translation>, </translation>
+    </message>
+  </context>
+  <context>
+    <name>Form2</name>
+    <message>
+      <source>照射野中心の</source>
+      <translation>Relative to</translation>
+    </message>
+    <message>
+      <source>BSF を 100 とした</source>
+      <translation>the centre BSF</translation>
+    </message>
+    <message>
+      <source>相対値で表示</source>
+      <translation>taken as 100</translation>
+    </message>
+    <message>
+      <source>BSF分布上でマウスを動かすと、各点の BSF が下に表示されます</source>
+      <translation>Move the mouse over the map: its BSF is shown below</translation>
+    </message>
+  </context>
+  <context>
+    <name>Form3</name>
+    <message>
+      <source>  計算中</source>
+      <translation>  Calculating</translation>
+    </message>
+    <message>
+      <source>ただいま計算中</source>
+      <translation>Calculating</translation>
+    </message>
+    <message>
+      <source>しばらくお待ちください</source>
+      <translation>Please wait a little</translation>
+    </message>
+    <message>
+      <source>残り</source>
+      <translation>Left</translation>
+    </message>
+  </context>
+  <context>
+    <name>MainActions</name>
+    <message>
+      <source>BSF と条件をコピー</source>
+      <translation>Copy the BSF and its settings</translation>
+    </message>
+    <message>
+      <source>スペクトルと線質...</source>
+      <translation>Spectrum and beam quality...</translation>
+    </message>
+    <message>
+      <source>このプログラムについて...</source>
+      <translation>About this program...</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF %1（%2 kV、ターゲット角度 %3 度、固有フィルタ %4 mm Al、付加フィルタ %5 mm Al + %6 mm Cu、%7、照射野 %8 × %8 cm、焦点-入射表面間距離 %9 cm）</source>
+      <translation>BSF at the beam centre %1 (%2 kV, target angle %3 deg, inherent filter %4 mm Al, added filter %5 mm Al + %6 mm Cu, %7, field %8 × %8 cm, focus-skin distance %9 cm)</translation>
+    </message>
+    <message>
+      <source>線量レポートを開く...</source>
+      <translation>Open a dose report...</translation>
+    </message>
+    <message>
+      <source>線量レポートを開く</source>
+      <translation>Open a dose report</translation>
+    </message>
+    <message>
+      <source>線量レポート (*.dcm *.DCM *.sr *.SR);;すべてのファイル (*)</source>
+      <translation>Dose reports (*.dcm *.DCM *.sr *.SR);;All files (*)</translation>
+    </message>
+  </context>
+  <context>
+    <name>MapActions</name>
+    <message>
+      <source>分布図を PNG で保存...</source>
+      <translation>Save the map as PNG...</translation>
+    </message>
+    <message>
+      <source>分布図を PNG (2倍) で保存...</source>
+      <translation>Save the map as PNG (2x)...</translation>
+    </message>
+    <message>
+      <source>分布を CSV で保存...</source>
+      <translation>Save the map as CSV...</translation>
+    </message>
+    <message>
+      <source>印刷...</source>
+      <translation>Print...</translation>
+    </message>
+    <message>
+      <source>読み取り値をコピー</source>
+      <translation>Copy the read-out</translation>
+    </message>
+    <message>
+      <source>分布図を PNG で保存</source>
+      <translation>Save the map as PNG</translation>
+    </message>
+    <message>
+      <source>分布図を PNG (2倍) で保存</source>
+      <translation>Save the map as PNG (2x)</translation>
+    </message>
+    <message>
+      <source>PNG 画像 (*.png)</source>
+      <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+      <source>分布を CSV で保存</source>
+      <translation>Save the map as CSV</translation>
+    </message>
+    <message>
+      <source>CSV ファイル (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+      <source>目盛の数値 (mm) を表示</source>
+      <translation>Show the tick numbers (mm)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Messages</name>
+    <message>
+      <source>  被写体厚が (FID-FSD) より大きくなっています  </source>
+      <translation>  The subject thickness is larger than (FID-FSD)  </translation>
+    </message>
+    <message>
+      <source>  入力値が大きすぎます（有限の数値を入力してください）  </source>
+      <translation>  A value is too large (enter a finite number)  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管電圧は 150 kV 以下にしてください  </source>
+      <translation>  The tube voltage must be 150 kV or less  </translation>
+    </message>
+    <message>
+      <source>  この条件では皮膚線量が得られません（データファイルを確認してください）  </source>
+      <translation>  These settings give no skin dose (check the data files)  </translation>
+    </message>
+    <message>
+      <source>  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  </source>
+      <translation>  The result is not a number (check the focus-skin distance)  </translation>
+    </message>
+    <message>
+      <source>  先に「この条件で計算する」を押してください  </source>
+      <translation>  Press "Calculate" first  </translation>
+    </message>
+    <message>
+      <source>  照射野の辺は 1 cm から 40 cm にしてください  </source>
+      <translation>  The field sides must be from 1 cm to 40 cm  </translation>
+    </message>
+    <message>
+      <source>  単一エネルギーは 1 keV から 150 keV にしてください  </source>
+      <translation>  The monoenergetic energy must be from 1 keV to 150 keV  </translation>
+    </message>
+    <message>
+      <source>  空気カーマは 0 以上の有限の数値にしてください  </source>
+      <translation>  The air kerma must be a finite number of 0 or more  </translation>
+    </message>
+    <message>
+      <source>  この半価層に合う付加フィルタが見つかりません  </source>
+      <translation>  No added filter gives this half-value layer  </translation>
+    </message>
+    <message>
+      <source>  空気の質量エネルギー吸収係数のデータファイルがありません  </source>
+      <translation>  The data file of the mass energy-absorption coefficients of air is missing  </translation>
+    </message>
+    <message>
+      <source>  この照射野の BSF 分布は計算できません  </source>
+      <translation>  The BSF distribution of this field cannot be computed  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管ターゲット角度が小さすぎます（0 度より十分大きくしてください）  </source>
+      <translation>  The target angle is too small (make it well above 0 degrees)  </translation>
+    </message>
+    <message>
+      <source>  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  </source>
+      <translation>  The target angle must be more than 0 and less than 90 degrees  </translation>
+    </message>
+    <message>
+      <source>  %1は 0 cm より大きくしてください  </source>
+      <translation>  %1 must be more than 0 cm  </translation>
+    </message>
+    <message>
+      <source>  %1は 0 %2 以上にしてください  </source>
+      <translation>  %1 must be 0 %2 or more  </translation>
+    </message>
+    <message>
+      <source>  これらの設定を合わせるとＸ線スペクトルが得られません（%1を確認してください）  </source>
+      <translation>  These settings together give no X-ray spectrum (check %1)  </translation>
+    </message>
+    <message>
+      <source>  この条件ではＸ線スペクトルが得られません（%1を確認してください）  </source>
+      <translation>  These settings give no X-ray spectrum (check %1)  </translation>
+    </message>
+  </context>
+  <context>
+    <name>SpectrumWindow</name>
+    <message>
+      <source>光子エネルギー (keV)</source>
+      <translation>Photon energy (keV)</translation>
+    </message>
+    <message>
+      <source>相対値（最大 = 1）</source>
+      <translation>Relative (largest = 1)</translation>
+    </message>
+    <message>
+      <source>計算するとスペクトルが表示されます</source>
+      <translation>The spectrum appears after a calculation</translation>
+    </message>
+    <message>
+      <source>スペクトル（光子数）</source>
+      <translation>Spectrum (photons)</translation>
+    </message>
+    <message>
+      <source>皮膚線量の重み</source>
+      <translation>Skin-dose weight</translation>
+    </message>
+    <message>
+      <source>スペクトルと線質</source>
+      <translation>Spectrum and beam quality</translation>
+    </message>
+    <message>
+      <source>データフォルダに %1 がないため、HVL と平均エネルギーは計算できません。</source>
+      <translation>The data folder has no %1, so the HVLs and the mean energy cannot be computed.</translation>
+    </message>
+    <message>
+      <source>第1半価層 HVL1</source>
+      <translation>First half-value layer HVL1</translation>
+    </message>
+    <message>
+      <source>第2半価層 HVL2</source>
+      <translation>Second half-value layer HVL2</translation>
+    </message>
+    <message>
+      <source>平均エネルギー</source>
+      <translation>Mean energy</translation>
+    </message>
+    <message>
+      <source>線束中心におけるBSF</source>
+      <translation>BSF at the beam centre</translation>
+    </message>
+    <message>
+      <source>実測 HVL1</source>
+      <translation>Measured HVL1</translation>
+    </message>
+    <message>
+      <source>付加フィルタを求める</source>
+      <translation>Find the added filter</translation>
+    </message>
+    <message>
+      <source>付加フィルタに入れて計算する</source>
+      <translation>Put it in the added filter and calculate</translation>
+    </message>
+    <message>
+      <source>スペクトルを CSV で保存...</source>
+      <translation>Save the spectrum as CSV...</translation>
+    </message>
+    <message>
+      <source>閉じる</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <source>まだ計算していません。主画面で「この条件で計算する」を押すと表示されます。</source>
+      <translation>Nothing calculated yet. Press "Calculate" in the main window to see the results here.</translation>
+    </message>
+    <message>
+      <source>主画面の入力が最後の計算から変わっています。表示は最後の計算の結果です（「この条件で計算する」で更新）。</source>
+      <translation>The main window's inputs have changed since the last calculation. Shown are the results of the last calculation ("Calculate" updates them).</translation>
+    </message>
+    <message>
+      <source>主画面の最後の計算の結果です。</source>
+      <translation>The results of the main window's last calculation.</translation>
+    </message>
+    <message>
+      <source>付加フィルタ (アルミ) %1 mm</source>
+      <translation>Added filter (Al) %1 mm</translation>
+    </message>
+    <message>
+      <source>付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。</source>
+      <translation>No added filter from 0 to %1 mm gives an HVL1 of %2 mm Al (with these settings the HVL1 goes from %3 to %4 mm Al).</translation>
+    </message>
+    <message>
+      <source>スペクトルを CSV で保存</source>
+      <translation>Save the spectrum as CSV</translation>
+    </message>
+    <message>
+      <source>CSV ファイル (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+      <source>皮膚／空気の質量エネルギー吸収係数比</source>
+      <translation>Skin / air ratio of mu_en/rho</translation>
+    </message>
+    <message>
+      <source>入射空気カーマ（後方散乱なし）</source>
+      <translation>Incident air kerma (no backscatter)</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量</source>
+      <translation>Entrance skin dose</translation>
+    </message>
+    <message>
+      <source>空気カーマは mGy の数値で入力してください</source>
+      <translation>Enter the air kerma as a number in mGy</translation>
+    </message>
+    <message>
+      <source>実測 HVL1 は mm Al の数値で入力してください</source>
+      <translation>Enter the measured HVL1 as a number in mm Al</translation>
+    </message>
+  </context>
+  <context>
+    <name>Startup</name>
+    <message>
+      <source>データファイルを読み込めません。
+
+</source>
+      <translation>The data files cannot be read.
+
+</translation>
+    </message>
+    <message>
+      <source>
+
+データファイルを探したフォルダ（この順に）:</source>
+      <translation>
+
+Folders searched for the data files (in this order):</translation>
+    </message>
+  </context>
+</TS>
