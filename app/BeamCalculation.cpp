@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "NumberText.h"
+#include "PointSourceBsf.h"
 #include "SettingChecks.h"
 
 namespace dbsf {
@@ -256,7 +257,27 @@ std::optional<BeamQuality> QualityOf(const BeamCalculation& c, const DataTables&
   return ComputeBeamQuality(c.Spectrum, c.BinVoltage, t, air.MuEnAir);
 }
 
-SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air) {
+const char* BsfMethodName(BsfMethod method) { return method == BsfMethod::PointSource ? "point-source" : "design"; }
+
+std::optional<BsfMethod> BsfMethodByName(std::string_view name) {
+  if (name == "design") return BsfMethod::Design;
+  if (name == "point-source" || name == "point_source") return BsfMethod::PointSource;
+  return std::nullopt;
+}
+
+PointSourceBsf PointSourceBsfOf(const BeamCalculation& c, const DataTables& t, const PointSourceTables* pointSource) {
+  PointSourceBsf out;
+  if (!pointSource) {
+    out.absentBecause = std::string("the data folder has no ") + kPointSourceFileName;
+    return out;
+  }
+  const auto r = ComputeCentralBsfPointSource(*pointSource, t, c.beam.field, c.beam.settings.FocusSurfaceDistance,
+                                              c.BinVoltage, c.Central, out.absentBecause);
+  if (r) out.CentralBsfPointSource = r->CentralBsfPointSource;
+  return out;
+}
+
+SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air, std::optional<double> bsf) {
   SkinDose dose;
   if (!air) {
     dose.absentBecause = std::string("the data folder has no ") + kAirCoefficientFileName +
@@ -269,7 +290,7 @@ SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoef
     return dose;
   }
   if (c.beam.airKerma_mGy) {
-    const double d = *c.beam.airKerma_mGy * *dose.SkinAirMuEnRatio * c.Central.CentralBsf;
+    const double d = *c.beam.airKerma_mGy * *dose.SkinAirMuEnRatio * bsf.value_or(c.Central.CentralBsf);
     if (std::isfinite(d)) dose.EntranceSkinDose_mGy = d;
   }
   return dose;
@@ -311,11 +332,16 @@ Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, R
   return {};
 }
 
-Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamReport& report) {
+Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamReport& report,
+                     const PointSourceTables* pointSource, BsfMethod method) {
   BeamReport out;
   if (Outcome outcome = CalculateBeam(beam, t, air, out.calculation); !outcome.ok()) return outcome;
   if (air) out.quality = QualityOf(out.calculation, t, *air);
-  out.skinDose = SkinDoseOf(out.calculation, t, air);
+  out.pointSource = PointSourceBsfOf(out.calculation, t, pointSource);
+  out.bsfMethodRequested = method;
+  out.bsfMethodUsed =
+      method == BsfMethod::PointSource && out.pointSource.CentralBsfPointSource ? BsfMethod::PointSource : BsfMethod::Design;
+  out.skinDose = SkinDoseOf(out.calculation, t, air, out.OutputBsf());
   report = std::move(out);
   return {};
 }

@@ -9,16 +9,24 @@
 // K_i the incident air kerma free in air at the entrance-surface point (no backscatter), B the
 // beam-centre BSF on skin dose, and the ratio of the mass energy-absorption coefficients averaged
 // over the energy fluence of the beam (SkinAirMuEnRatio).
+//
+// Two beam-centre BSFs: the design's (CentralBsf: the parallel-beam table with the surface
+// inverse-square weight of each ring) and, when the data folder has the point-source table, the
+// divergent-beam one (CentralBsfPointSource: the point source at the FSD, its divergence with depth
+// and oblique entry included; physics/PointSourceBsf.h). BsfMethod says which one the skin dose
+// uses; the windows show the design's.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "AirCoefficients.h"
 #include "Beam.h"
 #include "BeamQuality.h"
 #include "Calculator.h"
+#include "PointSourceTables.h"
 
 namespace dbsf {
 
@@ -54,14 +62,32 @@ struct Hvl1Match {
 };
 Hvl1Match MatchHvl1(const Beam& beam, const DataTables& tables, const AirCoefficients& air, double hvl1Target_mm);
 
+// Which beam-centre BSF the skin dose (and every output built on it beyond the windows) uses.
+enum class BsfMethod { Design, PointSource };
+// The default of the outputs beyond the windows (the command line, its batch and JSON).
+inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::Design;
+const char* BsfMethodName(BsfMethod method);  // "design", "point-source"
+std::optional<BsfMethod> BsfMethodByName(std::string_view name);
+
+// The divergent-beam BSF at the field centre of the calculated beam: absent, with the reason, when
+// the data folder has no point-source table or the FSD lies below its shortest distance.
+struct PointSourceBsf {
+  std::optional<double> CentralBsfPointSource;
+  std::string absentBecause;  // empty when the value is there
+};
+PointSourceBsf PointSourceBsfOf(const BeamCalculation& calculation, const DataTables& tables,
+                                const PointSourceTables* pointSource);
+
 // Skin dose: the ratio, and the entrance skin dose when the beam has an air kerma. Without the air
 // coefficients (or where the ratio cannot be formed) both are absent and `absentBecause` says why.
 struct SkinDose {
   std::optional<double> SkinAirMuEnRatio;
-  std::optional<double> EntranceSkinDose_mGy;  // air kerma x ratio x CentralBsf
+  std::optional<double> EntranceSkinDose_mGy;  // air kerma x ratio x the BSF of the method used
   std::string absentBecause;                   // empty when the ratio is there
 };
-SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables, const AirCoefficients* air);
+// `bsf`: the beam-centre BSF to use; absent: the design's CentralBsf.
+SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables, const AirCoefficients* air,
+                    std::optional<double> bsf = std::nullopt);
 
 // The BSF distribution of the calculated beam's field: the octant path for a square, the whole
 // quadrant x in [0, W/2], y in [0, H/2] for a rectangle; circles are refused. Refusal::Cancelled
@@ -73,8 +99,17 @@ Outcome ComputeBeamDistribution(const BeamCalculation& calculation, const DataTa
 struct BeamReport {
   BeamCalculation calculation;
   std::optional<BeamQuality> quality;  // absent without the air coefficients
+  PointSourceBsf pointSource;
+  BsfMethod bsfMethodRequested = kDefaultBsfMethod;
+  // The method the skin dose used: the one requested, or the design's when the point-source BSF is
+  // absent (pointSource.absentBecause then says why), so that an output always says which it is.
+  BsfMethod bsfMethodUsed = BsfMethod::Design;
+  double OutputBsf() const {
+    return bsfMethodUsed == BsfMethod::PointSource ? *pointSource.CentralBsfPointSource : calculation.Central.CentralBsf;
+  }
   SkinDose skinDose;
 };
-Outcome EvaluateBeam(const Beam& beam, const DataTables& tables, const AirCoefficients* air, BeamReport& report);
+Outcome EvaluateBeam(const Beam& beam, const DataTables& tables, const AirCoefficients* air, BeamReport& report,
+                     const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
 
 }  // namespace dbsf

@@ -80,6 +80,11 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
       return kExitDataFile;
     }
   }
+  if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource); !s.ok()) {
+    err << kProgram << ": data file problem: " << s.message << "\n";
+    return kExitDataFile;
+  }
+  session.bsfMethod = options.bsfMethod;
   return kExitDone;
 }
 
@@ -101,7 +106,8 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
 
 CaseResult RunCase(const Session& session, const Beam& beam) {
   CaseResult result;
-  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report);
+  result.outcome =
+      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), session.bsfMethod);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
@@ -178,6 +184,12 @@ void PrintText(std::ostream& out, const BeamReport& report) {
         << Short(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
   }
   out << "  " << FieldDescription(c.beam.field) << " at FSD " << Short(s.FocusSurfaceDistance) << " cm\n";
+  if (report.pointSource.CentralBsfPointSource) {
+    out << "  point-source BSF at the beam centre (divergent beam from the focus): "
+        << FormatFixed(*report.pointSource.CentralBsfPointSource, 3) << "\n";
+  } else {
+    out << "  no point-source BSF: " << report.pointSource.absentBecause << "\n";
+  }
   if (c.FoundAddedAl_cm) {
     out << "  added Al for HVL1 " << Short(*c.beam.hvl1Target_mmAl) << " mm: " << FormatFixed(10 * *c.FoundAddedAl_cm, 3)
         << " mm\n";
@@ -192,7 +204,11 @@ void PrintText(std::ostream& out, const BeamReport& report) {
     out << "  (mu_en/rho) skin/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << "\n";
     if (skin.EntranceSkinDose_mGy) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
-          << Short(*c.beam.airKerma_mGy) << " mGy)\n";
+          << Short(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
+          << FormatFixed(report.OutputBsf(), 3) << ")\n";
+      if (report.bsfMethodRequested != report.bsfMethodUsed) {
+        out << "  (the point-source BSF was asked for and is absent, so the design's BSF was used)\n";
+      }
     }
   } else {
     out << "  no skin dose: " << skin.absentBecause << "\n";
@@ -261,6 +277,11 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j << "  \"air_kerma_mgy\": " << NumberOrNull(beam.airKerma_mGy) << ",\n";
   j << "  \"skin_air_muen_ratio\": " << NumberOrNull(report.skinDose.SkinAirMuEnRatio) << ",\n";
   j << "  \"entrance_skin_dose_mgy\": " << NumberOrNull(report.skinDose.EntranceSkinDose_mGy) << ",\n";
+  j << "  \"central_bsf_point_source\": " << NumberOrNull(report.pointSource.CentralBsfPointSource) << ",\n";
+  j << "  \"central_bsf_point_source_absent_because\": "
+    << (report.pointSource.absentBecause.empty() ? "null" : JsonString(report.pointSource.absentBecause)) << ",\n";
+  j << "  \"bsf_method\": " << JsonString(BsfMethodName(report.bsfMethodUsed)) << ",\n";
+  j << "  \"bsf_method_requested\": " << JsonString(BsfMethodName(report.bsfMethodRequested)) << ",\n";
   j << "  \"skin_dose_absent_because\": "
     << (report.skinDose.absentBecause.empty() ? "null" : JsonString(report.skinDose.absentBecause)) << ",\n";
   j << "  \"dose_weight_total\": " << JsonNumber(c.DoseWeightTotal) << ",\n";
@@ -413,7 +434,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   out << "line";
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
-         "skin_air_muen_ratio,entrance_skin_dose_mgy,error\n";
+         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   int status = kExitDone;
@@ -507,9 +528,10 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       const auto cell = [](const std::optional<double>& v) { return v ? FullPrecision(*v) : std::string(); };
       row << ',' << CsvCell(targetText) << ','
           << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
-          << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ",\n";
+          << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
+          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ",\n";
     } else {
-      row << ",,,,," << ',' << CsvCell(targetText) << ",,,," << CsvCell(error) << "\n";
+      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,," << CsvCell(error) << "\n";
       err << kProgram << ": " << where << lineNumber << ": " << error << "\n";
       status = kExitRefused;
     }

@@ -50,7 +50,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
-    const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch";
+    const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
+                       name == "bsf_method";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -78,6 +79,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "map") o.mapFile = value;
       if (name == "spectrum") o.spectrumFile = value;
       if (name == "batch") o.batchFile = value;
+      if (name == "bsf_method") {
+        const auto method = BsfMethodByName(value);
+        if (!method) {
+          result.error = "--bsf-method takes design or point-source, not \"" + value + "\"";
+          return result;
+        }
+        o.bsfMethod = *method;
+      }
     }
   }
   if (o.inputs.hvl1 && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
@@ -114,7 +123,8 @@ std::string UsageText() {
              "Usage: dbsf-cli [--data DIR] [--kv 75] [--angle 12] [--inherent-al 2.5] [--added-al 1.0]\n"
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
-             "                [--mono-kev E] [--air-kerma MGY] [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
+             "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
+             "                [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
@@ -149,10 +159,18 @@ std::string UsageText() {
          "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
          "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF is\n"
          "                     reported (needs MuEn-Air.dat)\n"
+         "  --bsf-method M     the beam-centre BSF that the skin dose uses: design (the window's number:\n"
+         "                     the parallel-beam ring table, each ring weighted by the inverse square\n"
+         "                     at the surface) or point-source (the divergent beam of a point source at\n"
+         "                     the FSD, from dBSF-SkinDose-PointSource.dat; FSDs from the table's\n"
+         "                     shortest distance up) [" + std::string(BsfMethodName(kDefaultBsfMethod)) + "]; both BSFs are\n"
+         "                     reported, and the output says which one was used (the design's when the\n"
+         "                     point-source BSF is absent)\n"
          "\n"
          "Data and output:\n"
          "  --data DIR         folder holding dBSF-SkinDose-SoftPhantom.dat and Att_coeff2020.dat (and,\n"
-         "                     optionally, MuEn-Air.dat for the half-value layers and the skin dose);\n"
+         "                     optionally, MuEn-Air.dat for the half-value layers and the skin dose, and\n"
+         "                     dBSF-SkinDose-PointSource.dat for the point-source BSF);\n"
          "                     without it the current folder, then the data shipped with the program\n"
          "  --map FILE.csv     also compute the BSF distribution over the field: 201 lines of 201 values,\n"
          "                     line i = x in mm, column j = y in mm, percent of the field centre (square\n"
@@ -171,7 +189,9 @@ std::string UsageText() {
          "                     mean_energy_kev (empty without MuEn-Air.dat), hvl1_target,\n"
          "                     added_al_mm_found (empty without hvl1; added_al is then empty),\n"
          "                     skin_air_muen_ratio, entrance_skin_dose_mgy (empty without MuEn-Air.dat,\n"
-         "                     the dose also without air_kerma) and error (empty for a good row).\n"
+         "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
+         "                     absent), bsf_method (the BSF the dose used) and error (empty for a good\n"
+         "                     row).\n"
          "  --help             print this text\n"
          "\n"
          "Output files are replaced whole (written beside the target, then renamed over it), so a failed\n"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Beam.h"
+#include "BeamCalculation.h"
 
 namespace dbsf::cli {
 
@@ -33,6 +34,7 @@ struct CliOptions {
   std::string mapFile;
   std::string spectrumFile;
   std::string batchFile;
+  BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF the skin dose uses
   BeamTexts inputs;  // the settings as typed
 };
 

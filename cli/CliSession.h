@@ -13,17 +13,22 @@
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
 #include "CliOptions.h"
+#include "PointSourceTables.h"
 
 namespace dbsf::cli {
 
 inline constexpr const char* kProgram = "dbsf-cli";
 
-// What every case reads: the data tables and, if the folder has them, the air coefficients.
+// What every case reads: the data tables and, if the folder has them, the air coefficients and the
+// point-source table; and the BSF method of the command line.
 struct Session {
   std::string dataDirectory;
   DataTables tables{};
   std::optional<AirCoefficients> air;
+  std::optional<PointSourceTables> pointSource;
+  BsfMethod bsfMethod = kDefaultBsfMethod;
   const AirCoefficients* Air() const { return air ? &*air : nullptr; }
+  const PointSourceTables* PointSource() const { return pointSource ? &*pointSource : nullptr; }
   std::string DirectoryName() const { return dataDirectory.empty() ? "." : dataDirectory; }
 };
 

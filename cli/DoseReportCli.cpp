@@ -209,6 +209,13 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
         return result;
       }
+    } else if (name == "bsf_method") {
+      const auto method = BsfMethodByName(value);
+      if (!method) {
+        result.error = "--bsf-method takes design or point-source, not " + EscapedText(value);
+        return result;
+      }
+      o.bsfMethod = *method;
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
@@ -270,6 +277,9 @@ std::string DoseReportUsageText() {
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
          "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
+         "  --bsf-method M           the BSF of the entrance skin dose: design (default) or point-source\n"
+         "                           (with dBSF-SkinDose-PointSource.dat; the design's where it is absent);\n"
+         "                           both BSFs are reported and the bsf_method column says which was used\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission, keyed by Device Observer UID or manufacturer + model\n"
          "  --data DIR               the data folder\n"
@@ -395,7 +405,9 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
     err << kProgram << ": note: the data folder \"" << session.DirectoryName() << "\" has no " << kAirCoefficientFileName
         << ": no HVL1, skin-air ratio or entrance skin dose\n";
   }
-  return RunDoseReportCli(parsed.options, CalculatorOver(session.tables, session.Air()), out, err);
+  return RunDoseReportCli(parsed.options,
+                          CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod),
+                          out, err);
 }
 
 }  // namespace dbsf::cli

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BeamCalculation.h"
 #include "EventBeam.h"
 
 namespace dbsf::cli {
@@ -34,6 +35,7 @@ struct DoseReportOptions {
   std::optional<std::int16_t> waveform;
   std::optional<double> tableTransmission;
   std::optional<rdsr::FieldSize_cm> defaultField;
+  BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
 };
 
 struct DoseReportParse {

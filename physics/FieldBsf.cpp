@@ -85,14 +85,11 @@ bool OnWholeMillimetres(const Field& field) {
   return WholeMillimetre(HalfMillimetres(field.width_cm)) && WholeMillimetre(HalfMillimetres(field.height_cm));
 }
 
-void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
-  if (OnWholeMillimetres(field)) {
-    OnGridCentralBsfAtGrid(field, fsd_cm, top, t, out);
-    return;
-  }
+std::vector<WeightedField> WholeMillimetreFields(const Field& field) {
+  if (OnWholeMillimetres(field)) return {{field, 1}};
   const MillimetreNodes x = NodesOf(HalfMillimetres(field.width_cm));
   const MillimetreNodes y = field.IsCircle() ? MillimetreNodes{} : NodesOf(HalfMillimetres(field.height_cm));
-  out = GridArray{};
+  std::vector<WeightedField> nodes;
   for (int ix = 0; ix < 2; ++ix) {
     const double wx = ix ? x.upperWeight : 1 - x.upperWeight;
     for (int iy = 0; iy < (field.IsCircle() ? 1 : 2); ++iy) {
@@ -101,10 +98,22 @@ void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const Dat
       const double width = FullCentimetres(ix ? x.upper_mm : x.lower_mm);
       const Field node = field.IsCircle() ? Field::Circle(width)
                                           : Field::Rectangle(width, FullCentimetres(iy ? y.upper_mm : y.lower_mm));
-      GridArray nodeBsf{};
-      OnGridCentralBsfAtGrid(node, fsd_cm, top, t, nodeBsf);
-      for (int k = 1; k <= top; ++k) out[k] += wx * wy * nodeBsf[k];
+      nodes.push_back({node, wx * wy});
     }
+  }
+  return nodes;
+}
+
+void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
+  if (OnWholeMillimetres(field)) {
+    OnGridCentralBsfAtGrid(field, fsd_cm, top, t, out);
+    return;
+  }
+  out = GridArray{};
+  for (const WeightedField& node : WholeMillimetreFields(field)) {
+    GridArray nodeBsf{};
+    OnGridCentralBsfAtGrid(node.field, fsd_cm, top, t, nodeBsf);
+    for (int k = 1; k <= top; ++k) out[k] += node.weight * nodeBsf[k];
   }
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "DataTables.h"
 #include "CentralBsf.h"
@@ -68,6 +69,15 @@ void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const Dat
 
 // Whether the field's half sides (a circle's radius) lie on whole millimetres.
 bool OnWholeMillimetres(const Field& field);
+
+// A field whose half sides (radius) fall between whole millimetres is taken as the (bi)linear
+// combination of the neighbouring whole-millimetre fields: those fields with their weights (one field
+// of weight 1 when it lies on whole millimetres). Every ring sum over a field goes through this.
+struct WeightedField {
+  Field field;
+  double weight = 1;
+};
+std::vector<WeightedField> WholeMillimetreFields(const Field& field);
 
 // A monoenergetic beam of energy E on the 0.5 keV bins: the two bins around E share the beam
 // linearly (E on a bin: that bin alone), so that the photon-weighted mean energy is E and the

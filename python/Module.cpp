@@ -278,7 +278,9 @@ struct BeamResult {
   py::object field_diameter_cm, spectrum, dose_weight, energy_kev, central_bsf_at_grid;
   double dose_weight_total = 0;
   py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
-      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because;
+      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
+      central_bsf_point_source, central_bsf_point_source_absent_because;
+  std::string bsf_method;
 };
 
 BeamResult ResultOf(const BeamReport& report) {
@@ -313,6 +315,11 @@ BeamResult ResultOf(const BeamReport& report) {
   r.entrance_skin_dose_mgy = OptionalFloat(skin.EntranceSkinDose_mGy);
   r.skin_dose_absent_because =
       skin.absentBecause.empty() ? py::object(py::none()) : py::object(py::str(skin.absentBecause));
+  r.central_bsf_point_source = OptionalFloat(report.pointSource.CentralBsfPointSource);
+  r.central_bsf_point_source_absent_because = report.pointSource.absentBecause.empty()
+                                                  ? py::object(py::none())
+                                                  : py::object(py::str(report.pointSource.absentBecause));
+  r.bsf_method = BsfMethodName(report.bsfMethodUsed);
   return r;
 }
 
@@ -586,7 +593,9 @@ py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& ar
   int status = 0;
   {
     py::gil_scoped_release release;
-    status = cli::RunDoseReportCli(parsed.options, rdsr::CalculatorOver(session.tables, session.Air()), out, err);
+    status = cli::RunDoseReportCli(
+        parsed.options,
+        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod), out, err);
   }
   return py::make_tuple(status, out.str(), err.str());
 }
@@ -687,6 +696,13 @@ PYBIND11_MODULE(_dbsf, m) {
                     "air_kerma x skin_air_muen_ratio x central_bsf, mGy; None without air_kerma.")
       .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
                     "Why skin_air_muen_ratio is None; None when it is there.")
+      .def_readonly("central_bsf_point_source", &BeamResult::central_bsf_point_source,
+                    "The divergent-beam BSF at the field centre (point source at the FSD); None without "
+                    "dBSF-SkinDose-PointSource.dat or below its shortest distance.")
+      .def_readonly("central_bsf_point_source_absent_because", &BeamResult::central_bsf_point_source_absent_because,
+                    "Why central_bsf_point_source is None; None when it is there.")
+      .def_readonly("bsf_method", &BeamResult::bsf_method,
+                    "The BSF the skin dose used: \"design\" (central_bsf) or \"point-source\".")
       .def("__repr__", [](const BeamResult& r) {
         return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
       });

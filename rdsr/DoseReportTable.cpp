@@ -52,6 +52,10 @@ const std::vector<EventColumn>& EventColumns() {
       {"waveform", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.beam.waveform)); }},
       {"table_transmission", [](const std::string&, const R& r) { return Cell::Of(r.beam.tableTransmission); }},
       {"incident_air_kerma_gy", [](const std::string&, const R& r) { return Cell::Of(r.beam.incidentAirKerma_Gy); }},
+      {"central_bsf_point_source",
+       [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
+      {"bsf_method",
+       [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
       {"flags", [](const std::string&, const R& r) { return Cell::Of(FlagsText(AllFlags(r))); }},
       {"error", [](const std::string&, const R& r) { return Cell::Of(r.error); }},
   };

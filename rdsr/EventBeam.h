@@ -125,6 +125,10 @@ struct BeamPhysics {
   // The incident air kerma x BSF x skin-air ratio; absent without an air kerma or the ratio.
   std::optional<double> entranceSkinDose_Gy;
   std::string error;  // the calculator's refusal, or why the skin dose is absent
+  // The divergent-beam (point-source) BSF when the data folder has its table; and the BSF the
+  // entrance skin dose used: "design" (centralBsf) or "point-source".
+  std::optional<double> centralBsfPointSource;
+  std::string bsfMethod = "design";
 };
 
 struct EventResult {

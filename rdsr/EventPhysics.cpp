@@ -33,15 +33,18 @@ Beam BeamOf(const ResolvedEvent& event) {
   return beam;
 }
 
-BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air) {
+BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
+                          const PointSourceTables* pointSource, BsfMethod method) {
   BeamPhysics physics;
   BeamReport report;
-  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report);
+  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method);
   if (!outcome.ok()) {
     physics.error = outcome.message;
     return physics;
   }
   physics.centralBsf = report.calculation.Central.CentralBsf;
+  physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
+  physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
   if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
   physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
   if (report.skinDose.EntranceSkinDose_mGy) physics.entranceSkinDose_Gy = 0.001 * *report.skinDose.EntranceSkinDose_mGy;
@@ -49,8 +52,11 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   return physics;
 }
 
-BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air) {
-  return [&tables, air](const ResolvedEvent& event) { return EvaluateEvent(event, tables, air); };
+BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
+                              const PointSourceTables* pointSource, BsfMethod method) {
+  return [&tables, air, pointSource, method](const ResolvedEvent& event) {
+    return EvaluateEvent(event, tables, air, pointSource, method);
+  };
 }
 
 }  // namespace dbsf::rdsr

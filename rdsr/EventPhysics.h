@@ -5,6 +5,7 @@
 
 #include "AirCoefficients.h"
 #include "Beam.h"
+#include "BeamCalculation.h"
 #include "DataTables.h"
 #include "EventBeam.h"
 
@@ -19,11 +20,14 @@ DoseReportSettings DefaultDoseReportSettings();
 // nothing to check), and the incident air kerma at the skin.
 Beam BeamOf(const ResolvedEvent& event);
 
-// EvaluateBeam on BeamOf(event): HVL1 (with the air coefficients), the beam-centre BSF, the skin-air
-// ratio and the entrance skin dose; a refusal's message in `error`.
-BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air);
+// EvaluateBeam on BeamOf(event): HVL1 (with the air coefficients), the beam-centre BSF, the
+// point-source BSF (with its table), the skin-air ratio and the entrance skin dose by the BSF of
+// `method` (the design's when the point-source BSF is absent); a refusal's message in `error`.
+BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
+                          const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
 
 // EvaluateEvent over the given tables, as ComputeReport takes it.
-BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air);
+BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
+                              const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
 
 }  // namespace dbsf::rdsr

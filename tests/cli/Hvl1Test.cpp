@@ -187,7 +187,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 6u) << r.out;
   const std::vector<std::string> header = SplitCommas(lines[0]);
-  ASSERT_EQ(header.size(), 24u);
+  ASSERT_EQ(header.size(), 26u);
   const auto column = [&](const char* name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };

@@ -60,6 +60,10 @@ def test_beam_gives_every_result_of_the_program(tables, cli_results, name):
         j["skin_air_muen_ratio"], j["entrance_skin_dose_mgy"], j["skin_dose_absent_because"])
     assert r.skin_air_muen_ratio is not None
     assert (r.entrance_skin_dose_mgy is not None) == ("air_kerma" in BEAMS[name])
+    assert (r.central_bsf_point_source, r.central_bsf_point_source_absent_because, r.bsf_method) == (
+        j["central_bsf_point_source"], j["central_bsf_point_source_absent_because"], j["bsf_method"])
+    # The shipped data hold the point-source table, from FSD 40 cm up ("40 kV near" is at 45 cm).
+    assert r.central_bsf_point_source is not None
 
 
 def test_central_bsf_over_arrays_gives_each_beams_program_value(tables, cli_results):

@@ -3,7 +3,10 @@
 // boxes' unit rule (mm typed, the product with 0.1 stored in cm).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "EventPhysics.h"
+#include "SyntheticTables.h"
 
 namespace dbsf::rdsr {
 namespace {
@@ -57,6 +60,48 @@ TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
   e.incidentAirKerma_Gy.reset();
   EXPECT_EQ(BeamOf(e).settings.FocusReceptorDistance, 72);
   EXPECT_FALSE(BeamOf(e).airKerma_mGy.has_value());
+}
+
+TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
+  const DataTables tables = dbsf::testing::MakeSyntheticTables();
+  AirCoefficients air;
+  for (int i = 1; i <= kBinCount; ++i) {
+    air.Energy_keV[i] = i / 2.0;
+    air.MuEnAir[i] = 3.6 * std::pow(i / 20.0, -3.0) + 0.024;
+  }
+  // A point-source table of 0.9 times the parallel one at two distances: its BSF - 1 is 0.9 times the
+  // parallel beam's.
+  PointSourceTables ps;
+  ps.Fsd_cm = {50, 100};
+  for (int m = 0; m < 2; ++m) {
+    RingTable t{};
+    for (int k = 1; k <= kGridCount; ++k)
+      for (int r = 1; r <= kRingCount; ++r) t[k][r] = 0.9 * tables.DiffBsf[k][r];
+    ps.DiffBsfAt.push_back(t);
+  }
+  ResolvedEvent e;
+  e.tubeVoltage_kV = 80;
+  e.targetAngle_deg = 12;
+  e.inherentAl_mm = 2.5;
+  e.waveform = 1;
+  e.fieldWidth_cm = 20;
+  e.fieldHeight_cm = 20;
+  e.fsd_cm = 70;
+  e.incidentAirKerma_Gy = 0.002;
+  const BeamPhysics design = EvaluateEvent(e, tables, &air, &ps, BsfMethod::Design);
+  const BeamPhysics point = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
+  ASSERT_TRUE(design.centralBsf && design.centralBsfPointSource && design.skinAirMuenRatio && design.entranceSkinDose_Gy);
+  ASSERT_TRUE(point.entranceSkinDose_Gy);
+  EXPECT_EQ(design.bsfMethod, "design");
+  EXPECT_EQ(point.bsfMethod, "point-source");
+  EXPECT_EQ(*point.centralBsf, *design.centralBsf);
+  EXPECT_NEAR(*design.entranceSkinDose_Gy, 0.002 * *design.skinAirMuenRatio * *design.centralBsf, 1e-15);
+  EXPECT_NEAR(*point.entranceSkinDose_Gy, 0.002 * *point.skinAirMuenRatio * *point.centralBsfPointSource, 1e-15);
+  // Without the table the point-source BSF is absent and the design's is used.
+  const BeamPhysics without = EvaluateEvent(e, tables, &air, nullptr, BsfMethod::PointSource);
+  EXPECT_FALSE(without.centralBsfPointSource.has_value());
+  EXPECT_EQ(without.bsfMethod, "design");
+  EXPECT_EQ(*without.entranceSkinDose_Gy, *design.entranceSkinDose_Gy);
 }
 
 }  // namespace

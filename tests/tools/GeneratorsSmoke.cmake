@@ -23,9 +23,29 @@ foreach(threads 1 3)
     message(FATAL_ERROR "dbsf_make_dbsf --threads ${threads} failed: ${rc}")
   endif()
 endforeach()
-foreach(name dBSF-SkinDose-SoftPhantom.dat dBSF-SkinDose-SoftPhantom-stats.dat)
+# The point-source mode on the same footing, composed with the pencil-beam table just made, with a
+# check distance.
+foreach(threads 1 3)
+  execute_process(COMMAND ${MAKE_DBSF} --out ${OUT}/t${threads} --histories 4200 --batches 5 --threads ${threads}
+                          --energies 20,100 --phantom "Water, Liquid" --scoring "Water, Liquid"
+                          --fsd 50,100,inf --check-fsd 70 --parallel ${OUT}/t${threads}/dBSF-SkinDose-SoftPhantom.dat
+                  RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dbsf_make_dbsf --fsd --threads ${threads} failed: ${rc}")
+  endif()
+endforeach()
+# Byte for byte the same on 1 and 3 threads, and the same as the committed golden run, so that a change
+# to a sampling law, the seeding or the file text is caught even when it stays inside the statistics.
+# Regenerate the golden files only on purpose, with the commands of golden/README.md.
+foreach(name dBSF-SkinDose-SoftPhantom.dat dBSF-SkinDose-SoftPhantom-stats.dat dBSF-SkinDose-PointSource.dat
+             dBSF-SkinDose-PointSource-stats.dat dBSF-SkinDose-PointSource-check.dat
+             dBSF-SkinDose-PointSource-check-stats.dat)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/t1/${name} ${OUT}/t3/${name} RESULT_VARIABLE differs)
   if(differs)
     message(FATAL_ERROR "${name} differs between 1 and 3 threads")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/t1/${name} ${GOLDEN}/${name} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${name} differs from the golden run in ${GOLDEN}")
   endif()
 endforeach()

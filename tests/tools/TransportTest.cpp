@@ -68,7 +68,9 @@ TransportTables ConstantMedium(double mu_cm, double pPhoto, double pIncoh) {
   for (int j = 0; j < t.nX; ++j) {
     t.sOverZ.push_back(1.0);
     t.ffIntegral.push_back((j * t.dx) * (j * t.dx));
+    t.ff2.push_back(1.0);
   }
+  CompleteNextEventTables(t);
   return t;
 }
 
@@ -127,6 +129,80 @@ TEST(Transport, LowAlbedoHalfSpaceMatchesTheAnalyticSingleScatterAnswer) {
   EXPECT_LT(sigma, 0.005);
   EXPECT_GT(sum / expected - 1.0, -4 * sigma);
   EXPECT_LT(sum / expected - 1.0, a + 4 * sigma);
+}
+
+// Single scattering of a point-source beam at P, the field centre of a slab T thick, written out here
+// as an integral over the entry point and the first flight: photons enter at radius rho per unit area
+// as (FSD / D)^3 relative to the centre (D^2 = FSD^2 + rho^2), along (rho, 0, FSD) / D; one
+// scattering at distance s, density mu exp(-mu s), with albedo a and the Thomson law
+// 3 / (16 pi) (1 + cos^2) per steradian towards P, and exp(-mu L) / L^2 on the way to P.
+// Returns 1..R sums of D(r) for R = 1..300. FSD = infinity is the parallel beam.
+std::vector<double> SingleScatterRingSums(double mu, double a, double T, double fsd) {
+  std::vector<double> cumulative(kRings + 1, 0.0);
+  constexpr int perRing = 8, steps = 2000;
+  double running = 0;
+  for (int r = 1; r <= kRings; ++r) {
+    double ring = 0;
+    for (int q = 0; q < perRing; ++q) {
+      const double rho = 0.1 * (r - 1) + 0.1 * (q + 0.5) / perRing;  // midpoints in rho, weighted by 2 pi rho d rho
+      const double D = std::isinf(fsd) ? 1.0 : std::sqrt(fsd * fsd + rho * rho);
+      const double du = std::isinf(fsd) ? 0.0 : rho / D, dw = std::isinf(fsd) ? 1.0 : fsd / D;
+      const double entry = dw * dw * dw;
+      double flight = 0;
+      const double inSlab = -std::expm1(-mu * T / dw);  // share of first flights ending inside the slab
+      for (int k = 0; k < steps; ++k) {
+        const double s = -std::log(1.0 - inSlab * (k + 0.5) / steps) / mu;  // uniform in 1 - exp(-mu s)
+        const double x = rho + du * s, z = dw * s, L = std::sqrt(x * x + z * z);
+        const double c = -(du * x + dw * z) / L;
+        flight += 3.0 / (16.0 * M_PI) * (1 + c * c) * std::exp(-mu * L) / (L * L) * inSlab / steps;
+      }
+      ring += entry * flight * 2 * M_PI * rho * 0.1 / perRing;
+    }
+    running += a * ring;
+    cumulative[r] = running;
+  }
+  return cumulative;
+}
+
+TEST(PointSource, LowAlbedoSlabMatchesTheSingleScatterIntegralAtEveryDistance) {
+  // mu = 0.1 / cm spreads the backscatter over tens of centimetres, where the divergence matters.
+  // Double scattering adds a relative O(a), which the tolerance allows.
+  const double mu = 0.1, a = 0.005, T = 20.0;
+  const TransportTables t = ConstantMedium(mu, 1.0 - a, 0.0);
+  RunSettings s;
+  s.energies_keV = {50.0};
+  s.histories = 420 * 20 * 60;
+  s.batches = 20;
+  s.thickness_cm = T;
+  s.threads = 3;
+  const std::vector<double> fsd = {50.0, 100.0, INFINITY};
+  const PointSourceResult r = RunPointSource(t, s, fsd);
+  ASSERT_EQ(r.atDistance.size(), 3u);
+  ASSERT_EQ(r.minusParallel.size(), 3u);
+  const std::vector<double> parallel = SingleScatterRingSums(mu, a, T, INFINITY);
+  for (std::size_t f = 0; f < fsd.size(); ++f) {
+    const std::vector<double> expected = SingleScatterRingSums(mu, a, T, fsd[f]);
+    for (int R : {50, 150, 300}) {
+      SCOPED_TRACE(testing::Message() << "FSD " << fsd[f] << " R " << R);
+      double sum = 0, difference = 0;
+      for (int ring = 1; ring <= R; ++ring) {
+        sum += r.atDistance[f].dbsf[0][ring];
+        difference += r.minusParallel[f].dbsf[0][ring];
+      }
+      const double sigma = r.atDistance[f].sumRelError[0][R];
+      EXPECT_LT(sigma, 0.015);
+      EXPECT_GT(sum / expected[R] - 1.0, -4 * sigma);
+      EXPECT_LT(sum / expected[R] - 1.0, a + 4 * sigma);
+      // The difference from the parallel beam, from shared trajectories, is far sharper.
+      const double expectedDifference = expected[R] - parallel[R];
+      EXPECT_NEAR(difference, expectedDifference,
+                  4 * r.minusParallel[f].sumAbsError[0][R] + 2 * a * std::abs(expectedDifference) + 1e-12);
+    }
+  }
+  // The divergence is no small effect here, so the test tells the distances apart.
+  EXPECT_LT(SingleScatterRingSums(mu, a, T, 50.0)[300], 0.95 * parallel[300]);
+  // Too short a distance for the slab: the outer rays would leave the drawn first collisions.
+  EXPECT_THROW(RunPointSource(t, s, {45.0}), std::invalid_argument);
 }
 
 class RealMedium : public ::testing::Test {

@@ -1,6 +1,10 @@
 #include "DbsfFiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "PhotonData.h"
 #include "TextFiles.h"
@@ -29,6 +33,12 @@ std::string Table(const std::vector<std::vector<double>>& columns, const char* p
   return text;
 }
 
+std::string Distances(const std::vector<double>& fsd_cm, const char* separator) {
+  std::string text;
+  for (std::size_t f = 0; f < fsd_cm.size(); ++f) text += (f ? separator : "") + Format("%g", fsd_cm[f]);
+  return text;
+}
+
 }  // namespace
 
 std::string RunHeader(const RunSettings& s, const RunDescription& d) {
@@ -50,6 +60,123 @@ std::string StatisticsFileText(const RunResult& r, const RunSettings& s, const R
          Table(r.ringRelError, "%.3e") +
          "# per radius: R mm, then the relative standard error of the sum of dBSF over rings 1..R at each energy\n" +
          Table(r.sumRelError, "%.3e");
+}
+
+
+std::string PointSourceHeader(const RunSettings& s, const RunDescription& d, const std::vector<double>& fsd_cm,
+                              const std::string& parallel) {
+  return std::string(kGeneratorVersion) +
+         "; divergent-beam dBSF per 1 mm ring of entry, scored at the field centre on the surface (after the "
+         "source distances, per distance: record ring r = outer radius mm, then energies " +
+         EnergyList(s) + " keV); point source at FSD " + Distances(fsd_cm, ", ") + " cm on the axis; slab \"" +
+         d.phantom + "\" " + Format("%g", d.density_g_cm3) + " g/cm3, " + Format("%g", s.thickness_cm) +
+         " cm thick, laterally infinite; kerma of \"" + d.scoring + "\"; histories " + std::to_string(s.histories) +
+         " per energy and distance, in " + std::to_string(s.batches) + " batches, equal per ring of entry; seed " +
+         std::to_string(s.seed) + "; next-event estimator, exclusion radius " + Format("%g", kExclusionRadius_cm) +
+         " cm or " + Format("%g", kExclusionMeanFreePaths) +
+         " mean free path; survival biasing with Russian roulette; xraylib " + XraylibVersion() +
+         (parallel.empty() ? std::string()
+                           : "; D = pencil-beam dBSF + (D at FSD - D of a parallel beam from the same histories), the "
+                             "pencil-beam table: [" + parallel + "]");
+}
+
+std::string PointSourceFileText(const std::vector<RunResult>& r, const RunSettings& s, const RunDescription& d,
+                                const std::vector<double>& fsd_cm, const std::string& parallel) {
+  std::string text = PointSourceHeader(s, d, fsd_cm, parallel) + '\n' + std::to_string(fsd_cm.size()) + ' ' +
+                     Distances(fsd_cm, " ") + '\n';
+  for (const RunResult& one : r) text += Table(one.dbsf, "%.8e");
+  return text;
+}
+
+std::string PointSourceStatisticsText(const std::vector<RunResult>& r, const RunSettings& s, const RunDescription& d,
+                                      const std::vector<double>& fsd_cm, const std::string& parallel) {
+  std::string text =
+      "Relative standard errors (1 sigma, from the batches) of: " + PointSourceHeader(s, d, fsd_cm, parallel) + '\n';
+  for (std::size_t f = 0; f < r.size(); ++f) {
+    const std::string at = "FSD " + Format("%g", fsd_cm[f]) + " cm";
+    text += "# " + at + ", per ring: r, then the relative standard error of D(E, r) at each energy\n" +
+            Table(r[f].ringRelError, "%.3e") + "# " + at +
+            ", per radius: R mm, then the relative standard error of the sum of D over rings 1..R at each energy\n" +
+            Table(r[f].sumRelError, "%.3e");
+  }
+  return text;
+}
+
+std::optional<ParallelTable> ReadParallelTable(const std::string& datPath, std::string& why) {
+  ParallelTable p;
+  std::ifstream in(datPath);
+  if (!in || !std::getline(in, p.header)) {
+    why = datPath + ": cannot be read";
+    return std::nullopt;
+  }
+  const std::string key = "then energies ";
+  const std::size_t at = p.header.find(key), end = p.header.find(" keV", at == std::string::npos ? 0 : at);
+  if (at == std::string::npos || end == std::string::npos) {
+    why = datPath + ", line 1: no energy list";
+    return std::nullopt;
+  }
+  std::istringstream energies(p.header.substr(at + key.size(), end - at - key.size()));
+  for (double E; energies >> E;) p.energies_keV.push_back(E);
+  const std::size_t n = p.energies_keV.size();
+  const auto readTable = [&](std::istream& from, std::vector<std::vector<double>>& into, const std::string& where) {
+    into.assign(n, std::vector<double>(kRings + 1, 0.0));
+    for (int r = 1; r <= kRings; ++r) {
+      double ring = 0;
+      from >> ring;
+      for (std::size_t e = 0; e < n; ++e) from >> into[e][r];
+      if (!from || ring != r) {
+        why = where + ": record " + std::to_string(r) + " is short or misnumbered";
+        return false;
+      }
+    }
+    return true;
+  };
+  if (n == 0 || !readTable(in, p.dbsf, datPath)) {
+    if (n == 0) why = datPath + ", line 1: empty energy list";
+    return std::nullopt;
+  }
+  std::string stats = datPath;
+  stats.replace(stats.size() - 4, 4, "-stats.dat");
+  std::ifstream st(stats);
+  std::string line;
+  std::vector<std::vector<double>> ringRel, sumRel;
+  const auto section = [&](std::vector<std::vector<double>>& into) {
+    return std::getline(st, line) && line.rfind("#", 0) == 0 && readTable(st, into, stats) &&
+           std::getline(st, line);  // the rest of the last record's line
+  };
+  if (!st || !std::getline(st, line) || !section(ringRel) || !section(sumRel)) {
+    if (why.empty()) why = stats + ": cannot be read or lacks its two sections";
+    return std::nullopt;
+  }
+  p.ringAbsError = ringRel;
+  p.sumAbsError = sumRel;
+  for (std::size_t e = 0; e < n; ++e) {
+    double running = 0;
+    for (int r = 1; r <= kRings; ++r) {
+      running += p.dbsf[e][r];
+      p.ringAbsError[e][r] = ringRel[e][r] * p.dbsf[e][r];
+      p.sumAbsError[e][r] = sumRel[e][r] * running;
+    }
+  }
+  return p;
+}
+
+RunResult AddParallel(const RunResult& minusParallel, const ParallelTable& parallel) {
+  RunResult r = minusParallel;
+  for (std::size_t e = 0; e < r.dbsf.size(); ++e) {
+    double running = 0;
+    for (int ring = 1; ring <= kRings; ++ring) {
+      // A sum below 0 arises only where the value is 0 within its statistics (rings that the lowest
+      // energies do not reach); it is written as 0.
+      r.dbsf[e][ring] = std::max(0.0, r.dbsf[e][ring] + parallel.dbsf[e][ring]);
+      running += r.dbsf[e][ring];
+      r.ringAbsError[e][ring] = std::hypot(minusParallel.ringAbsError[e][ring], parallel.ringAbsError[e][ring]);
+      r.sumAbsError[e][ring] = std::hypot(minusParallel.sumAbsError[e][ring], parallel.sumAbsError[e][ring]);
+      r.ringRelError[e][ring] = r.dbsf[e][ring] != 0 ? r.ringAbsError[e][ring] / std::abs(r.dbsf[e][ring]) : 0.0;
+      r.sumRelError[e][ring] = running != 0 ? r.sumAbsError[e][ring] / std::abs(running) : 0.0;
+    }
+  }
+  return r;
 }
 
 }  // namespace dbsf::tools

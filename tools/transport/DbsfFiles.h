@@ -6,9 +6,16 @@
 // The statistics file: one header line; "#"-led section lines; per ring r the relative standard
 // error (1 sigma) of dBSF(E, r) at each energy; then per R the relative standard error of the sum
 // over rings 1..R.
+//
+// The point-source file (one file for every source distance of a run): one header line, then the
+// number M of source distances and the M distances in cm, increasing; then, for each distance in
+// that order, one record per ring r = 1..300: r and D(E, r; FSD) at each energy of the run. Its
+// statistics file has the two sections above for each distance in turn, each "#" line naming it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Transport.h"
 
@@ -25,5 +32,28 @@ struct RunDescription {
 std::string RunHeader(const RunSettings& s, const RunDescription& d);
 std::string DbsfFileText(const RunResult& r, const RunSettings& s, const RunDescription& d);
 std::string StatisticsFileText(const RunResult& r, const RunSettings& s, const RunDescription& d);
+
+// A pencil-beam table as written by DbsfFileText, with the absolute standard errors from its
+// statistics file (BASE-stats.dat beside BASE.dat).
+struct ParallelTable {
+  std::string header;
+  std::vector<double> energies_keV;
+  std::vector<std::vector<double>> dbsf, ringAbsError, sumAbsError;  // [energy][r], r = 1..300
+};
+// Absent, with the reason in `why`, when either file cannot be read or does not have the form above.
+std::optional<ParallelTable> ReadParallelTable(const std::string& datPath, std::string& why);
+
+// D(FSD) = the pencil beam's dBSF + (point source at FSD - point source, parallel beam): the
+// control-variate estimate of RunPointSource; the two parts are independent, so their errors add in
+// quadrature. A value below 0 (0 within its statistics) is written as 0.
+RunResult AddParallel(const RunResult& minusParallel, const ParallelTable& parallel);
+
+// `parallel`: the header of the pencil-beam table added to the differences, or empty for a plain run.
+std::string PointSourceHeader(const RunSettings& s, const RunDescription& d, const std::vector<double>& fsd_cm,
+                              const std::string& parallel = {});
+std::string PointSourceFileText(const std::vector<RunResult>& r, const RunSettings& s, const RunDescription& d,
+                                const std::vector<double>& fsd_cm, const std::string& parallel = {});
+std::string PointSourceStatisticsText(const std::vector<RunResult>& r, const RunSettings& s, const RunDescription& d,
+                                      const std::vector<double>& fsd_cm, const std::string& parallel = {});
 
 }  // namespace dbsf::tools

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "BeamCalculation.h"
 #include "BeamQuality.h"
 #include "Calculator.h"
 #include "CoefficientFiles.h"
 #include "Physics.h"
 #include "PhotonData.h"
+#include "PointSourceBsf.h"
+#include "RingLaws.h"
 #include "TextFiles.h"
 
 namespace dbsf::tools {
@@ -58,7 +62,73 @@ std::optional<Statistics> ReadStatistics(const std::string& path) {
   return s;
 }
 
+// The energies of a generator file's header: "then energies 1 5 10 keV".
+std::vector<double> HeaderEnergies(const std::string& header) {
+  std::vector<double> energies;
+  const std::string key = "then energies ";
+  const std::size_t at = header.find(key);
+  if (at == std::string::npos) return energies;
+  const std::size_t end = header.find(" keV", at);
+  std::istringstream list(header.substr(at + key.size(), end - at - key.size()));
+  for (double E; list >> E;) energies.push_back(E);
+  return energies;
+}
+
 }  // namespace
+
+std::optional<PointSourceRun> ReadPointSourceRun(const std::string& path) {
+  std::ifstream in(path);
+  PointSourceRun run;
+  if (!in || !std::getline(in, run.header)) return std::nullopt;
+  run.energies_keV = HeaderEnergies(run.header);
+  const std::size_t nE = run.energies_keV.size();
+  std::string token;
+  const auto next = [&](double& v) {
+    if (!(in >> token)) return false;
+    char* end = nullptr;
+    v = std::strtod(token.c_str(), &end);  // "inf" for the parallel beam
+    return end && *end == '\0';
+  };
+  double count = 0;
+  if (nE == 0 || !next(count) || count < 1 || count > 64) return std::nullopt;
+  run.fsd_cm.resize(static_cast<std::size_t>(count));
+  for (double& f : run.fsd_cm)
+    if (!next(f)) return std::nullopt;
+  run.columns.assign(run.fsd_cm.size(), std::vector<RingArray>(nE, RingArray{}));
+  for (auto& distance : run.columns)
+    for (int r = 1; r <= kRingCount; ++r) {
+      double ring = 0;
+      if (!next(ring) || ring != r) return std::nullopt;
+      for (std::size_t e = 0; e < nE; ++e)
+        if (!next(distance[e][r])) return std::nullopt;
+    }
+  return run;
+}
+
+double CircularFieldSum(const RingArray& ringDbsf, double diameter_cm) {
+  double sum = 0;
+  for (int r = 1; r <= kRingCount; ++r) {
+    if (RingMidRadius(r) >= 0.5 * diameter_cm) break;
+    sum += ringDbsf[r];
+  }
+  return 1.0 + sum;
+}
+
+double PointSourceFieldBsfAtEnergy(const PointSourceTables& ps, const DataTables& tables, const Field& field,
+                                   double fsd_cm, double E_keV) {
+  std::string why;
+  const auto weights = InverseDistanceWeights(ps.Fsd_cm, fsd_cm, why);
+  if (!weights) return std::nan("");
+  const RingArray share = FieldRingShares(field);
+  GridArray atGrid{};
+  for (std::size_t m = 0; m < weights->size(); ++m) {
+    if ((*weights)[m] == 0) continue;
+    GridArray node{};
+    FieldBsfAtGrid(share, m == 0 ? tables.DiffBsf : ps.DiffBsfAt[m - 1], kGridCount, node);
+    for (int k = 1; k <= kGridCount; ++k) atGrid[k] += (*weights)[m] * node[k];
+  }
+  return InterpolateAtEnergy(atGrid, E_keV, tables.GridEnergy);
+}
 
 const std::array<NistMuEnRow, 8>& NistMuEnTable() {
   // NIST Standard Reference Database 126 (Hubbell and Seltzer), X-ray mass energy-absorption
@@ -125,7 +195,8 @@ std::optional<BinArray> ReadMuEnAir(const std::string& path) {
   return mu;
 }
 
-std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optional<BinArray>& muEnAir) {
+std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optional<BinArray>& muEnAir,
+                                      const PointSourceTables* pointSource) {
   std::vector<TypicalBeam> beams;
   for (double kV : {60.0, 80.0, 100.0, 120.0}) {
     for (double addedAl : {0.0, 1.5}) {
@@ -146,6 +217,18 @@ std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optio
     for (int f = 0; f < 3; ++f) {
       const Outcome outcome = calc.Calculate(fields[f]);
       beam.bsf[f] = outcome.ok() ? calc.CentralBsf() : std::nan("");
+      beam.pointSourceBsf[f] = std::nan("");
+      if (pointSource) {
+        Beam b = DefaultBeam();
+        b.settings.TubeVoltage = beam.kV;
+        b.settings.AddedAl = 0.1 * beam.addedAl_mm;
+        b.settings.FocusSurfaceDistance = 100;
+        b.settings.FocusReceptorDistance = 150;
+        b.field = Field::Square(10.0 * (f + 1));
+        BeamReport report;
+        if (EvaluateBeam(b, tables, nullptr, report, pointSource).ok() && report.pointSource.CentralBsfPointSource)
+          beam.pointSourceBsf[f] = *report.pointSource.CentralBsfPointSource;
+      }
     }
     if (muEnAir) {
       if (const auto q = ComputeBeamQuality(calc.Spectrum(), calc.Settings().TubeVoltage, tables, *muEnAir)) {
@@ -157,6 +240,310 @@ std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optio
   }
   return beams;
 }
+
+
+namespace {
+
+// The relative standard errors of a point-source statistics file: per distance, the ring-sum section.
+std::optional<std::vector<std::vector<RingArray>>> ReadPointSourceSumErrors(const std::string& path, std::size_t nF,
+                                                                           std::size_t nE) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  std::vector<std::vector<RingArray>> sums(nF, std::vector<RingArray>(nE, RingArray{}));
+  int section = -1, r = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') {
+      ++section;
+      r = 0;
+      continue;
+    }
+    if (section < 0 || ++r > kRingCount) return std::nullopt;
+    if (section % 2 == 0) continue;  // per-ring section
+    const std::size_t f = static_cast<std::size_t>(section / 2);
+    if (f >= nF) return std::nullopt;
+    std::istringstream fields(line);
+    double R = 0;
+    fields >> R;
+    for (std::size_t e = 0; e < nE; ++e) fields >> sums[f][e][r];
+    if (!fields) return std::nullopt;
+  }
+  if (section != static_cast<int>(2 * nF) - 1) return std::nullopt;
+  return sums;
+}
+
+std::size_t IndexOf(const std::vector<double>& values, double v) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (std::abs(values[i] - v) < 1e-9 * std::max(1.0, std::abs(v))) return i;
+  return values.size();
+}
+
+// The largest relative standard error of the sums to R = fromR..300 over the energies at or above
+// fromE, of every distance of a run (its stats file beside it).
+double WorstSumError(const std::string& datPath, const PointSourceRun& run, double fromE, int fromR) {
+  std::string stats = datPath;
+  stats.replace(stats.size() - 4, 4, "-stats.dat");
+  const auto sums = ReadPointSourceSumErrors(stats, run.fsd_cm.size(), run.energies_keV.size());
+  if (!sums) return std::nan("");
+  double worst = 0;
+  for (const auto& distance : *sums)
+    for (std::size_t e = 0; e < run.energies_keV.size(); ++e)
+      if (run.energies_keV[e] >= fromE)
+        for (int R = fromR; R <= kRingCount; ++R) worst = std::max(worst, distance[e][R]);
+  return worst;
+}
+
+}  // namespace
+
+namespace {
+void PointSourceComparison(std::ostringstream& md, const DataTables& tables, const PointSourceTables& ps,
+                           const PointSourceRun& waterRun, const PointSourceRun& tissueRun,
+                           const std::vector<RingArray>& waterParallel, const std::string& dir);
+void PointSourceInterpolationAndStatistics(std::ostringstream& md, const std::string& shareDir, const std::string& dir);
+}  // namespace
+
+std::string PointSourceSection(const std::string& shareDir, const DataTables& tables, const Status& psStatus,
+                               const std::optional<PointSourceTables>& ps) {
+  std::ostringstream md;
+  md << "## 3. The divergent beam: point-source BSF\n\n";
+  if (!psStatus.ok()) {
+    md << "**The point-source table does not load:** " << psStatus.message << "\n\n";
+    return md.str();
+  }
+  if (!ps) {
+    md << kPointSourceFileName << " is not in the data folder.\n\n";
+    return md.str();
+  }
+  md << "- point-source table header: `" << FirstLine(shareDir + "/" + kPointSourceFileName) << "`\n"
+     << "- The table holds, for a point source at each tabulated FSD above the field centre, what each 1 mm ring "
+        "of entry adds to the BSF there, scored by a next-event estimator at the centre; the field's BSF is 1 + "
+        "the sum of the in-field rings, with no further inverse-square factor. Between the tabulated distances "
+        "the calculator interpolates piecewise quadratically in 1/FSD, the parallel table being the node at "
+        "1/FSD = 0; distances below the shortest node are refused.\n\n";
+
+  const std::string dir = shareDir + "/validation/";
+  const auto waterRun = ReadPointSourceRun(dir + kWaterPointSourceRunFileName);
+  const auto tissueRun = ReadPointSourceRun(dir + kTissuePointSourceRunFileName);
+  const auto waterParallel = ReadRingColumns(dir + kWaterRunFileName, 3);
+  md << "### 3.1 Against the published backscatter factors\n\n"
+     << "Reference as in section 2 (PENELOPE, water, water kerma, point source, SSD 100 cm). "
+        "*surface weight*: the water run of section 2, summed with the design's weight at FSD 100; *point "
+        "source, water*: an independent point-source run in water scored as water kerma at the published "
+        "energies (share/validation/"
+     << kWaterPointSourceRunFileName << (waterRun ? "" : " - **not present**")
+     << "); *point source, tissue*: the same in the shipped phantom and kerma (share/validation/"
+     << kTissuePointSourceRunFileName << (tissueRun ? "" : " - **not present**")
+     << "); *table*: the shipped point-source table at the FSD, interpolated in energy as the calculator does. "
+        "Both runs use another seed than the shipped table and no interpolation; each is composed with the "
+        "pencil-beam run of its medium at the same energies (section 2).\n\n";
+  if (!waterRun || !tissueRun || !waterParallel) {
+    md << "The point-source validation runs are missing.\n\n";
+  } else {
+    PointSourceComparison(md, tables, *ps, *waterRun, *tissueRun, *waterParallel, dir);
+  }
+  PointSourceInterpolationAndStatistics(md, shareDir, dir);
+  return md.str();
+}
+
+namespace {
+
+void PointSourceComparison(std::ostringstream& md, const DataTables& tables, const PointSourceTables& psTables,
+                           const PointSourceRun& waterRunRef, const PointSourceRun& tissueRunRef,
+                           const std::vector<RingArray>& waterParallelRef, const std::string& dir) {
+  const PointSourceRun* waterRun = &waterRunRef;
+  const PointSourceRun* tissueRun = &tissueRunRef;
+  const std::vector<RingArray>* waterParallel = &waterParallelRef;
+  const PointSourceTables* ps = &psTables;
+  md << "| E keV | d cm | published | surface weight, water | dev | point source, water | dev | point source, tissue | "
+        "tissue / water | table | table / tissue run |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+  const std::size_t w100 = IndexOf(waterRun->fsd_cm, 100), w50 = IndexOf(waterRun->fsd_cm, 50);
+  const std::size_t t100 = IndexOf(tissueRun->fsd_cm, 100), t50 = IndexOf(tissueRun->fsd_cm, 50);
+  if (w100 >= waterRun->fsd_cm.size() || w50 >= waterRun->fsd_cm.size() || t100 >= tissueRun->fsd_cm.size() ||
+      t50 >= tissueRun->fsd_cm.size()) {
+    md << "The point-source validation runs lack FSD 50 or 100 cm.\n\n";
+    return;
+  }
+  double worstWater = 0, worstSurface = 0, worstTable = 0, minMedium = 1e9, maxMedium = -1e9;
+  for (std::size_t e = 0; e < PublishedBsfTable().size(); ++e) {
+    const PublishedBsfRow& row = PublishedBsfTable()[e];
+    for (std::size_t j = 0; j < kPublishedDiameters_cm.size(); ++j) {
+      const double d = kPublishedDiameters_cm[j];
+      const double surface = CircularFieldBsf((*waterParallel)[e], d, kReferenceFsd_cm);
+      const double water = CircularFieldSum(waterRun->columns[w100][e], d);
+      const double tissue = CircularFieldSum(tissueRun->columns[t100][e], d);
+      const double table = PointSourceFieldBsfAtEnergy(*ps, tables, Field::Circle(d), 100, row.E_keV);
+      worstSurface = std::max(worstSurface, std::abs(surface / row.bsf[j] - 1));
+      worstWater = std::max(worstWater, std::abs(water / row.bsf[j] - 1));
+      minMedium = std::min(minMedium, tissue / water - 1);
+      maxMedium = std::max(maxMedium, tissue / water - 1);
+      if (row.E_keV > 40) worstTable = std::max(worstTable, std::abs(table / tissue - 1));
+      md << "| " << Fmt("%.2f", row.E_keV) << " | " << Fmt("%g", d) << " | " << Fmt("%.4f", row.bsf[j]) << " | "
+         << Fmt("%.4f", surface) << " | " << Percent(surface, row.bsf[j]) << " | " << Fmt("%.4f", water) << " | "
+         << Percent(water, row.bsf[j]) << " | " << Fmt("%.4f", tissue) << " | " << Percent(tissue, water) << " | "
+         << Fmt("%.4f", table) << " | " << Percent(table, tissue) << " |\n";
+    }
+  }
+  const double sigmaRuns = std::max(WorstSumError(dir + kWaterPointSourceRunFileName, *waterRun, 20, 50),
+                                    WorstSumError(dir + kTissuePointSourceRunFileName, *tissueRun, 20, 50));
+  md << "\nThe surface-weight sums lie up to " << Fmt("%.2f", 100 * worstSurface)
+     << " % from the published values, the point-source water run up to " << Fmt("%.2f", 100 * worstWater)
+     << " %: the divergent beam removes most of the excess of the large fields. Tissue against water (phantom "
+        "and kerma medium, kept apart as in section 2): "
+     << Fmt("%+.2f", 100 * minMedium) << " % to " << Fmt("%+.2f", 100 * maxMedium)
+     << " %. The shipped table at 49.35 and 98.70 keV lies within " << Fmt("%.2f", 100 * worstTable)
+     << " % of the independent tissue run (energy interpolation and the statistics of both). Statistical "
+        "uncertainty of the two runs: at most "
+     << Fmt("%.3f", 100 * sigmaRuns) << " % (1 sigma) for any ring sum to R = 50..300 mm.\n\n";
+
+  // SSD 50 and the ratio.
+  md << "### 3.2 FSD 50 cm and the dependence on the source distance\n\n"
+     << "No published backscatter factors at SSD 50 cm for these energies and fields are held by this report "
+        "(none are quoted from memory), so the ratio BSF(FSD 50) / BSF(FSD 100) is shown for our runs and the "
+        "shipped table only, beside the surface-weight method's; its comparison with a published ratio remains "
+        "open.\n\n"
+     << "| E keV | d cm | surface weight, water, FSD 50 | point source, water, FSD 50 | point source, tissue, FSD 50 | "
+        "table, FSD 50 | table / tissue run | ratio 50/100: surface weight | point source, water | point source, "
+        "tissue | table |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+  double worstTable50 = 0;
+  for (std::size_t e = 0; e < PublishedBsfTable().size(); ++e) {
+    const PublishedBsfRow& row = PublishedBsfTable()[e];
+    for (std::size_t j = 0; j < kPublishedDiameters_cm.size(); ++j) {
+      const double d = kPublishedDiameters_cm[j];
+      const double s50 = CircularFieldBsf((*waterParallel)[e], d, 50), s100 = CircularFieldBsf((*waterParallel)[e], d, 100);
+      const double wa50 = CircularFieldSum(waterRun->columns[w50][e], d), wa100 = CircularFieldSum(waterRun->columns[w100][e], d);
+      const double ti50 = CircularFieldSum(tissueRun->columns[t50][e], d), ti100 = CircularFieldSum(tissueRun->columns[t100][e], d);
+      const double tb50 = PointSourceFieldBsfAtEnergy(*ps, tables, Field::Circle(d), 50, row.E_keV);
+      const double tb100 = PointSourceFieldBsfAtEnergy(*ps, tables, Field::Circle(d), 100, row.E_keV);
+      if (row.E_keV > 40) worstTable50 = std::max(worstTable50, std::abs(tb50 / ti50 - 1));
+      md << "| " << Fmt("%.2f", row.E_keV) << " | " << Fmt("%g", d) << " | " << Fmt("%.4f", s50) << " | "
+         << Fmt("%.4f", wa50) << " | " << Fmt("%.4f", ti50) << " | " << Fmt("%.4f", tb50) << " | "
+         << Percent(tb50, ti50) << " | " << Fmt("%.4f", s50 / s100) << " | " << Fmt("%.4f", wa50 / wa100) << " | "
+         << Fmt("%.4f", ti50 / ti100) << " | " << Fmt("%.4f", tb50 / tb100) << " |\n";
+    }
+  }
+  md << "\nAt FSD 50 cm the shipped table lies within " << Fmt("%.2f", 100 * worstTable50)
+     << " % of the independent tissue run at 49.35 and 98.70 keV.\n\n";
+}
+
+void PointSourceInterpolationAndStatistics(std::ostringstream& md, const std::string& shareDir, const std::string& dir) {
+
+  // Interpolation in 1 / FSD.
+  const auto nodes = ReadPointSourceRun(dir + kInterpolationNodesFileName);
+  const auto checks = ReadPointSourceRun(dir + kInterpolationCheckFileName);
+  md << "### 3.3 Interpolation in 1/FSD\n\n";
+  if (!nodes || !checks || nodes->energies_keV != checks->energies_keV) {
+    md << "The interpolation check runs (share/validation/" << kInterpolationNodesFileName << ", "
+       << kInterpolationCheckFileName << ") are missing.\n\n";
+  } else {
+    // The run's nodes as point-source tables (its energies in the first grid slots), the parallel
+    // beam of the same histories as the node at 1/FSD = 0.
+    PointSourceTables runTables;
+    RingTable parallel{};
+    const std::size_t nE = nodes->energies_keV.size();
+    for (std::size_t f = 0; f < nodes->fsd_cm.size(); ++f) {
+      RingTable t{};
+      for (std::size_t e = 0; e < nE; ++e) t[e + 1] = nodes->columns[f][e];
+      if (std::isinf(nodes->fsd_cm[f])) {
+        parallel = t;
+      } else {
+        runTables.Fsd_cm.push_back(nodes->fsd_cm[f]);
+        runTables.DiffBsfAt.push_back(t);
+      }
+    }
+    const std::vector<Field> fields = {Field::Circle(10), Field::Circle(20), Field::Circle(30), Field::Square(10),
+                                       Field::Square(20), Field::Square(30), Field::Square(40)};
+    md << "Direct point-source values at distances between the nodes against the interpolation over the nodes ("
+       << nodes->fsd_cm.size() - 1 << " distances and the parallel beam), all from the same histories (seed "
+       << "and histories in the header of share/validation/" << kInterpolationNodesFileName
+       << "), so that the statistics largely cancel in the difference. Largest |interpolated / direct - 1| over "
+          "the energies ";
+    for (std::size_t e = 0; e < nE; ++e) md << (e ? ", " : "") << Fmt("%g", nodes->energies_keV[e]);
+    md << " keV and the fields (circles of 10, 20, 30 cm, squares of 10 to 40 cm); the linear interpolation "
+          "between the two neighbouring nodes for comparison.\n\n"
+       << "| FSD cm | piecewise quadratic (used) | linear |\n|---|---|---|\n";
+    double worstQuadratic = 0;
+    for (std::size_t c = 0; c < checks->fsd_cm.size(); ++c) {
+      const double fsd = checks->fsd_cm[c];
+      std::string why;
+      const auto weights = InverseDistanceWeights(runTables.Fsd_cm, fsd, why);
+      if (!weights) continue;
+      // Linear: the two nodes around 1/FSD.
+      std::vector<double> linear(weights->size(), 0.0);
+      {
+        std::vector<std::pair<double, std::size_t>> u = {{0.0, 0}};
+        for (std::size_t m = 0; m < runTables.Fsd_cm.size(); ++m) u.push_back({1.0 / runTables.Fsd_cm[m], m + 1});
+        std::sort(u.begin(), u.end());
+        const double x = 1.0 / fsd;
+        for (std::size_t i = 0; i + 1 < u.size(); ++i)
+          if (x >= u[i].first && x <= u[i + 1].first) {
+            const double t = (x - u[i].first) / (u[i + 1].first - u[i].first);
+            linear[u[i].second] = 1 - t;
+            linear[u[i + 1].second] = t;
+            break;
+          }
+      }
+      double worstQ = 0, worstL = 0;
+      for (const Field& field : fields) {
+        const RingArray share = FieldRingShares(field);
+        GridArray direct{}, q{}, l{};
+        RingTable checkTable{};
+        for (std::size_t e = 0; e < nE; ++e) checkTable[e + 1] = checks->columns[c][e];
+        FieldBsfAtGrid(share, checkTable, static_cast<int>(nE), direct);
+        for (std::size_t m = 0; m < weights->size(); ++m) {
+          GridArray node{};
+          FieldBsfAtGrid(share, m == 0 ? parallel : runTables.DiffBsfAt[m - 1], static_cast<int>(nE), node);
+          for (std::size_t e = 1; e <= nE; ++e) {
+            q[e] += (*weights)[m] * node[e];
+            l[e] += linear[m] * node[e];
+          }
+        }
+        for (std::size_t e = 1; e <= nE; ++e) {
+          worstQ = std::max(worstQ, std::abs(q[e] / direct[e] - 1));
+          worstL = std::max(worstL, std::abs(l[e] / direct[e] - 1));
+        }
+      }
+      worstQuadratic = std::max(worstQuadratic, worstQ);
+      md << "| " << Fmt("%g", fsd) << " | " << Fmt("%.3f", 100 * worstQ) << " % | " << Fmt("%.3f", 100 * worstL)
+         << " % |\n";
+    }
+    md << "\nLargest interpolation error of the scheme used: " << Fmt("%.3f", 100 * worstQuadratic) << " %.\n\n";
+  }
+
+  // Statistics of the shipped sums.
+  const auto shipped = ReadPointSourceRun(shareDir + "/" + kPointSourceFileName);
+  const auto sums = shipped ? ReadPointSourceSumErrors(shareDir + "/" + kPointSourceStatisticsFileName,
+                                                       shipped->fsd_cm.size(), shipped->energies_keV.size())
+                            : std::nullopt;
+  md << "### 3.4 Statistics of the shipped point-source table\n\n";
+  if (!sums) {
+    md << kPointSourceStatisticsFileName << " is missing or unreadable.\n\n";
+    return;
+  }
+  md << "From " << kPointSourceStatisticsFileName
+     << " (1 sigma; the difference from the parallel beam from the batches, the pencil-beam table's own "
+        "errors added in quadrature). Largest relative standard error of a ring sum to R mm, over the grid "
+        "energies of each band; the file holds every sum.\n\n"
+     << "| FSD cm | 20-150 keV, R = 50..300 | 20-150 keV, R = 10..49 | 10-15 keV, R = 10..300 |\n|---|---|---|---|\n";
+  for (std::size_t f = 0; f < shipped->fsd_cm.size(); ++f) {
+    double a = 0, b = 0, c = 0;
+    for (std::size_t e = 0; e < shipped->energies_keV.size(); ++e) {
+      const double E = shipped->energies_keV[e];
+      for (int R = 10; R <= kRingCount; ++R) {
+        const double v = (*sums)[f][e][R];
+        if (E >= 20 && R >= 50) a = std::max(a, v);
+        if (E >= 20 && R < 50) b = std::max(b, v);
+        if (E >= 10 && E < 20) c = std::max(c, v);
+      }
+    }
+    md << "| " << Fmt("%g", shipped->fsd_cm[f]) << " | " << Fmt("%.3f", 100 * a) << " % | " << Fmt("%.3f", 100 * b)
+       << " % | " << Fmt("%.3f", 100 * c) << " % |\n";
+  }
+  md << "\n";
+}
+
+}  // namespace
 
 std::string ValidationReport(const std::string& shareDir) {
   std::ostringstream md;
@@ -279,13 +666,17 @@ std::string ValidationReport(const std::string& shareDir) {
           "the table is made for (skin dose on a soft-tissue patient), not an error.\n"
        << "3. **Transport and geometry** (water run against the reference): at most "
        << Fmt("%.2f", 100 * maxWaterSmall) << " % for d = 10 and 20 cm, " << Fmt("%.2f", 100 * maxWater30)
-       << " % for d = 30 cm, ours always the higher for the large field. The excess grows with the field and the "
-          "energy, that is with the share of photons that travel far sideways before coming back. Our slab is "
-          "laterally infinite and 15 cm thick; a reference phantom of finite lateral size would lose part of that "
-          "backscatter in the largest field, while a thicker one would add to it (going from 15 to 30 cm adds "
-          "about 0.75 % to the 30 cm-field sum at 150 keV in this code, see README.md). Scoring kerma at the "
-          "entrance plane rather than dose in a surface layer of finite depth, and the different cross-section "
-          "libraries, are further candidates; the cause is not resolved here, and nothing was tuned to it.\n\n";
+       << " % for d = 30 cm, ours always the higher for the large field. The excess grows with the field and with "
+          "the share of backscatter that comes from far out, and most of it is not transport at all but the "
+          "model of the beam in these sums: they take a kernel made for normal incidence and weigh each ring by "
+          "the inverse square at the surface, FSD^2 / (FSD^2 + rho^2), which leaves out the divergence of the "
+          "beam with depth and its oblique entry (section 3). A point-source run of the same code removes most "
+          "of it. An earlier reading put the excess down to the finite lateral size of the reference phantom; "
+          "that is mostly wrong: a review found that a 30 x 30 x 15 cm box instead of the laterally infinite slab "
+          "changes B by 0.06 % at 49 keV and 0.5 % at 99 keV (a figure quoted here, not computed by this "
+          "report). What remains after the point-source correction (section 3) is of the order of the "
+          "differences between Monte Carlo codes, cross-section libraries and scoring (kerma at the entrance "
+          "plane against dose in a surface layer); nothing was tuned to it.\n\n";
   } else {
     md << "The validation runs are missing, so the parts cannot be separated.\n\n";
   }
@@ -308,24 +699,34 @@ std::string ValidationReport(const std::string& shareDir) {
     md << "### Statistics of the shipped table\n\n" << kStatisticsFileName << " is missing or unreadable.\n\n";
   }
 
-  // 3. Typical beams.
+  // 3. The divergent beam.
+  std::optional<PointSourceTables> pointSource;
+  const Status psStatus = LoadPointSourceTables(shareDir, pointSource);
+  md << PointSourceSection(shareDir, tables, psStatus, pointSource);
+
+  // 4. Typical beams.
   const auto muEnAir = ReadMuEnAir(shareDir + "/" + kMuEnAirFileName);
-  md << "## 3. Beam-centre BSF of typical beams\n\n"
+  md << "## 4. Beam-centre BSF of typical beams\n\n"
      << "The calculator's own beam-centre BSF (skin dose, ICRU soft-tissue phantom, square fields at FSD "
         "100 cm; tungsten target 12 degrees, constant potential, 2.5 mm Al inherent filtration plus the added "
         "aluminium), with the half-value layers of the modelled spectrum (air kerma, narrow beam). Compare with "
         "published BSF tables at equal HVL (for example IAEA TRS-457, appendix, and Petoussi-Henss et al. "
         "1998, Phys. Med. Biol. 43, 2237), bearing in mind that those are for water phantoms and water or "
-        "air kerma.\n\n"
-     << "| kV | total Al mm | HVL1 mm Al | HVL2 mm Al | mean E keV | BSF 10x10 | BSF 20x20 | BSF 30x30 |\n"
-     << "|---|---|---|---|---|---|---|---|\n";
-  for (const TypicalBeam& b : TypicalBeams(tables, muEnAir)) {
+        "air kerma. *design*: the window's number (surface inverse-square weight); *point source*: the "
+        "divergent-beam BSF of the point-source table (section 3).\n\n"
+     << "| kV | total Al mm | HVL1 mm Al | HVL2 mm Al | mean E keV | design 10x10 | design 20x20 | design 30x30 | "
+        "point source 10x10 | point source 20x20 | point source 30x30 |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+  const auto cellOrDash = [](double v) { return std::isfinite(v) ? Fmt("%.3f", v) : std::string("-"); };
+  for (const TypicalBeam& b : TypicalBeams(tables, muEnAir, pointSource ? &*pointSource : nullptr)) {
     const auto opt = [](const std::optional<double>& v, const char* pattern) {
       return v ? Fmt(pattern, *v) : std::string("-");
     };
     md << "| " << Fmt("%g", b.kV) << " | " << Fmt("%g", 2.5 + b.addedAl_mm) << " | " << opt(b.hvl1_mmAl, "%.2f")
        << " | " << opt(b.hvl2_mmAl, "%.2f") << " | " << opt(b.meanEnergy_keV, "%.1f") << " | "
-       << Fmt("%.3f", b.bsf[0]) << " | " << Fmt("%.3f", b.bsf[1]) << " | " << Fmt("%.3f", b.bsf[2]) << " |\n";
+       << Fmt("%.3f", b.bsf[0]) << " | " << Fmt("%.3f", b.bsf[1]) << " | " << Fmt("%.3f", b.bsf[2]) << " | "
+       << cellOrDash(b.pointSourceBsf[0]) << " | " << cellOrDash(b.pointSourceBsf[1]) << " | "
+       << cellOrDash(b.pointSourceBsf[2]) << " |\n";
   }
   if (!muEnAir) md << "\n" << kMuEnAirFileName << " is missing: no half-value layers.\n";
   return md.str();

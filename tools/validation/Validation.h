@@ -6,8 +6,12 @@
 // monoenergetic backscatter factors (Poludniowski, Omar and Andreo, Calculating X-ray Tube Spectra,
 // CRC Press 2022, chapter 9, PENELOPE; water phantom, water kerma), and the same sums from a
 // separate Monte Carlo run in water scored as water kerma at the published energies, which
-// separates the transport from the choice of phantom and kerma medium; (3) the beam-centre BSF of
-// the calculator for typical beams, with their half-value layers.
+// separates the transport from the choice of phantom and kerma medium; (3) the divergent-beam
+// (point-source) BSF: the shipped point-source table and independent point-source runs in water and
+// tissue against the same published values, the dependence on the source distance, the
+// interpolation in 1 / FSD measured against direct values at distances between the nodes, and the
+// statistics of every shipped sum; (4) the beam-centre BSF of the calculator for typical beams, both
+// the design's and the point-source one, with their half-value layers.
 #pragma once
 
 #include <array>
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "DataTables.h"
+#include "FieldBsf.h"
+#include "PointSourceTables.h"
 
 namespace dbsf::tools {
 
@@ -55,14 +61,49 @@ std::optional<std::vector<RingArray>> ReadRingColumns(const std::string& path, i
 // "MuEn-Air.dat": header line, then 300 records of E and mu_en/rho. Absent when unreadable.
 std::optional<BinArray> ReadMuEnAir(const std::string& path);
 
+// Point-source runs in share/validation/: independent of the shipped table (another seed), at the
+// published energies, FSD 50 and 100 cm, each composed with the pencil-beam run of its medium.
+inline constexpr const char* kWaterPointSourceRunFileName = "dBSF-Water-PointSource-validation.dat";
+inline constexpr const char* kTissuePointSourceRunFileName = "dBSF-Tissue-PointSource-validation.dat";
+// The interpolation check: nodes (with the parallel beam, "inf") and distances between them, all on
+// the same histories, in share/validation/.
+inline constexpr const char* kInterpolationNodesFileName = "dBSF-SkinDose-PointSource-interpolation.dat";
+inline constexpr const char* kInterpolationCheckFileName = "dBSF-SkinDose-PointSource-interpolation-check.dat";
+inline constexpr const char* kPointSourceStatisticsFileName = "dBSF-SkinDose-PointSource-stats.dat";
+
+// A point-source file of the generator: the distances ("inf" allowed) and, per distance, one ring
+// column per energy of its header. Absent when unreadable or short.
+struct PointSourceRun {
+  std::string header;
+  std::vector<double> energies_keV;
+  std::vector<double> fsd_cm;
+  std::vector<std::vector<RingArray>> columns;  // [distance][energy]
+};
+std::optional<PointSourceRun> ReadPointSourceRun(const std::string& path);
+
+// 1 + the sum over the rings whose mid-radius lies below d / 2 (no weight: a point-source column).
+double CircularFieldSum(const RingArray& ringDbsf, double diameter_cm);
+
+// The calculator's point-source BSF of a field for a single energy E (linear in energy between the
+// grid energies) at distance fsd_cm, from the shipped tables; NaN when the distance is refused.
+double PointSourceFieldBsfAtEnergy(const PointSourceTables& ps, const DataTables& tables, const Field& field,
+                                   double fsd_cm, double E_keV);
+
 // A typical beam of the report and what the calculator gives for it.
 struct TypicalBeam {
   double kV;
   double addedAl_mm;  // besides the default 2.5 mm Al inherent filtration
   std::array<double, 3> bsf{};  // square fields 10, 20, 30 cm at FSD 100 cm
+  std::array<double, 3> pointSourceBsf{};  // the same by the point-source table (NaN when absent)
   std::optional<double> hvl1_mmAl, hvl2_mmAl, meanEnergy_keV;
 };
-std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optional<BinArray>& muEnAir);
+std::vector<TypicalBeam> TypicalBeams(const DataTables& tables, const std::optional<BinArray>& muEnAir,
+                                      const PointSourceTables* pointSource = nullptr);
+
+// Section 3 of the report: the divergent beam (point-source table, validation runs, interpolation,
+// statistics).
+std::string PointSourceSection(const std::string& shareDir, const DataTables& tables, const Status& pointSourceStatus,
+                               const std::optional<PointSourceTables>& pointSource);
 
 // The whole report for the data folder `shareDir`.
 std::string ValidationReport(const std::string& shareDir);

@@ -1,0 +1,138 @@
+// The optional point-source file "dBSF-SkinDose-PointSource.dat": the distance list and one ring
+// table per distance, read by the stream rule of the other files, absent without harm, and refused
+// with file, place and cause when broken.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PointSourceTables.h"
+#include "SyntheticTables.h"
+
+namespace dbsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A value that differs for every distance, ring and grid energy, so a shifted read shows.
+double D(int m, int r, int k) { return 1e-3 * (m + 1) * std::exp(-r / 80.0) * (1 + 0.01 * k); }
+
+std::string Digits17(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+// The tokens of a good file after its header: count, distances, then the ring records.
+std::vector<std::string> GoodTokens(const std::vector<double>& fsd) {
+  std::vector<std::string> tokens = {std::to_string(fsd.size())};
+  for (double f : fsd) tokens.push_back(Digits17(f));
+  for (std::size_t m = 0; m < fsd.size(); ++m)
+    for (int r = 1; r <= kRingCount; ++r) {
+      tokens.push_back(std::to_string(r));
+      for (int k = 1; k <= kGridCount; ++k) tokens.push_back(Digits17(D(static_cast<int>(m), r, k)));
+    }
+  return tokens;
+}
+
+// Index of value `position` (1..32) of ring r in block m, for a file with `distances` distances.
+std::size_t At(int distances, int m, int r, int position) {
+  return 1 + distances + static_cast<std::size_t>(m) * kRingCount * 32 + static_cast<std::size_t>(r - 1) * 32 +
+         (position - 1);
+}
+
+class PointSourceFile : public ::testing::Test {
+ protected:
+  void SetUp() override { m_dir = testing::MakeTempDirectory("pointsource"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  std::string Path() const { return (fs::path(m_dir) / kPointSourceFileName).string(); }
+  void Write(const std::vector<std::string>& tokens, const std::string& separator = " ", int perLine = 32,
+             const std::string& header = "divergent-beam dBSF") {
+    std::ofstream out(Path(), std::ios::binary);
+    out << header << "\n";
+    for (std::size_t n = 0; n < tokens.size(); ++n) out << tokens[n] << ((n + 1) % perLine == 0 ? "\n" : separator);
+  }
+  std::string m_dir;
+};
+
+TEST_F(PointSourceFile, ReadsEveryDistanceAndRingWhateverTheLayout) {
+  const std::vector<double> fsd = {40, 50, 70, 100, 150};
+  struct Layout {
+    const char* name;
+    std::string separator;
+    int perLine;
+  };
+  for (const Layout& layout : {Layout{"blanks, 32 to a line", " ", 32}, Layout{"commas, 7 to a line", ",", 7},
+                               Layout{"tabs, one long line", "\t", 1000000}}) {
+    SCOPED_TRACE(layout.name);
+    std::vector<std::string> tokens = GoodTokens(fsd);
+    tokens.push_back("trailing words are never read");
+    Write(tokens, layout.separator, layout.perLine);
+    std::optional<PointSourceTables> tables;
+    const Status status = LoadPointSourceTables(m_dir, tables);
+    ASSERT_TRUE(status.ok()) << status.message;
+    ASSERT_TRUE(tables.has_value());
+    ASSERT_EQ(tables->Fsd_cm, fsd);
+    ASSERT_EQ(tables->DiffBsfAt.size(), fsd.size());
+    for (std::size_t m = 0; m < fsd.size(); ++m) {
+      EXPECT_EQ(tables->DiffBsfAt[m][0][1], 0);  // index 0 stays empty
+      for (int r = 1; r <= kRingCount; ++r)
+        for (int k = 1; k <= kGridCount; ++k) ASSERT_EQ(tables->DiffBsfAt[m][k][r], D(static_cast<int>(m), r, k));
+    }
+  }
+}
+
+TEST_F(PointSourceFile, AFolderWithoutTheFileHasNoPointSourceTables) {
+  std::optional<PointSourceTables> tables = PointSourceTables{};
+  const Status status = LoadPointSourceTables(m_dir, tables);
+  EXPECT_TRUE(status.ok()) << status.message;
+  EXPECT_FALSE(tables.has_value());
+}
+
+TEST_F(PointSourceFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
+  const std::vector<double> fsd = {50, 100};
+  struct Case {
+    const char* name;
+    std::size_t dropFrom;   // tokens from here on left out (0: none)
+    std::size_t replaceAt;  // token replaced by `text` (SIZE_MAX: none)
+    const char* text;
+    const char* place;  // expected in the message
+  };
+  const std::size_t none = SIZE_MAX;
+  const Case cases[] = {
+      {"no distances", 0, 0, "0", "the count of source distances 0 is not a whole number from 1 to 16"},
+      {"a fractional count", 0, 0, "2.5", "the count of source distances 2.5"},
+      {"too many distances", 0, 0, "17", "is not a whole number from 1 to 16"},
+      {"distances out of order", 0, 2, "40", "value 3: the distance 40 cm does not exceed the one before it, 50 cm"},
+      {"a distance of 0", 0, 1, "0", "value 2: the distance 0 cm is not above 0"},
+      {"the second block ends early", At(2, 1, 300, 32), none, "", "FSD 100 cm, ring 300, value 32 of 32 is missing"},
+      {"a misnumbered ring", 0, At(2, 0, 17, 1), "18", "FSD 50 cm, ring 17, value 1 of 32: the ring number is 18, expected 17"},
+      {"a word for a value", 0, At(2, 1, 5, 3), "n/a", "FSD 100 cm, ring 5, value 3 of 32: \"n/a\" is not a finite number"},
+      {"a negative contribution", 0, At(2, 0, 250, 31), "-1e-6",
+       "FSD 50 cm, ring 250, value 31 of 32: the divergent-beam dBSF at 145 keV is -1e-06, expected 0 or more"},
+      {"a table in percent", 0, At(2, 1, 1, 2), "95", "FSD 100 cm, rings 1 to 300, value 2 of 32 (1 keV): the ring sum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> tokens = GoodTokens(fsd);
+    if (c.dropFrom > 0) tokens.resize(c.dropFrom);
+    if (c.replaceAt != none) tokens[c.replaceAt] = c.text;
+    Write(tokens);
+    std::optional<PointSourceTables> tables;
+    const Status status = LoadPointSourceTables(m_dir, tables);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message.find(kPointSourceFileName), std::string::npos) << status.message;
+    EXPECT_NE(status.message.find(c.place), std::string::npos) << status.message;
+    EXPECT_FALSE(tables.has_value());  // left as it was
+  }
+}
+
+}  // namespace
+}  // namespace dbsf
