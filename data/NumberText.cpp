@@ -98,6 +98,16 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// `text` escaped (EscapedText) in double quotes, as a problem names it. Built by appending to the
+// opening quote: GCC 12 warns (-Wrestrict, a false positive of its inlined insert) on
+// "\"" + std::string&&, which inserts at the front of the temporary.
+std::string QuotedText(std::string_view text) {
+  std::string out = "\"";
+  out += EscapedText(text);
+  out += '"';
+  return out;
+}
+
 // Units compare with ASCII letters in any case ("KV" is "kV"); other bytes exactly ("度").
 bool SameUnit(std::string_view typed, std::string_view unit) {
   if (typed.size() != unit.size()) return false;
@@ -126,12 +136,12 @@ StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::
     std::string hint;
     for (std::string_view unit : units) hint += (hint.empty() ? " (optionally followed by " : " or ") + std::string(unit);
     if (!hint.empty()) hint += ")";
-    out.problem = "\"" + EscapedText(text) + "\" is not a decimal number" + hint;
+    out.problem = QuotedText(text) + " is not a decimal number" + hint;
     return out;
   }
   const double value = ConvertCLocale(std::string(s.substr(0, length)));
   if (!std::isfinite(value)) {
-    out.problem = "\"" + EscapedText(text) + "\" is not a finite number";
+    out.problem = QuotedText(text) + " is not a finite number";
     return out;
   }
   out.value = value;
