@@ -41,16 +41,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // A smooth air coefficient with a photoelectric and a constant part, like dry air's mu_en/rho.
 double AirMuEn(double E_keV) { return 3.6 * std::pow(E_keV / 10, -3.0) + 0.024; }
 
-class CliTest : public ::testing::Test {
+class CliTest : public DataFoldersTest<AirMuEn> {
  protected:
-  static void SetUpTestSuite() {
-    s_plain = MakeDataFolder("cli-plain");
-    s_withAir = MakeDataFolder("cli-air", AirMuEn);
-  }
-  static void TearDownTestSuite() {
-    RemoveDataFolder(s_plain);
-    RemoveDataFolder(s_withAir);
-  }
   void SetUp() override { m_scratch = testing::MakeTempDirectory("cli-out"); }
   void TearDown() override {
     std::error_code ec;
@@ -61,12 +53,10 @@ class CliTest : public ::testing::Test {
   static RunResult Run(const std::vector<std::string>& args, const std::string& dataDir) {
     return RunProgram(args, dataDir);
   }
-  static RunResult Run(const std::vector<std::string>& args) { return Run(args, *s_plain); }
+  static RunResult Run(const std::vector<std::string>& args) { return Run(args, *s_noAir); }
 
   std::string Scratch(const char* name) const { return (fs::path(m_scratch) / name).string(); }
 
-  static inline std::unique_ptr<std::string> s_plain;
-  static inline std::unique_ptr<std::string> s_withAir;
   std::string m_scratch;
 };
 
@@ -116,7 +106,7 @@ TEST_F(CliTest, UsageErrorsExitWith64AndTheUsageOnStderr) {
 TEST_F(CliTest, DefaultOutputShowsTheBsfAsTheWindowDoes) {
   const RunResult r = Run({});
   ASSERT_EQ(r.status, 0) << r.err;
-  const Json j = RunJson({}, *s_plain);
+  const Json j = RunJson({}, *s_noAir);
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "BSF at the beam centre: " + j["central_bsf_text"].text);
@@ -128,7 +118,7 @@ TEST_F(CliTest, DefaultOutputShowsTheBsfAsTheWindowDoes) {
 }
 
 TEST_F(CliTest, JsonHoldsEveryResultInFullPrecision) {
-  const Json j = RunJson({}, *s_plain);
+  const Json j = RunJson({}, *s_noAir);
   for (const char* key : {"central_bsf", "central_bsf_text", "top_grid_index", "field_size_cm", "spectrum",
                           "dose_weight", "central_bsf_at_grid", "settings", "beam_quality"}) {
     EXPECT_TRUE(j.Has(key)) << key;
@@ -195,10 +185,10 @@ TEST_F(CliTest, OptionTextsAreNumbersCommittedAsTheBoxesCommitThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Json j = RunJson(c.args, *s_plain);
+    const Json j = RunJson(c.args, *s_noAir);
     EXPECT_EQ(j["settings"][c.field].number, c.expected);
   }
-  const Json wave = RunJson({"--waveform", "3", "--field", "10"}, *s_plain);
+  const Json wave = RunJson({"--waveform", "3", "--field", "10"}, *s_noAir);
   EXPECT_EQ(wave["settings"]["Rectification"].number, 3);
   EXPECT_EQ(wave["field_size_cm"].number, 5);
   EXPECT_EQ(wave["half_field_mm"].number, 50);
@@ -342,13 +332,13 @@ TEST_F(CliTest, MapIsTheSymmetricRelativeDistributionOfTheChosenField) {
   EXPECT_NE(lines[1].find_first_of("0123456789"), std::string::npos);
   EXPECT_GE(SplitCommas(lines[1])[0].size(), 16u);
 
-  const Json j = RunJson({"--field", "10", "--map", path}, *s_plain);
+  const Json j = RunJson({"--field", "10", "--map", path}, *s_noAir);
   EXPECT_EQ(j["distribution_ready"].number, 1);
 }
 
 TEST_F(CliTest, SpectrumFileListsBinsOneTo300) {
   const std::string path = Scratch("spectrum.csv");
-  const Json j = RunJson({"--kv", "80.3", "--spectrum", path}, *s_plain);
+  const Json j = RunJson({"--kv", "80.3", "--spectrum", path}, *s_noAir);
   const std::vector<std::string> lines = SplitLines(ReadWhole(path));
   ASSERT_EQ(lines.size(), 301u);
   EXPECT_EQ(lines[0], "bin,energy_keV,spectrum,dose_weight");
@@ -411,7 +401,7 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
     EXPECT_EQ(cells[0], g.line);
     EXPECT_EQ(cells[8], "70");
     EXPECT_EQ(cells[23], "");
-    const Json single = RunJson(g.args, *s_plain);
+    const Json single = RunJson(g.args, *s_noAir);
     EXPECT_EQ(std::strtod(cells[14].c_str(), nullptr), single["central_bsf"].number);
     EXPECT_EQ(cells[15], single["central_bsf_text"].text);
   }

@@ -82,4 +82,21 @@ inline void RemoveDataFolder(std::unique_ptr<std::string>& folder) {
   folder.reset();
 }
 
+// A test suite whose cases share two data folders, made once when the suite starts and removed when
+// it ends: s_noAir with the synthetic tables only, s_withAir with an air file from `MuEn` as well.
+template <double (*MuEn)(double E_keV)>
+class DataFoldersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_withAir = MakeDataFolder("air", MuEn);
+    s_noAir = MakeDataFolder("noair");
+  }
+  static void TearDownTestSuite() {
+    RemoveDataFolder(s_withAir);
+    RemoveDataFolder(s_noAir);
+  }
+  static inline std::unique_ptr<std::string> s_withAir;
+  static inline std::unique_ptr<std::string> s_noAir;
+};
+
 }  // namespace dbsf::cli::testsupport

@@ -26,19 +26,7 @@ using namespace testsupport;
 
 double AirMuEn(double E_keV) { return 3.9 * std::pow(E_keV / 10, -3.05) + 0.022; }
 
-class FieldAndSkinDoseTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_withAir = MakeDataFolder("field-air", AirMuEn);
-    s_noAir = MakeDataFolder("field-noair");
-  }
-  static void TearDownTestSuite() {
-    RemoveDataFolder(s_withAir);
-    RemoveDataFolder(s_noAir);
-  }
-  static inline std::unique_ptr<std::string> s_withAir;
-  static inline std::unique_ptr<std::string> s_noAir;
-};
+using FieldAndSkinDoseTest = DataFoldersTest<AirMuEn>;
 
 TEST_F(FieldAndSkinDoseTest, FieldsAreReportedInTheirOwnShape) {
   const Json rect = RunJson({"--field", "12.4x17"}, *s_noAir);

@@ -57,19 +57,7 @@ double Hvl1ByBisection_mm(const Json& spectrum) {
   return 10 * lo;
 }
 
-class Hvl1Test : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_withAir = MakeDataFolder("hvl1-air", AirMuEn);
-    s_noAir = MakeDataFolder("hvl1-noair");
-  }
-  static void TearDownTestSuite() {
-    RemoveDataFolder(s_withAir);
-    RemoveDataFolder(s_noAir);
-  }
-  static inline std::unique_ptr<std::string> s_withAir;
-  static inline std::unique_ptr<std::string> s_noAir;
-};
+using Hvl1Test = DataFoldersTest<AirMuEn>;
 
 TEST_F(Hvl1Test, FoundFilterGivesTheTargetHvl1AndTheBsfOfThatFilter) {
   struct Row {
