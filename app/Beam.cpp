@@ -8,14 +8,6 @@
 namespace dbsf {
 namespace {
 
-std::string Normalised(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
-}
-
 std::string_view Trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -38,8 +30,16 @@ Beam DefaultBeam() {
   return beam;
 }
 
+std::string NormalisedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '-') c = '_';
+  }
+  return out;
+}
+
 std::optional<std::size_t> BoxIndexByName(std::string_view name) {
-  const std::string wanted = Normalised(name);
+  const std::string wanted = NormalisedName(name);
   const auto& boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (wanted == boxes[i].cliName) return i;

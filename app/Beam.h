@@ -48,6 +48,10 @@ struct BeamTexts {
   std::optional<std::string> hvl1;                     // mm Al, in place of the added_al box
 };
 
+// An option, column or option-value name as it is compared: each '-' read as '_' ("added-al" is
+// "added_al").
+std::string NormalisedName(std::string_view name);
+
 // The index into Boxes() of a box by its option name ("added_al" or "added-al"); nullopt if none.
 std::optional<std::size_t> BoxIndexByName(std::string_view name);
 

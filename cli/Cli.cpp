@@ -409,10 +409,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   }
   std::vector<std::string> seen;
   for (const std::string& raw : cells) {
-    std::string name = Trim(raw);
-    for (char& c : name) {
-      if (c == '-') c = '_';
-    }
+    const std::string name = NormalisedName(Trim(raw));
     BeamTexts probe;
     if (!TextSlot(probe, name)) {
       err << kProgram << ": " << where << "1: unknown column \"" << raw << "\"; the columns are " << kBatchColumnList

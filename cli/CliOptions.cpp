@@ -1,20 +1,8 @@
 #include "CliOptions.h"
 
 namespace dbsf::cli {
-namespace {
-
-std::string Normalised(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
-}
-
-}  // namespace
-
 std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
-  const std::string n = Normalised(name);
+  const std::string n = NormalisedName(name);
   if (n == "waveform") return &BeamTexts::waveform;
   if (n == "field") return &BeamTexts::field;
   if (n == "circle") return &BeamTexts::circle;
@@ -38,7 +26,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
     const std::size_t equals = argument.find('=');
-    const std::string name = Normalised(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    const std::string name = NormalisedName(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
     if (name == "json") {
       if (equals != std::string::npos) {
         result.error = "--json takes no value";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Beam.h"
 #include "CliOutput.h"
 #include "CliSession.h"
 #include "DoseReport.h"
@@ -15,13 +16,6 @@ namespace dbsf::cli {
 namespace {
 
 using namespace dbsf::rdsr;
-
-std::string Normalised(std::string text) {
-  for (char& c : text) {
-    if (c == '-') c = '_';
-  }
-  return text;
-}
 
 // "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
 std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
@@ -154,7 +148,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       continue;
     }
     const std::size_t equals = argument.find('=');
-    const std::string name = Normalised(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    const std::string name = NormalisedName(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
     if (argument.compare(0, 2, "--") != 0) {
       result.error = "unexpected argument \"" + argument + "\" (options begin with --)";
       return result;
@@ -198,7 +192,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "device_settings") {
       o.deviceSettingsFile = value;
     } else if (name == "skin_plane") {
-      const std::string v = Normalised(value);
+      const std::string v = NormalisedName(value);
       if (v == "reference_point") {
         o.skinPlane = SkinPlane::ReferencePoint;
       } else if (v == "table" || v == "table_plane") {
