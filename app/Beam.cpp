@@ -8,13 +8,6 @@
 namespace dbsf {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // One whole decimal number (blanks around it allowed, full-width forms folded), finite.
 std::optional<double> WholeNumber(std::string_view text) { return ReadStrictNumber(text).value; }
 
@@ -67,7 +60,7 @@ BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback) {
 }
 
 std::optional<std::int16_t> ParseWaveformText(std::string_view text) {
-  const std::string_view v = Trimmed(text);
+  const std::string_view v = TrimBlanks(text);
   if (v == "1") return std::int16_t{1};
   if (v == "2") return std::int16_t{2};
   if (v == "3") return std::int16_t{3};
@@ -75,7 +68,7 @@ std::optional<std::int16_t> ParseWaveformText(std::string_view text) {
 }
 
 std::optional<Field> ParseFieldText(std::string_view text) {
-  const std::string_view v = Trimmed(text);
+  const std::string_view v = TrimBlanks(text);
   std::size_t cut = std::string_view::npos, cutLength = 0;
   for (const std::string_view sign : {std::string_view("x"), std::string_view("X"), std::string_view("\xC3\x97")}) {
     if (const std::size_t at = v.find(sign); at != std::string_view::npos) {

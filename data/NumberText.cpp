@@ -90,13 +90,13 @@ std::optional<double> ParseDataToken(std::string_view token) {
   return value;
 }
 
-namespace {
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 // `text` escaped (EscapedText) in double quotes, as a problem names it. Built by appending to the
 // opening quote: GCC 12 warns (-Wrestrict, a false positive of its inlined insert) on

@@ -14,6 +14,9 @@ namespace dbsf {
 // ideographic space U+3000 (a blank). Every other byte is kept as it is. Text is UTF-8.
 std::string FoldFullWidth(std::string_view text);
 
+// `text` without the blanks (space, tab, CR, LF) at its ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // The input-box rule: full-width forms folded first (FoldFullWidth); blanks (space, tab, CR, LF)
 // anywhere are skipped; then the longest leading decimal number is taken: optional sign, digits
 // with an optional '.', optional exponent (e or E, optional sign, digits). '.' is the decimal point
