@@ -9,6 +9,7 @@
 #include "Beam.h"
 #include "BeamCalculation.h"
 #include "Calculator.h"
+#include "DefaultSettings.h"
 #include "SyntheticTables.h"
 
 namespace dbsf {
@@ -20,15 +21,7 @@ TEST(ResolveBeam, AbsentTextsTakeTheWindowsDefaults) {
   const BeamResolution r = ResolveBeam(BeamTexts{});
   ASSERT_TRUE(r.ok()) << r.error;
   const CalculationSettings& s = r.beam.settings;
-  EXPECT_EQ(s.TubeVoltage, 75);
-  EXPECT_EQ(s.TargetAngle, 12);
-  EXPECT_EQ(s.InherentAl, 0.25);
-  EXPECT_EQ(s.AddedAl, 0.1);
-  EXPECT_EQ(s.AddedCu, 0);
-  EXPECT_EQ(s.FocusReceptorDistance, 100);
-  EXPECT_EQ(s.SubjectThickness, 20);
-  EXPECT_EQ(s.FocusSurfaceDistance, 80);
-  EXPECT_EQ(s.Rectification, 1);
+  testsupport::ExpectDefaultSettings(s);
   EXPECT_EQ(r.beam.field, Field::Square(30));
   EXPECT_FALSE(r.beam.monoEnergy_keV || r.beam.hvl1Target_mmAl || r.beam.airKerma_mGy);
 }

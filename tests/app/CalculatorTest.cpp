@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Calculator.h"
+#include "DefaultSettings.h"
 #include "SyntheticTables.h"
 
 namespace dbsf {
@@ -17,15 +18,7 @@ class CalculatorTest : public ::testing::Test {
 
 TEST_F(CalculatorTest, StartsWithTheDefaultsAndNothingComputed) {
   const CalculationSettings& s = calc.Settings();
-  EXPECT_EQ(s.TubeVoltage, 75);
-  EXPECT_EQ(s.TargetAngle, 12);
-  EXPECT_EQ(s.InherentAl, 0.25);
-  EXPECT_EQ(s.AddedAl, 0.1);
-  EXPECT_EQ(s.AddedCu, 0);
-  EXPECT_EQ(s.FocusReceptorDistance, 100);
-  EXPECT_EQ(s.SubjectThickness, 20);
-  EXPECT_EQ(s.FocusSurfaceDistance, 80);
-  EXPECT_EQ(s.Rectification, 1);
+  testsupport::ExpectDefaultSettings(s);
   EXPECT_EQ(calc.DistributionReady(), 0);
   EXPECT_FALSE(calc.FieldSize().has_value());
   EXPECT_FALSE(calc.HalfFieldMm().has_value());
