@@ -1,7 +1,6 @@
 #include "BeamCalculation.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "NumberText.h"
 #include "PointSourceBsf.h"
@@ -12,12 +11,6 @@ namespace {
 
 Outcome Refuse(Refusal refusal, std::optional<Box> box, std::string message, std::string input = "") {
   return Outcome{refusal, box, std::move(input), std::move(message)};
-}
-
-std::string Short(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
 }
 
 Outcome CheckFinite(const CalculationSettings& s) {
@@ -56,7 +49,7 @@ Outcome CheckMeaning(const CalculationSettings& s, bool monoenergetic) {
   const auto found = FindMeaninglessSetting(checked);
   if (!found) return {};
   const BoxInfo& info = InfoOf(found->box);
-  const std::string value = Short(info.factor == 1 ? s.*info.field : 10 * (s.*info.field)) + " " +
+  const std::string value = MessageNumber(info.factor == 1 ? s.*info.field : 10 * (s.*info.field)) + " " +
                             (found->box == Box::Text1 ? "degrees" : info.unit);
   const std::string name = SettingName(found->box);
   switch (found->fault) {
@@ -115,7 +108,7 @@ Outcome CheckBeamExtras(const Beam& beam) {
     const bool circle = beam.field.IsCircle();
     return Refuse(Refusal::FieldOutOfRange, std::nullopt,
                   std::string(circle ? "the circle's diameter" : "a side of the field") + " is " +
-                      Short(circle ? beam.field.width_cm
+                      MessageNumber(circle ? beam.field.width_cm
                                    : (FieldInRange(Field::Square(beam.field.width_cm)) ? beam.field.height_cm
                                                                                         : beam.field.width_cm)) +
                       " cm; it must be from 1 cm to 40 cm, as the table of ring data covers rings to 30 cm "
@@ -202,12 +195,12 @@ Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients
   }
   const auto lowest = ModelledHvl1_mm(beam.settings, 0, t, air);
   const auto highest = ModelledHvl1_mm(beam.settings, kMaxAddedAlForHvl1_cm, t, air);
-  const std::string most = Short(10 * kMaxAddedAlForHvl1_cm);
+  const std::string most = MessageNumber(10 * kMaxAddedAlForHvl1_cm);
   std::string message;
   if (lowest && highest) {
-    message = "no added aluminium from 0 to " + most + " mm gives an HVL1 of " + Short(target) +
-              " mm Al: with these settings the modelled HVL1 reaches from " + Short(*lowest) + " mm Al (0 mm added) to " +
-              Short(*highest) + " mm Al (" + most + " mm added)";
+    message = "no added aluminium from 0 to " + most + " mm gives an HVL1 of " + MessageNumber(target) +
+              " mm Al: with these settings the modelled HVL1 reaches from " + MessageNumber(*lowest) + " mm Al (0 mm added) to " +
+              MessageNumber(*highest) + " mm Al (" + most + " mm added)";
   } else {
     message = "the modelled spectrum has no HVL1 for these settings, so no added aluminium can be found for it";
   }

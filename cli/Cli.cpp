@@ -23,12 +23,6 @@
 namespace dbsf::cli {
 namespace {
 
-std::string Short(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
 const char* WaveformName(std::int16_t code) {
   switch (code) {
     case 1: return "constant potential / inverter";
@@ -39,8 +33,8 @@ const char* WaveformName(std::int16_t code) {
 }
 
 std::string FieldDescription(const Field& field) {
-  if (field.IsCircle()) return "circular field " + Short(field.width_cm) + " cm in diameter";
-  return "field " + Short(field.width_cm) + " x " + Short(field.height_cm) + " cm";
+  if (field.IsCircle()) return "circular field " + MessageNumber(field.width_cm) + " cm in diameter";
+  return "field " + MessageNumber(field.width_cm) + " x " + MessageNumber(field.height_cm) + " cm";
 }
 
 std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
@@ -177,13 +171,13 @@ void PrintText(std::ostream& out, const BeamReport& report) {
   const CalculationSettings& s = c.beam.settings;
   out << "BSF at the beam centre: " << c.CentralBsfText << "\n";
   if (c.beam.monoEnergy_keV) {
-    out << "  monoenergetic beam of " << Short(*c.beam.monoEnergy_keV) << " keV\n";
+    out << "  monoenergetic beam of " << MessageNumber(*c.beam.monoEnergy_keV) << " keV\n";
   } else {
-    out << "  " << Short(s.TubeVoltage) << " kV, target " << Short(s.TargetAngle) << " deg, filters "
-        << Short(10 * s.InherentAl) << " mm Al inherent + " << Short(10 * s.AddedAl) << " mm Al + "
-        << Short(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
+    out << "  " << MessageNumber(s.TubeVoltage) << " kV, target " << MessageNumber(s.TargetAngle) << " deg, filters "
+        << MessageNumber(10 * s.InherentAl) << " mm Al inherent + " << MessageNumber(10 * s.AddedAl) << " mm Al + "
+        << MessageNumber(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
   }
-  out << "  " << FieldDescription(c.beam.field) << " at FSD " << Short(s.FocusSurfaceDistance) << " cm\n";
+  out << "  " << FieldDescription(c.beam.field) << " at FSD " << MessageNumber(s.FocusSurfaceDistance) << " cm\n";
   if (report.pointSource.CentralBsfPointSource) {
     out << "  point-source BSF at the beam centre (divergent beam from the focus): "
         << FormatFixed(*report.pointSource.CentralBsfPointSource, 3) << "\n";
@@ -191,7 +185,7 @@ void PrintText(std::ostream& out, const BeamReport& report) {
     out << "  no point-source BSF: " << report.pointSource.absentBecause << "\n";
   }
   if (c.FoundAddedAl_cm) {
-    out << "  added Al for HVL1 " << Short(*c.beam.hvl1Target_mmAl) << " mm: " << FormatFixed(10 * *c.FoundAddedAl_cm, 3)
+    out << "  added Al for HVL1 " << MessageNumber(*c.beam.hvl1Target_mmAl) << " mm: " << FormatFixed(10 * *c.FoundAddedAl_cm, 3)
         << " mm\n";
   }
   if (report.quality) {
@@ -204,7 +198,7 @@ void PrintText(std::ostream& out, const BeamReport& report) {
     out << "  (mu_en/rho) skin/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << "\n";
     if (skin.EntranceSkinDose_mGy) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
-          << Short(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
+          << MessageNumber(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
           << FormatFixed(report.OutputBsf(), 3) << ")\n";
       if (report.bsfMethodRequested != report.bsfMethodUsed) {
         out << "  (the point-source BSF was asked for and is absent, so the design's BSF was used)\n";

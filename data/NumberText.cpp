@@ -199,6 +199,12 @@ std::string EscapedText(std::string_view text, std::size_t maxCharacters) {
 
 namespace dbsf {
 
+std::string MessageNumber(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 std::string FormatFixed(double value, int decimals) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

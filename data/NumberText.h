@@ -46,6 +46,9 @@ std::optional<double> ParseDataToken(std::string_view token);
 // cut after `maxCharacters` characters with "..." appended.
 std::string EscapedText(std::string_view text, std::size_t maxCharacters = 40);
 
+// A number as a message names it: six significant digits, printf's %g ("0.1", "81.5", "1e+10").
+std::string MessageNumber(double value);
+
 }  // namespace dbsf
 
 #include <string>

@@ -1,16 +1,13 @@
 #include "DoseReport.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "NumberText.h"
 
 namespace dbsf::rdsr {
 namespace {
 
-std::string Millimetres(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g mm", value);
-  return text;
-}
+std::string Millimetres(double value) { return MessageNumber(value) + " mm"; }
 
 const char* MaterialName(FilterMaterial material) {
   return material == FilterMaterial::Copper ? "Cu" : material == FilterMaterial::Aluminium ? "Al" : "other";

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -11,12 +10,6 @@
 
 namespace dbsf::rdsr {
 namespace {
-
-std::string Number(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 std::string Trim(const std::string& text) {
   const std::size_t begin = text.find_first_not_of(" \t\r");
@@ -165,7 +158,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     AddError(r.error, "no KVP");
     beamKnown = false;
   } else if (*event.kvp_kV > settings.maximumTubeVoltage_kV) {
-    AddError(r.error, "KVP " + Number(*event.kvp_kV) + " kV is above " + Number(settings.maximumTubeVoltage_kV) +
+    AddError(r.error, "KVP " + MessageNumber(*event.kvp_kV) + " kV is above " + MessageNumber(settings.maximumTubeVoltage_kV) +
                           " kV, beyond the tables");
     r.tubeVoltage_kV = *event.kvp_kV;
     beamKnown = false;
@@ -213,7 +206,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
       break;
   }
   if (fsd_cm && !(*fsd_cm > 0.0 && std::isfinite(*fsd_cm))) {
-    AddError(r.error, "a skin plane at " + Number(*fsd_cm) + " cm from the source");
+    AddError(r.error, "a skin plane at " + MessageNumber(*fsd_cm) + " cm from the source");
     fsd_cm.reset();
   }
   const bool fsdKnown = fsd_cm.has_value();
@@ -233,8 +226,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   } else if (settings.defaultField) {
     r.fieldWidth_cm = settings.defaultField->width_cm;
     r.fieldHeight_cm = settings.defaultField->height_cm;
-    r.flags.push_back({"default_field", "no field in the report; the given default " + Number(r.fieldWidth_cm) + " x " +
-                                            Number(r.fieldHeight_cm) + " cm at the skin used"});
+    r.flags.push_back({"default_field", "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
+                                            MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
   } else {
     AddError(r.error, "no field");
     beamKnown = false;
@@ -243,8 +236,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     const double low = settings.minimumFieldSide_cm;
     const double high = settings.maximumFieldSide_cm;
     if (r.fieldWidth_cm < low || r.fieldWidth_cm > high || r.fieldHeight_cm < low || r.fieldHeight_cm > high) {
-      AddError(r.error, "field " + Number(r.fieldWidth_cm) + " x " + Number(r.fieldHeight_cm) +
-                            " cm at the skin is outside " + Number(low) + " to " + Number(high) + " cm");
+      AddError(r.error, "field " + MessageNumber(r.fieldWidth_cm) + " x " + MessageNumber(r.fieldHeight_cm) +
+                            " cm at the skin is outside " + MessageNumber(low) + " to " + MessageNumber(high) + " cm");
       beamKnown = false;
     }
   }
