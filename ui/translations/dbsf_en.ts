@@ -599,7 +599,7 @@ Box to correct: </translation>
     </message>
     <message>
       <source>（線束中心におけるBSF %1 を使用）</source>
-      <translation>(uses the BSF at beam centre %1)</translation>
+      <translation>(uses the BSF at the beam centre %1)</translation>
     </message>
     <message>
       <source>データフォルダに %1 がないため、点線源モデルのBSFは表示できません。</source>
