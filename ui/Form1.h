@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QLabel>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include "Controls.h"
 #include "Form2.h"
 #include "Form3.h"
+#include "PointSourceTables.h"
 
 namespace dbsf::ui {
 
@@ -51,6 +53,10 @@ class Form1 : public QWidget {
   // the air coefficients and the files' provenance there.
   void setDataDirectory(const std::string& directory) { m_dataDirectory = directory; }
   const std::string& dataDirectory() const { return m_dataDirectory; }
+  // The point-source table loaded at start-up from that folder, if it has one: the spectrum window
+  // shows the divergent-beam BSF from it beside the design's.
+  void setPointSourceTables(std::optional<PointSourceTables> tables) { m_pointSource = std::move(tables); }
+  const PointSourceTables* pointSourceTables() const { return m_pointSource ? &*m_pointSource : nullptr; }
   MainActions& actions() const { return *m_actions; }  // the context menu, shortcuts, added windows
 
  signals:
@@ -82,6 +88,7 @@ class Form1 : public QWidget {
   bool m_stopRequested = false;  // Exit during a distribution: stop it, then end
   std::function<void()> m_programEnd;
   std::string m_dataDirectory;
+  std::optional<PointSourceTables> m_pointSource;
   MainActions* m_actions = nullptr;
 };
 

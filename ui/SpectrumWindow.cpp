@@ -201,15 +201,18 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   m_hvl2 = resultRow(1, "Hvl2Caption", QCoreApplication::translate("SpectrumWindow", "第2半価層 HVL2"), "Hvl2", QStringLiteral("mm Al"));
   m_meanEnergy = resultRow(2, "MeanEnergyCaption", QCoreApplication::translate("SpectrumWindow", "平均エネルギー"), "MeanEnergy", QStringLiteral("keV"));
   m_centralBsf = resultRow(3, "CentralBsfCaption", QCoreApplication::translate("SpectrumWindow", "線束中心におけるBSF"), "CentralBsf", QString());
-  m_ratio = resultRow(4, "SkinAirRatioCaption", QCoreApplication::translate("SpectrumWindow", "皮膚／空気の質量エネルギー吸収係数比"), "SkinAirRatio", QString());
-  results->addWidget(label("AirKermaCaption", QCoreApplication::translate("SpectrumWindow", "入射空気カーマ（後方散乱なし）")), 5, 0);
+  m_pointSourceBsf = resultRow(4, "PointSourceBsfCaption", QCoreApplication::translate("SpectrumWindow", "点線源モデルのBSF（発散ビーム）"), "PointSourceBsf", QString());
+  m_ratio = resultRow(5, "SkinAirRatioCaption", QCoreApplication::translate("SpectrumWindow", "皮膚／空気の質量エネルギー吸収係数比"), "SkinAirRatio", QString());
+  results->addWidget(label("AirKermaCaption", QCoreApplication::translate("SpectrumWindow", "入射空気カーマ（後方散乱なし）")), 6, 0);
   m_airKerma = new QLineEdit(this);
   m_airKerma->setObjectName(QStringLiteral("AirKerma"));
   m_airKerma->setAlignment(Qt::AlignCenter);
   m_airKerma->setFixedWidth(80);
-  results->addWidget(m_airKerma, 5, 1, Qt::AlignRight);
-  results->addWidget(label("", QStringLiteral("mGy")), 5, 2);
-  m_skinDose = resultRow(6, "SkinDoseCaption", QCoreApplication::translate("SpectrumWindow", "入射皮膚線量"), "SkinDose", QStringLiteral("mGy"));
+  results->addWidget(m_airKerma, 6, 1, Qt::AlignRight);
+  results->addWidget(label("", QStringLiteral("mGy")), 6, 2);
+  m_skinDose = resultRow(7, "SkinDoseCaption", QCoreApplication::translate("SpectrumWindow", "入射皮膚線量"), "SkinDose", QStringLiteral("mGy"));
+  m_skinDoseBsf = label("SkinDoseBsf");
+  results->addWidget(m_skinDoseBsf, 8, 0, 1, 3, Qt::AlignRight);
   connect(m_airKerma, &QLineEdit::textChanged, this, [this] {
     evaluate();
     showReport();
@@ -311,11 +314,13 @@ void SpectrumWindow::evaluate() {
   }
   const AirCoefficients* air = m_air ? &*m_air : nullptr;
   BeamReport report;
-  Outcome outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report);
+  // The design's BSF for the skin dose, as the command line's default --bsf-method.
+  const PointSourceTables* pointSource = m_form1.pointSourceTables();
+  Outcome outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report, pointSource, BsfMethod::Design);
   if (!outcome.ok() && beam.airKerma_mGy) {
     m_kermaProblem = MessageText(outcome).trimmed();
     beam.airKerma_mGy.reset();
-    outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report);
+    outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report, pointSource, BsfMethod::Design);
   }
   if (outcome.ok()) m_report = report;
 }
@@ -324,7 +329,7 @@ void SpectrumWindow::showReport() {
   const MainActions& actions = m_form1.actions();
   const std::optional<LastCalculation>& last = actions.last();
   m_saveCsv->setEnabled(last.has_value());
-  const QList<QLabel*> values = {m_hvl1, m_hvl2, m_meanEnergy, m_centralBsf, m_ratio, m_skinDose};
+  const QList<QLabel*> values = {m_hvl1, m_hvl2, m_meanEnergy, m_centralBsf, m_pointSourceBsf, m_ratio, m_skinDose, m_skinDoseBsf};
   if (!last || !m_report) {
     m_plot->clearCurves();
     for (QLabel* l : values) l->clear();
@@ -346,9 +351,18 @@ void SpectrumWindow::showReport() {
     for (QLabel* l : {m_hvl1, m_hvl2, m_meanEnergy}) l->setText(none);
   }
   m_centralBsf->setText(QString::fromStdString(calculation.CentralBsfText));
+  const std::optional<double>& pointSourceBsf = m_report->pointSource.CentralBsfPointSource;
+  m_pointSourceBsf->setText(pointSourceBsf ? Fixed(*pointSourceBsf, 3) : none);
   const SkinDose& dose = m_report->skinDose;
   m_ratio->setText(dose.SkinAirMuEnRatio ? Fixed(*dose.SkinAirMuEnRatio, 4) : none);
   m_skinDose->setText(dose.EntranceSkinDose_mGy ? Fixed(*dose.EntranceSkinDose_mGy, 3) : QString());
+  if (!dose.SkinAirMuEnRatio) {
+    m_skinDoseBsf->clear();
+  } else if (m_report->bsfMethodUsed == BsfMethod::PointSource) {
+    m_skinDoseBsf->setText(QCoreApplication::translate("SpectrumWindow", "（点線源モデルのBSF %1 を使用）").arg(Fixed(m_report->OutputBsf(), 3)));
+  } else {
+    m_skinDoseBsf->setText(QCoreApplication::translate("SpectrumWindow", "（線束中心におけるBSF %1 を使用）").arg(QString::fromStdString(calculation.CentralBsfText)));
+  }
   m_conditions->setText(actions.resultLine());
   QString state;
   bool warning = false;
@@ -367,7 +381,23 @@ void SpectrumWindow::showReport() {
     state += QStringLiteral("\n") + m_kermaProblem;
     warning = true;
   }
+  if (!pointSourceBsf) state += QStringLiteral("\n") + pointSourceAbsence();
   setNote(m_state, state, warning);
+}
+
+QString SpectrumWindow::pointSourceAbsence() const {
+  const PointSourceTables* table = m_form1.pointSourceTables();
+  if (!table) {
+    return QCoreApplication::translate("SpectrumWindow", "データフォルダに %1 がないため、点線源モデルのBSFは表示できません。")
+        .arg(QString::fromLatin1(kPointSourceFileName));
+  }
+  const double fsd = m_report->calculation.beam.settings.FocusSurfaceDistance;
+  if (!table->Fsd_cm.empty() && fsd < table->Fsd_cm.front()) {
+    return QCoreApplication::translate("SpectrumWindow", "焦点-入射表面間距離 %1 cm が点線源の表の最短距離 %2 cm より短いため、点線源モデルのBSFは表示できません。")
+        .arg(QString::number(fsd, 'g', 6), QString::number(table->Fsd_cm.front(), 'g', 6));
+  }
+  return QCoreApplication::translate("SpectrumWindow", "点線源モデルのBSFは表示できません（%1）。")
+      .arg(QString::fromStdString(m_report->pointSource.absentBecause));
 }
 
 void SpectrumWindow::findAddedAl() {

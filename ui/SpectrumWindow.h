@@ -1,7 +1,9 @@
 // The spectrum and beam-quality window "スペクトルと線質": the modelled spectrum and the skin-dose
 // weights of the last calculation against photon energy, HVL1, HVL2, the mean energy and the
-// skin-to-air ratio of mu_en/rho; a box for a measured air kerma that gives the entrance skin dose
-// (as the command line's --air-kerma); a box for a measured HVL1 that finds the added aluminium
+// skin-to-air ratio of mu_en/rho; beside the design's beam-centre BSF the divergent-beam
+// (point-source) BSF when the data folder has its table, or why there is none; a box for a measured air kerma that gives the entrance skin dose
+// (as the command line's --air-kerma, with the design's BSF, as its default --bsf-method) and which
+// BSF it uses; a box for a measured HVL1 that finds the added aluminium
 // giving it (as --hvl1) and puts it into the main window's added-Al box and calculates; and the
 // spectrum as CSV. It follows the main window's last calculation and says when the main window's
 // boxes have changed since. Every figure comes from the core's operations on the last beam.
@@ -80,6 +82,7 @@ class SpectrumWindow : public QWidget {
   void evaluate();  // the report of the last calculation's beam, with the air kerma typed
   void showReport();
   void setNote(QLabel* label, const QString& text, bool warning);
+  QString pointSourceAbsence() const;  // why the report has no point-source BSF
   inline static const std::optional<BeamQuality> kNoQuality{};
 
   Form1& m_form1;
@@ -96,9 +99,11 @@ class SpectrumWindow : public QWidget {
   QLabel* m_hvl2 = nullptr;
   QLabel* m_meanEnergy = nullptr;
   QLabel* m_centralBsf = nullptr;
+  QLabel* m_pointSourceBsf = nullptr;
   QLabel* m_ratio = nullptr;
   QLineEdit* m_airKerma = nullptr;
   QLabel* m_skinDose = nullptr;
+  QLabel* m_skinDoseBsf = nullptr;  // which BSF the skin dose uses
   QLineEdit* m_measuredHvl1 = nullptr;
   QLabel* m_foundAl = nullptr;
   QPushButton* m_apply = nullptr;

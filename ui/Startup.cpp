@@ -20,10 +20,10 @@ void ApplyApplicationLook(QApplication& app) {
   app.setDesktopFileName(QStringLiteral("dbsf"));
 }
 
-std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const std::vector<std::string>& searched) {
-  DataTables tables{};
-  const Status status = LoadDataTables(directory, tables);
-  if (status.ok()) return tables;
+namespace {
+
+// The start-up's message for a data file that cannot be used.
+void ReportDataProblem(const Status& status, const std::vector<std::string>& searched) {
   QString text = QCoreApplication::translate("Startup", "データファイルを読み込めません。\n\n") + QString::fromStdString(status.message);
   if (!searched.empty()) {
     text += QCoreApplication::translate("Startup", "\n\nデータファイルを探したフォルダ（この順に）:");
@@ -32,15 +32,37 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const
   QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok);
   box.setObjectName(QStringLiteral("StartupError"));
   box.exec();
+}
+
+}  // namespace
+
+std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const std::vector<std::string>& searched) {
+  DataTables tables{};
+  const Status status = LoadDataTables(directory, tables);
+  if (status.ok()) return tables;
+  ReportDataProblem(status, searched);
   return std::nullopt;
+}
+
+bool LoadPointSourceOrReport(const std::string& directory, std::optional<PointSourceTables>& tables,
+                             const std::vector<std::string>& searched) {
+  const Status status = LoadPointSourceTables(directory, tables);
+  if (status.ok()) return true;
+  tables.reset();
+  ReportDataProblem(status, searched);
+  return false;
 }
 
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory) {
   const std::string directory = FindDataDirectory(dataDirectory, programPath);
-  const std::optional<DataTables> tables = LoadTablesOrReport(directory, DataFolderCandidates(dataDirectory, programPath));
+  const std::vector<std::string> searched = DataFolderCandidates(dataDirectory, programPath);
+  const std::optional<DataTables> tables = LoadTablesOrReport(directory, searched);
   if (!tables) return 2;
+  std::optional<PointSourceTables> pointSource;
+  if (!LoadPointSourceOrReport(directory, pointSource, searched)) return 2;
   Form1 form1(*tables);
   form1.setDataDirectory(directory);
+  form1.setPointSourceTables(std::move(pointSource));
   form1.show();
   return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "DataTables.h"
+#include "PointSourceTables.h"
 
 namespace dbsf::ui {
 
@@ -20,8 +21,16 @@ void ApplyApplicationLook(QApplication& app);
 std::optional<DataTables> LoadTablesOrReport(const std::string& directory,
                                              const std::vector<std::string>& searched = {});
 
+// Loads the optional point-source table from `directory` with the command line's loader: a folder
+// without the file gives `tables` empty and true; a file that is there but cannot be read or is
+// broken shows the same message box as LoadTablesOrReport (file, place, cause, the folders searched)
+// and returns false.
+bool LoadPointSourceOrReport(const std::string& directory, std::optional<PointSourceTables>& tables,
+                             const std::vector<std::string>& searched = {});
+
 // The whole program: data from the current folder, else from the data folder shipped with the
-// program (or from `dataDirectory` when given); on a data failure the message box, then status 2
+// program (or from `dataDirectory` when given), with the point-source table when the folder has it;
+// on a data failure the message box, then status 2
 // before any window is shown. Otherwise the main window, centred, until the program ends.
 int RunProgram(QApplication& app, const std::string& programPath, const std::string& dataDirectory = "");
 

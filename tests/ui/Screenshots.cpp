@@ -1,7 +1,7 @@
 // Renders the windows to PNG files, to be compared by eye with the window design: the main window
 // after start, after a calculation and with the map shown; the distribution window with the map
 // and the cross-hair; the progress window while it counts; the added windows (spectrum and beam
-// quality, About) and context menus. Each in Japanese, then in English (files ending in -en).
+// quality, with and without the point-source table; About) and context menus. Each in Japanese, then in English (files ending in -en).
 // Uses the shipped data when found, else the synthetic test tables.
 // Usage: dbsf_ui_screenshots <output folder>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "MainActions.h"
 #include "MapActions.h"
 #include "SpectrumWindow.h"
+#include "Startup.h"
 #include "UiTestSupport.h"
 #if DBSF_HAVE_RDSR
 #include "DoseReportWindow.h"
@@ -66,6 +67,12 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
             const QString& suffix) {
   dbsf::ui::Form1 form1(tables);
   form1.setDataDirectory(dataDirectory);
+  std::optional<dbsf::PointSourceTables> pointSource;
+  dbsf::ui::LoadPointSourceOrReport(dataDirectory, pointSource);
+  if (dataDirectory == dbsf::uitest::SyntheticDataDirectory()) {
+    dbsf::ui::LoadPointSourceOrReport(dbsf::uitest::PointSourceDataDirectory(), pointSource);  // the synthetic one
+  }
+  form1.setPointSourceTables(pointSource);
   form1.setProgramEnd([] {});
   dbsf::uitest::ShowActive(form1);
   const auto save = [&](QWidget& w, const char* name) {
@@ -146,6 +153,12 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   save(spectrum, "spectrum-hvl1-matched");
   form1.findChild<QLineEdit*>("Text5")->setText("90");
   save(spectrum, "spectrum-boxes-changed");
+  // Without the point-source table: the window says why there is no point-source BSF.
+  form1.findChild<QLineEdit*>("Text5")->setText("75");
+  form1.setPointSourceTables(std::nullopt);
+  spectrum.refresh();
+  save(spectrum, "spectrum-no-point-source");
+  form1.setPointSourceTables(pointSource);
   spectrum.hide();
 
 #if DBSF_HAVE_RDSR

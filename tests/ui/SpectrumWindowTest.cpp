@@ -1,7 +1,8 @@
 // The spectrum and beam-quality window: it follows the main window's last calculation (and says
 // when the boxes have changed since), shows the beam quality the command line reports, finds the
 // added aluminium for a measured HVL1 as dbsf-cli --hvl1 does and puts it into the added-Al box,
-// and saves the spectrum CSV that dbsf-cli --spectrum writes.
+// and saves the spectrum CSV that dbsf-cli --spectrum writes; beside the design's BSF it shows the
+// command line's point-source BSF, or why there is none, and says which BSF the skin dose uses.
 #include <filesystem>
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "MiniJson.h"
 #include "NumberText.h"
 #include "SpectrumWindow.h"
+#include "Startup.h"
 #include "SyntheticTables.h"
 #include "UiTestSupport.h"
 
@@ -35,9 +37,10 @@ struct WithSpectrum : MainWindow {
   void calculate() { QTest::mouseClick(find<QWidget>("Command2"), Qt::LeftButton); }
 };
 
-testing::Json CliJson(std::vector<std::string> arguments) {
+testing::Json CliJson(std::vector<std::string> arguments,
+                      const std::string& directory = uitest::SyntheticDataDirectory()) {
   arguments.push_back("--json");
-  const uitest::CliRun run = uitest::RunCli(arguments);
+  const uitest::CliRun run = uitest::RunCli(arguments, directory);
   if (run.status != 0) qWarning("dbsf-cli: %s", run.err.c_str());
   return run.status == 0 ? testing::ParseJson(run.out) : testing::Json{};
 }
@@ -137,6 +140,86 @@ class SpectrumWindowTest : public QObject {
         QVERIFY2(w.part<QLabel>("State")->text().contains(QString::fromUtf8(row.problem)),
                  qPrintable(w.part<QLabel>("State")->text()));
       }
+    }
+  }
+
+  void pointSourceBsfIsTheCommandLinesBesideTheDesigns() {
+    std::optional<PointSourceTables> table;
+    QVERIFY(ui::LoadPointSourceOrReport(uitest::PointSourceDataDirectory(), table));
+    QVERIFY(table.has_value());
+    struct Row {
+      const char* name;
+      const char* fieldOption;
+      std::vector<std::pair<const char*, const char*>> boxes;
+      std::vector<std::string> cli;
+    };
+    const Row rows[] = {
+        {"defaults, 10 cm field", "Option4", {}, {"--field", "10"}},
+        {"90 kV with copper at FSD 60 between the nodes",
+         "Option5",
+         {{"Text5", "90"}, {"Text4", "0.1"}, {"Text9", "60"}},
+         {"--field", "20", "--kv", "90", "--added-cu", "0.1", "--fsd", "60"}},
+        {"120 kV at FSD 200 beyond the largest node",
+         "Option6",
+         {{"Text5", "120"}, {"Text9", "200"}, {"Text8", "250"}},
+         {"--field", "30", "--kv", "120", "--fsd", "200", "--fid", "250"}},
+    };
+    for (const Row& row : rows) {
+      WithSpectrum w;
+      w.form1.setPointSourceTables(table);
+      QTest::mouseClick(w.find<QRadioButton>(row.fieldOption), Qt::LeftButton);
+      for (const auto& [box, text] : row.boxes) w.find<QLineEdit>(box)->setText(QString::fromUtf8(text));
+      w.calculate();
+      w.part<QLineEdit>("AirKerma")->setText("2");
+      std::vector<std::string> args = row.cli;
+      args.insert(args.end(), {"--air-kerma", "2"});
+      const testing::Json cli = CliJson(args, uitest::PointSourceDataDirectory());
+      QVERIFY2(cli.Has("central_bsf_point_source") &&
+                   cli["central_bsf_point_source"].kind == testing::Json::Kind::Number, row.name);
+      const QString pointSource = Fixed(cli["central_bsf_point_source"].number, 3);
+      const QString design = QString::fromStdString(cli["central_bsf_text"].text);
+      QCOMPARE(w.part<QLabel>("PointSourceBsf")->text(), pointSource);
+      QVERIFY2(pointSource != design, row.name);  // the two models differ here
+      // The design's number stays the main display and is the one the skin dose uses.
+      QCOMPARE(w.part<QLabel>("CentralBsf")->text(), design);
+      QCOMPARE(w.find<QLabel>("Label68")->text(), design);
+      QCOMPARE(cli["bsf_method"].text, std::string("design"));
+      QCOMPARE(w.part<QLabel>("SkinDose")->text(), Fixed(cli["entrance_skin_dose_mgy"].number, 3));
+      QCOMPARE(w.part<QLabel>("SkinDoseBsf")->text(), QStringLiteral("（線束中心におけるBSF %1 を使用）").arg(design));
+      QVERIFY2(!w.part<QLabel>("State")->text().contains(QStringLiteral("点線源")), row.name);
+    }
+  }
+
+  void anAbsentPointSourceBsfSaysWhy() {
+    std::optional<PointSourceTables> table;
+    QVERIFY(ui::LoadPointSourceOrReport(uitest::PointSourceDataDirectory(), table));
+    struct Row {
+      const char* name;
+      bool withTable;
+      const char* fsd;
+      QString says;
+    };
+    const Row rows[] = {
+        {"no table in the data folder", false, "80",
+         QStringLiteral("データフォルダに dBSF-SkinDose-PointSource.dat がないため、点線源モデルのBSFは表示できません。")},
+        {"FSD below the table's shortest distance", true, "30",
+         QStringLiteral("焦点-入射表面間距離 30 cm が点線源の表の最短距離 40 cm より短いため、点線源モデルのBSFは表示できません。")},
+    };
+    for (const Row& row : rows) {
+      WithSpectrum w;
+      if (row.withTable) w.form1.setPointSourceTables(table);
+      w.find<QLineEdit>("Text9")->setText(row.fsd);
+      w.calculate();
+      const testing::Json cli =
+          CliJson({"--field", "10", "--fsd", row.fsd},
+                  row.withTable ? uitest::PointSourceDataDirectory() : uitest::SyntheticDataDirectory());
+      QVERIFY2(cli.Has("central_bsf_point_source") && cli["central_bsf_point_source"].kind == testing::Json::Kind::Null,
+               row.name);
+      QCOMPARE(w.part<QLabel>("PointSourceBsf")->text(), QStringLiteral("—"));
+      QCOMPARE(w.part<QLabel>("CentralBsf")->text(), QString::fromStdString(cli["central_bsf_text"].text));
+      QVERIFY2(w.part<QLabel>("State")->text().contains(row.says), qPrintable(w.part<QLabel>("State")->text()));
+      QCOMPARE(w.part<QLabel>("SkinDoseBsf")->text(),
+               QStringLiteral("（線束中心におけるBSF %1 を使用）").arg(QString::fromStdString(cli["central_bsf_text"].text)));
     }
   }
 

@@ -57,6 +57,15 @@ class StartupTest : public QObject {
            });
          },
          {"bin 3, value 1", "\"abc\"", "not a finite number"}},
+        {"point-source distances out of order", kPointSourceFileName,
+         [](const fs::path& d) { std::ofstream(d / kPointSourceFileName) << "header\n2 100 50\n"; },
+         {"the distance 50 cm does not exceed the one before it, 100 cm"}},
+        {"point-source table too short", kPointSourceFileName,
+         [](const fs::path& d) {
+           uitest::WritePointSourceTable(d.string());
+           Rewrite(d / kPointSourceFileName, [](std::string t) { return t.substr(0, t.size() / 2); });
+         },
+         {"ends early"}},
         {"data folder is a file", kDiffBsfFileName,
          [](const fs::path& d) {
            fs::remove(d / kDiffBsfFileName);
@@ -148,6 +157,15 @@ class StartupTest : public QObject {
     QVERIFY(tables.has_value());
     QVERIFY(answerer.seen().isEmpty());
     QCOMPARE(tables->GridEnergy[31], 150.0);
+    // The point-source table is optional: none without its file, read when it is there.
+    std::optional<PointSourceTables> pointSource;
+    QVERIFY(ui::LoadPointSourceOrReport(dir, pointSource));
+    QVERIFY(!pointSource.has_value());
+    uitest::WritePointSourceTable(dir);
+    QVERIFY(ui::LoadPointSourceOrReport(dir, pointSource));
+    QVERIFY(pointSource.has_value());
+    QCOMPARE(pointSource->Fsd_cm, (std::vector<double>{40, 50, 70, 100, 150}));
+    QVERIFY(answerer.seen().isEmpty());
     std::filesystem::remove_all(dir);
   }
 };

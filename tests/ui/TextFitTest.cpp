@@ -3,7 +3,9 @@
 // size scaled by the same factor (what Qt's high-DPI scaling gives a 150 % screen), less the room
 // the control itself takes (border, option indicator, button edge, frame caption indent), and the
 // ink of the text within the control's height. Also the English translation covers every text
-// those windows and the warnings show.
+// those windows and the warnings show. The spectrum window (laid out by Qt, not by the design) is
+// checked the same way, without the design allowance, with every result and note it can show
+// filled in; a word-wrapped note is checked for the height its wrapped lines need.
 //
 // Two allowances, both from the fonts rather than the texts: at 144 dpi the font engine rounds the
 // pixel size to a whole pixel (14.25 pt is 28.5 px and is drawn at 29), so the room grows by the
@@ -14,6 +16,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -23,6 +26,9 @@
 #include "Form2.h"
 #include "Form3.h"
 #include "Language.h"
+#include "MainActions.h"
+#include "SpectrumWindow.h"
+#include "Startup.h"
 #include "MessageTexts.h"
 #include "UiTestSupport.h"
 
@@ -76,8 +82,21 @@ std::optional<Misfit> CheckFit(const QWidget* w, const QString& windowName, doub
   const double allowance = translated ? 0.5 : 2.0;
   const double needed = metrics.horizontalAdvance(text);
   const double room = (w->width() - taken + allowance) * scale * enginePixels / exactPixels;
-  const double neededHeight = metrics.tightBoundingRect(text).height();
   const double roomHeight = w->height() * scale * enginePixels / exactPixels;
+  auto* wrapped = qobject_cast<const QLabel*>(w);
+  if (wrapped && wrapped->wordWrap()) {
+    const double neededWrapped =
+        metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text).height();
+    if (neededWrapped <= roomHeight) return std::nullopt;
+    return Misfit{QString("%1.%2 \"%3\" (wrapped: %4 x %5 at %6 dpi: needs height %7)")
+                      .arg(windowName, w->objectName(), text)
+                      .arg(room, 0, 'f', 1)
+                      .arg(roomHeight, 0, 'f', 1)
+                      .arg(dpi)
+                      .arg(neededWrapped, 0, 'f', 1),
+                  neededWrapped, roomHeight};
+  }
+  const double neededHeight = metrics.tightBoundingRect(text).height();
   if (needed <= room && neededHeight <= roomHeight) return std::nullopt;
   return Misfit{QString("%1.%2 \"%3\" (%4 x %5 at %6 dpi: needs %7 x %8)")
                     .arg(windowName, w->objectName(), text)
@@ -118,6 +137,54 @@ class TextFitTest : public QObject {
           }
           if (language == Language::Japanese) japaneseTexts[window->objectName() + "." + w->objectName()] = TextOf(w);
         }
+      }
+    }
+    for (const QString& m : misfits) qWarning("%s", qPrintable(m));
+    QVERIFY2(misfits.isEmpty(), "see the texts above");
+  }
+
+  void everyTextOfTheSpectrumWindowFitsInBothLanguagesAt96And144Dpi() {
+    std::optional<PointSourceTables> table;
+    QVERIFY(ui::LoadPointSourceOrReport(uitest::PointSourceDataDirectory(), table));
+    QStringList misfits;
+    for (const Language language : {Language::Japanese, Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      // Each state fills other texts: before a calculation; a result with the point-source BSF, a
+      // skin dose and a matched HVL1; no point-source table and the boxes changed since; an FSD
+      // below the point-source table and an HVL1 out of reach.
+      struct State {
+        const char* name;
+        bool withTable;
+        const char* fsd;
+        const char* hvl1;
+        bool calculate;
+        bool changeAfter;
+      };
+      const State states[] = {{"before", true, "80", "", false, false},
+                              {"result", true, "80", "3.5", true, false},
+                              {"no table", false, "80", "", true, true},
+                              {"short FSD", true, "30", "40", true, false}};
+      for (const State& state : states) {
+        uitest::MainWindow main;
+        if (state.withTable) main.form1.setPointSourceTables(table);
+        main.find<QLineEdit>("Text9")->setText(state.fsd);
+        if (state.calculate) main.form1.calculate();
+        ui::SpectrumWindow& window = main.form1.actions().spectrumWindow();
+        main.form1.actions().showSpectrumWindow();
+        window.findChild<QLineEdit*>("AirKerma")->setText("2.5");
+        window.findChild<QLineEdit*>("MeasuredHvl1")->setText(state.hvl1);
+        if (*state.hvl1) window.findAddedAl();
+        if (state.changeAfter) main.find<QLineEdit>("Text5")->setText("90");
+        QCoreApplication::processEvents();
+        for (const QWidget* w : window.findChildren<QWidget*>()) {
+          for (const double dpi : {96.0, 144.0}) {
+            if (const auto misfit = CheckFit(w, window.objectName(), dpi, true)) {
+              misfits << QString("%1 (%2): %3").arg(language == Language::English ? "en" : "ja", state.name, misfit->where);
+            }
+          }
+        }
+        window.hide();
       }
     }
     for (const QString& m : misfits) qWarning("%s", qPrintable(m));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "AirCoefficients.h"
+#include "PointSourceTables.h"
 #include "Cli.h"
 #include "Startup.h"
 #include "SyntheticTables.h"
@@ -53,8 +54,44 @@ const std::string& SyntheticDataDirectory() {
   return dir;
 }
 
-CliRun RunCli(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"--data", SyntheticDataDirectory()});
+void WritePointSourceTable(const std::string& directory) {
+  const DataTables t = testing::MakeSyntheticTables();
+  const std::string path = (std::filesystem::path(directory) / kPointSourceFileName).string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) qFatal("cannot write %s", path.c_str());
+  std::fprintf(f, "synthetic divergent-beam table for tests\n5 40 50 70 100 150\n");
+  for (const double fsd : {40.0, 50.0, 70.0, 100.0, 150.0}) {
+    const double g = 1 - 3 / fsd - 200 / (fsd * fsd);
+    for (int r = 1; r <= kRingCount; ++r) {
+      std::fprintf(f, "%d", r);
+      for (int k = 1; k <= kGridCount; ++k) std::fprintf(f, " %.17g", g * t.DiffBsf[k][r]);
+      std::fprintf(f, "\n");
+    }
+  }
+  std::fclose(f);
+}
+
+const std::string& PointSourceDataDirectory() {
+  static const std::string dir = [] {
+    const std::string d = testing::MakeTempDirectory("ui-ps");
+    for (const auto& entry : std::filesystem::directory_iterator(SyntheticDataDirectory())) {
+      std::filesystem::copy_file(entry.path(), std::filesystem::path(d) / entry.path().filename());
+    }
+    WritePointSourceTable(d);
+    static const std::string* const toRemove = new std::string(d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*toRemove, ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+CliRun RunCli(std::vector<std::string> arguments) { return RunCli(std::move(arguments), SyntheticDataDirectory()); }
+
+CliRun RunCli(std::vector<std::string> arguments, const std::string& directory) {
+  arguments.insert(arguments.begin(), {"--data", directory});
   std::ostringstream out, err;
   CliRun run;
   run.status = cli::RunCli(arguments, "dbsf-cli", out, err);

@@ -29,13 +29,20 @@ const DataTables& SyntheticTables();
 const std::string& SyntheticDataDirectory();
 double AirMuEn(double energy_keV);
 
-// dbsf-cli run in-process on the synthetic data folder: its exit status and outputs.
+// A second folder: the synthetic one's files and a point-source table that scales the parallel
+// table by 1 - 3 u - 200 u^2 (u = 1 / FSD) at source distances 40, 50, 70, 100 and 150 cm.
+const std::string& PointSourceDataDirectory();
+// Writes that point-source table into `directory`.
+void WritePointSourceTable(const std::string& directory);
+
+// dbsf-cli run in-process on the synthetic data folder (or on `directory`): its exit status and outputs.
 struct CliRun {
   int status = -1;
   std::string out;
   std::string err;
 };
 CliRun RunCli(std::vector<std::string> arguments);
+CliRun RunCli(std::vector<std::string> arguments, const std::string& directory);
 std::string ReadWholeFile(const std::string& path);
 
 // Opens the context menu of `area` as a right click at `pos` would and clicks the entry whose

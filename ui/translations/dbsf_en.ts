@@ -589,6 +589,30 @@ Box to correct: </translation>
       <source>実測 HVL1 は mm Al の数値で入力してください</source>
       <translation>Enter the measured HVL1 as a number in mm Al</translation>
     </message>
+      <message>
+      <source>点線源モデルのBSF（発散ビーム）</source>
+      <translation>Point-source BSF (divergent beam)</translation>
+    </message>
+    <message>
+      <source>（点線源モデルのBSF %1 を使用）</source>
+      <translation>(uses the point-source BSF %1)</translation>
+    </message>
+    <message>
+      <source>（線束中心におけるBSF %1 を使用）</source>
+      <translation>(uses the BSF at the beam centre %1)</translation>
+    </message>
+    <message>
+      <source>データフォルダに %1 がないため、点線源モデルのBSFは表示できません。</source>
+      <translation>No point-source BSF: the data folder has no %1.</translation>
+    </message>
+    <message>
+      <source>焦点-入射表面間距離 %1 cm が点線源の表の最短距離 %2 cm より短いため、点線源モデルのBSFは表示できません。</source>
+      <translation>No point-source BSF: the focus-skin distance %1 cm is below the shortest distance of its table, %2 cm.</translation>
+    </message>
+    <message>
+      <source>点線源モデルのBSFは表示できません（%1）。</source>
+      <translation>No point-source BSF (%1).</translation>
+    </message>
   </context>
   <context>
     <name>Startup</name>
