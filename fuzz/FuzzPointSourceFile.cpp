@@ -51,21 +51,17 @@ Input MakeInput(const std::uint8_t* data, std::size_t size) {
   const char* separators[] = {" ", ",", "\t", "\r\n", ", "};
   out.text = "header\n";
   for (int n = 0; n < count; ++n) {
-    double value = 0;
-    if (n == 0) {
-      value = distances;
-    } else if (n <= distances) {
-      value = 30 + 10 * n;
+    // Short tokens, as the shipped file's: a long one would cost the reader an allocation each.
+    const int inBlock = (n - 1 - distances) % kPerBlock;
+    if (n == 0 || n <= distances || inBlock % kPerRing == 0) {
+      const int value = n == 0 ? distances : n <= distances ? 30 + 10 * n : inBlock / kPerRing + 1;
+      out.text += std::to_string(value);
+      out.prefix.push_back(value);
     } else {
-      const int inBlock = (n - 1 - distances) % kPerBlock;
-      if (inBlock % kPerRing == 0) {
-        value = inBlock / kPerRing + 1;
-      } else {
-        value = n % 7 == 3 ? 1.25e-3 : 2.5e-3;
-      }
+      const bool small = n % 7 == 3;
+      out.text += small ? "1.25e-3" : "2.5e-3";
+      out.prefix.push_back(small ? 1.25e-3 : 2.5e-3);
     }
-    out.text += Digits17(value);
-    out.prefix.push_back(value);
     out.text += separators[(data[0] >> 2) % 5];
   }
   out.tail = out.text.size();

@@ -5,8 +5,7 @@
 # The dose-report reader's seeds are not committed: MakeDoseReportSeeds writes them with the test
 # fixtures' report writer at each run (when the build has the dose-report reader, i.e. DCMTK).
 #   fuzz/run-smoke.sh [build-folder]
-#   environment: RUNS (number rule), FILE_RUNS (data-file readers), POINT_RUNS (point-source file, whose
-#   well-formed inputs hold up to two blocks of 9,600 values: fewer runs), REPORT_RUNS (dose reports), JOBS
+#   environment: RUNS (number rule), FILE_RUNS (data-file readers), REPORT_RUNS (dose reports), JOBS
 # A long run of a data-file reader, on 8 cores (comparison tracing off is about 3 times faster):
 #   cmake -S . -B build-fuzz-long -DCMAKE_CXX_COMPILER=clang++ -DDBSF_BUILD_FUZZERS=ON -DDBSF_BUILD_TESTS=OFF \
 #     -DDBSF_BUILD_GUI=OFF -DDBSF_BUILD_TOOLS=OFF -DDBSF_FUZZ_EXTRA_FLAGS=-fno-sanitize-coverage=trace-cmp
@@ -19,7 +18,6 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-fuzz"}
 runs=${RUNS:-20000}
 file_runs=${FILE_RUNS:-4000}
-point_runs=${POINT_RUNS:-2000}
 report_runs=${REPORT_RUNS:-3000}
 jobs=${JOBS:-$(nproc)}
 
@@ -27,7 +25,7 @@ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUIL
   -DDBSF_BUILD_FUZZERS=ON -DDBSF_BUILD_TESTS=OFF -DDBSF_BUILD_GUI=OFF -DDBSF_BUILD_TOOLS=OFF \
   -DDBSF_BUILD_BENCHMARKS=OFF >/dev/null
 targets="FuzzNumberText FuzzDiffBsfFile FuzzCoefficientFile FuzzPointSourceFile"
-runs_of="FuzzNumberText:number:$runs FuzzDiffBsfFile:diffbsf:$file_runs FuzzCoefficientFile:coefficient:$file_runs FuzzPointSourceFile:pointsource:$point_runs"
+runs_of="FuzzNumberText:number:$runs FuzzDiffBsfFile:diffbsf:$file_runs FuzzCoefficientFile:coefficient:$file_runs FuzzPointSourceFile:pointsource:$file_runs"
 if grep -q '^DBSF_BUILD_RDSR:BOOL=ON' "$build_dir/CMakeCache.txt"; then
   targets="$targets FuzzDoseReport MakeDoseReportSeeds"
   runs_of="$runs_of FuzzDoseReport:rdsr:$report_runs"
