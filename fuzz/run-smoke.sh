@@ -24,8 +24,8 @@ jobs=${JOBS:-$(nproc)}
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DDBSF_BUILD_FUZZERS=ON -DDBSF_BUILD_TESTS=OFF -DDBSF_BUILD_GUI=OFF -DDBSF_BUILD_TOOLS=OFF \
   -DDBSF_BUILD_BENCHMARKS=OFF >/dev/null
-targets="FuzzNumberText FuzzDiffBsfFile FuzzCoefficientFile"
-runs_of="FuzzNumberText:number:$runs FuzzDiffBsfFile:diffbsf:$file_runs FuzzCoefficientFile:coefficient:$file_runs"
+targets="FuzzNumberText FuzzDiffBsfFile FuzzCoefficientFile FuzzPointSourceFile"
+runs_of="FuzzNumberText:number:$runs FuzzDiffBsfFile:diffbsf:$file_runs FuzzCoefficientFile:coefficient:$file_runs FuzzPointSourceFile:pointsource:$file_runs"
 if grep -q '^DBSF_BUILD_RDSR:BOOL=ON' "$build_dir/CMakeCache.txt"; then
   targets="$targets FuzzDoseReport MakeDoseReportSeeds"
   runs_of="$runs_of FuzzDoseReport:rdsr:$report_runs"

@@ -1,0 +1,199 @@
+// ReadPointSourceFile on arbitrary bytes: never a crash or a hang; it accepts exactly the files the
+// stream rule accepts whose values pass the checks (a whole count of 1 to 16 distances, each above
+// 0 and above the one before, each block's ring numbers its rings within 0.1, no negative
+// contribution, every ring sum 1 + sum over the rings from 1 to 1.8), with their values, and
+// otherwise names the file and the failing place and leaves the tables untouched.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "NumberText.h"
+#include "PointSourceTables.h"
+
+using namespace dbsf;
+
+namespace {
+
+constexpr int kPerRing = kGridCount + 1;
+constexpr int kPerBlock = kRingCount * kPerRing;
+
+std::string Digits17(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// The input as the reader sees it. Byte 0 even: the fuzz bytes as they are. Byte 0 odd: a header
+// line, the count of 1 or 2 distances (bit 5), the distances 40 and 50 cm, then well-formed ring
+// records up to as many values as bytes 1-2 say (from the start, or back from the end of the last
+// block when bit 1 is set), then the rest of the fuzz bytes. Bits 2-4 choose the separator.
+struct Input {
+  std::string text;
+  std::vector<double> prefix;
+  std::size_t tail = 0;
+};
+
+Input MakeInput(const std::uint8_t* data, std::size_t size) {
+  Input out;
+  if (size < 3 || (data[0] & 1) == 0) {
+    out.text.assign(reinterpret_cast<const char*>(data), size);
+    return out;
+  }
+  const int distances = 1 + ((data[0] >> 5) & 1);
+  const int needed = 1 + distances + distances * kPerBlock;
+  const int offset = (data[1] | (data[2] << 8)) % 512;
+  const int count = (data[0] & 2) ? needed - std::min(offset, needed) : std::min(offset, needed);
+  const char* separators[] = {" ", ",", "\t", "\r\n", ", "};
+  out.text = "header\n";
+  for (int n = 0; n < count; ++n) {
+    // Short tokens, as the shipped file's: a long one would cost the reader an allocation each.
+    const int inBlock = (n - 1 - distances) % kPerBlock;
+    if (n == 0 || n <= distances || inBlock % kPerRing == 0) {
+      const int value = n == 0 ? distances : n <= distances ? 30 + 10 * n : inBlock / kPerRing + 1;
+      out.text += std::to_string(value);
+      out.prefix.push_back(value);
+    } else {
+      const bool small = n % 7 == 3;
+      out.text += small ? "1.25e-3" : "2.5e-3";
+      out.prefix.push_back(small ? 1.25e-3 : 2.5e-3);
+    }
+    out.text += separators[(data[0] >> 2) % 5];
+  }
+  out.tail = out.text.size();
+  out.text.append(reinterpret_cast<const char*>(data + 3), size - 3);
+  return out;
+}
+
+struct Expected {
+  bool ok = false;
+  std::string place;  // on failure: text the message must hold
+  std::vector<double> fsd;
+  std::vector<double> values;  // the ring records, block after block
+};
+
+// The file read independently of the reader: a header line ended by LF, CR or CRLF, then tokens
+// split at every run of separators, each a value only when it is at most 256 characters and one
+// whole finite decimal number; the checks of each value where it stands.
+Expected ReadIndependently(const Input& input) {
+  const std::string_view text = input.text;
+  Expected out;
+  std::size_t at = input.tail;
+  if (input.tail == 0) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      out.place = "no end to the header line";
+      return out;
+    }
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  }
+  const std::string_view separators(",\t\n\v\f\r ", 7);
+  std::size_t prefixUsed = 0;
+  const auto next = [&]() -> std::optional<double> {
+    if (prefixUsed < input.prefix.size()) return input.prefix[prefixUsed++];
+    const std::size_t start = text.find_first_not_of(separators, at);
+    if (start == std::string_view::npos) return std::nullopt;
+    std::size_t end = text.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view token = text.substr(start, end - start);
+    at = end;
+    return token.size() <= 256 ? ParseDataToken(token) : std::nullopt;
+  };
+  const std::optional<double> count = next();
+  if (!count) {
+    out.place = "distance list 1, value 1 of 1";
+    return out;
+  }
+  if (!(*count >= 1 && *count <= kMaxPointSourceDistances && *count == std::floor(*count))) {
+    out.place = "distance list, value 1: the count of source distances";
+    return out;
+  }
+  const int distances = static_cast<int>(*count);
+  for (int m = 0; m < distances; ++m) {
+    const std::optional<double> fsd = next();
+    const std::string place = "distance list 1, value " + std::to_string(m + 2) + " of " + std::to_string(distances + 1);
+    if (!fsd) {
+      out.place = place;
+      return out;
+    }
+    if (!(*fsd > 0) || (m > 0 && !(*fsd > out.fsd.back()))) {
+      out.place = "distance list, value " + std::to_string(m + 2) + ": the distance";
+      return out;
+    }
+    out.fsd.push_back(*fsd);
+  }
+  for (int m = 0; m < distances; ++m) {
+    const std::string block = "FSD " + Digits17(out.fsd[m]) + " cm, ring";
+    for (int n = 0; n < kPerBlock; ++n) {
+      const std::optional<double> v = next();
+      const int r = n / kPerRing + 1;
+      const bool fits = v && (n % kPerRing == 0 ? std::fabs(*v - r) <= kRingNumberTolerance : *v >= 0);
+      if (!fits) {
+        out.place = block + " " + std::to_string(r) + ", value " + std::to_string(n % kPerRing + 1) + " of 32";
+        return out;
+      }
+      out.values.push_back(*v);
+    }
+    for (int k = 1; k <= kGridCount; ++k) {
+      double sum = 1.0;  // summed as the reader sums, ring by ring
+      for (int r = 1; r <= kRingCount; ++r)
+        sum += out.values[static_cast<std::size_t>(m) * kPerBlock + (r - 1) * kPerRing + k];
+      if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+        out.place = "FSD " + Digits17(out.fsd[m]) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of 32";
+        return out;
+      }
+    }
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::MemoryFile file;
+  const Input input = MakeInput(data, size);
+  const std::string& path = file.Write(input.text);
+
+  PointSourceTables tables;
+  tables.Fsd_cm = {-1};
+  tables.DiffBsfAt.assign(1, RingTable{});
+  tables.DiffBsfAt[0][1][1] = -1;
+  const Status status = ReadPointSourceFile(path, tables);
+  const Expected expected = ReadIndependently(input);
+
+  fuzz::Check(status.ok() == expected.ok, "accepted exactly when the independent reading accepts");
+  if (status.ok()) {
+    const std::size_t distances = tables.Fsd_cm.size();
+    fuzz::Check(distances >= 1 && distances <= kMaxPointSourceDistances, "1 to 16 distances");
+    fuzz::Check(tables.DiffBsfAt.size() == distances, "one ring table per distance");
+    fuzz::Check(tables.Fsd_cm == expected.fsd, "the distances of the file");
+    for (std::size_t m = 0; m < distances; ++m) {
+      fuzz::Check(std::isfinite(tables.Fsd_cm[m]) && tables.Fsd_cm[m] > 0, "every distance finite and above 0");
+      if (m > 0) fuzz::Check(tables.Fsd_cm[m] > tables.Fsd_cm[m - 1], "the distances increase");
+      const RingTable& table = tables.DiffBsfAt[m];
+      for (int k = 1; k <= kGridCount; ++k) {
+        double sum = 1.0;
+        for (int r = 1; r <= kRingCount; ++r) {
+          const double v = table[k][r];
+          fuzz::Check(std::isfinite(v) && v >= 0, "every contribution finite and not negative");
+          fuzz::Check(v == expected.values[m * kPerBlock + (r - 1) * kPerRing + k], "the values of the file");
+          sum += v;
+        }
+        fuzz::Check(sum >= kMinRingSum && sum <= kMaxRingSum, "every ring sum within its bounds");
+      }
+    }
+  } else {
+    fuzz::Check(status.message.rfind("\"" + path + "\": ", 0) == 0, "the message names the file");
+    fuzz::Check(status.message.find(expected.place) != std::string::npos, "the message names the place");
+    fuzz::Check(tables.Fsd_cm.size() == 1 && tables.Fsd_cm[0] == -1 && tables.DiffBsfAt.size() == 1 &&
+                    tables.DiffBsfAt[0][1][1] == -1,
+                "a failed read leaves the tables untouched");
+  }
+  return 0;
+}
