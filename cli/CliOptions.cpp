@@ -70,7 +70,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "bsf_method") {
         const auto method = BsfMethodByName(value);
         if (!method) {
-          result.error = "--bsf-method takes design or point-source, not \"" + value + "\"";
+          result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
           return result;
         }
         o.bsfMethod = *method;

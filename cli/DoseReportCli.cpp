@@ -206,7 +206,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "bsf_method") {
       const auto method = BsfMethodByName(value);
       if (!method) {
-        result.error = "--bsf-method takes design or point-source, not " + EscapedText(value);
+        result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
         return result;
       }
       o.bsfMethod = *method;

@@ -142,6 +142,11 @@ TEST_F(PointSourceCli, TextAndBatchShowItAndABadMethodIsAUsageError) {
   const RunResult bad = RunProgram(Far({"--bsf-method", "exact"}), *s_with);
   EXPECT_EQ(bad.status, kExitUsage);
   EXPECT_NE(bad.err.find("--bsf-method takes design or point-source, not \"exact\""), std::string::npos) << bad.err;
+  // A control byte in the value is shown escaped, never written to the terminal as it is.
+  const RunResult control = RunProgram(Far({"--bsf-method", "ex\x1b[2Jact"}), *s_with);
+  EXPECT_EQ(control.status, kExitUsage);
+  EXPECT_NE(control.err.find("not \"ex\\x1B[2Jact\""), std::string::npos) << control.err;
+  EXPECT_EQ(control.err.find('\x1b'), std::string::npos) << control.err;
 }
 
 TEST_F(PointSourceCli, ABrokenPointSourceTableIsADataFileProblem) {
