@@ -1,6 +1,7 @@
 #include "DoseReportWindow.h"
 
 #include <cmath>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include "Controls.h"
 #include "DoseReportTable.h"
+#include "DoseReportTexts.h"
 #include "EventPhysics.h"
 #include "Form1.h"
 #include "MainActions.h"
@@ -281,9 +283,9 @@ void DoseReportWindow::recompute() {
                                : QCoreApplication::translate("DoseReportWindow", "%1 件の照射をすべて計算しました")
                                      .arg(m_result->events.size()));
   QStringList notes;
-  for (const std::string& n : rdsr::ReportNotes(*settings, m_result->events)) notes << QString::fromStdString(n);
-  for (const std::string& t : m_report->tolerated) notes << QStringLiteral("tolerated: ") + QString::fromStdString(t);
-  for (const rdsr::Flag& f : m_report->flags) notes << QString::fromStdString(rdsr::FlagText(f));
+  for (const std::string& n : rdsr::ReportNotes(*settings, m_result->events)) notes << ReportNoteText(n);
+  for (const std::string& t : m_report->tolerated) notes << ToleratedText(t);
+  for (const rdsr::Flag& f : m_report->flags) notes << FlagShownText(f);
   m_notes->setText(notes.join(QStringLiteral("\n")));
   fillTables();
 }
@@ -308,7 +310,9 @@ void DoseReportWindow::fillTables() {
     const rdsr::EventResult& event = m_result->events[row];
     for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
       const rdsr::Cell cell = columns[col].value(m_path, event);
-      auto* item = new QTableWidgetItem(ShownText(cell));
+      // The flags in the program's language; the CSV keeps the core's English.
+      const bool flags = std::string_view(columns[col].name) == "flags";
+      auto* item = new QTableWidgetItem(flags ? FlagsShownText(rdsr::AllFlags(event)) : ShownText(cell));
       // The cell as the CSV holds it, for the export and for anyone who needs every digit.
       item->setData(Qt::UserRole, QString::fromStdString(CsvText(cell)));
       if (cell.kind == rdsr::Cell::Kind::Number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -3,10 +3,18 @@
 // settings; totals per plane that add up the events; edited settings computed again as the command
 // line computes them; a file that is not a dose report said so; an event's beam loaded into the
 // main window.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,7 +23,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "DoseReportTexts.h"
 #include "DoseReportWindow.h"
+#include "Language.h"
 #include "MainActions.h"
 #include "RdsrFixtures.h"
 #include "SpectrumWindow.h"
@@ -53,6 +63,67 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 ui::DoseReportWindow& Window(MainWindow& main) { return *main.form1.actions().doseReportWindowIfAny(); }
+
+// A report with quirks the window must describe: a KVP of 0, a copper filter given as a range, a
+// field given by its area alone, and the device only in the equipment module.
+rdsr::testing::FixtureReport QuirkyReport() {
+  using namespace rdsr::testing;
+  FixtureReport report;
+  report.observerContext = false;
+  FixtureEvent kvpZero = TypicalEvent("1.2.826.0.1.3680043.10.543.7.1");
+  kvpZero.kvp = Num{"0", "kV"};
+  FixtureEvent range = TypicalEvent("1.2.826.0.1.3680043.10.543.7.2");
+  range.filters = {{{"113653", "DCM", "Flat filter"}, Copper(), Num{"0.1", "mm"}, Num{"0.3", "mm"}}};
+  FixtureEvent area = TypicalEvent("1.2.826.0.1.3680043.10.543.7.3");
+  area.fieldHeight.reset();
+  area.fieldWidth.reset();
+  area.fieldArea = Num{"0.0144", "m2"};
+  report.events = {kvpZero, range, area};
+  return report;
+}
+
+// The core's flag codes as its sources give them: the first argument of every flags.push_back({...})
+// and AddOnce("..."), both codes of a choice between two. Also how many pushes were seen, so that
+// a push whose code is not a literal is noticed.
+struct SourceCodes {
+  std::set<std::string> codes;
+  int pushes = 0;
+  int pushesWithCode = 0;
+};
+SourceCodes FlagCodesInSources(const std::vector<std::filesystem::path>& files) {
+  SourceCodes found;
+  const std::regex code("\"([a-z]+(?:_[a-z0-9]+)+)\"");
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file);
+    if (!in) qFatal("cannot read %s", file.string().c_str());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* call : {"flags.push_back({", "AddOnce(\""}) {
+      for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        const std::size_t start = at + std::strlen(call) - (call[std::strlen(call) - 1] == '"' ? 1 : 0);
+        const std::size_t end = text.find("\",", start);  // the end of the code: a literal followed by a comma
+        if (end == std::string::npos) continue;
+        const std::string first = text.substr(start, end + 1 - start);
+        ++found.pushes;
+        bool any = false;
+        for (std::sregex_iterator m(first.begin(), first.end(), code), none; m != none; ++m) {
+          found.codes.insert((*m)[1]);
+          any = true;
+        }
+        found.pushesWithCode += any;
+      }
+    }
+  }
+  return found;
+}
+
+QString NotesText(ui::DoseReportWindow& w) { return w.findChild<QLabel*>("Notes")->text(); }
+
+int FlagsColumn(QTableWidget* table) {
+  for (int c = 0; c < table->columnCount(); ++c) {
+    if (table->horizontalHeaderItem(c)->text() == "flags") return c;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -172,7 +243,7 @@ class DoseReportWindowTest : public QObject {
       const double sum = totals->item(r, 5)->text().toDouble();
       QVERIFY2(std::fabs(sum - sums[plane]) <= 1e-5 * std::max(1.0, sums[plane]), qPrintable(planeText));
     }
-    QVERIFY(Window(main).findChild<QLabel*>("Notes")->text().contains("same"));
+    QVERIFY(Window(main).findChild<QLabel*>("Notes")->text().contains(QStringLiteral("皮膚の同じ所に当たった")));
   }
 
   void editedSettingsAreComputedAsTheCommandLineDoes() {
@@ -220,6 +291,138 @@ class DoseReportWindowTest : public QObject {
     type(Window(main), "TableTransmission", "1.5");
     QVERIFY(Window(main).findChild<QLabel*>("State")->text().contains(QStringLiteral("透過率")));
     QCOMPARE(Window(main).csv(), before);
+  }
+
+  void notesAndFlagsAreJapaneseInJapaneseAndTheCommandLinesInEnglish() {
+    Files files;
+    const std::filesystem::path quirky = files.dir / "quirky.dcm";
+    const std::string written = rdsr::testing::WriteDoseReport(QuirkyReport(), quirky);
+    QVERIFY2(written.empty(), written.c_str());
+    const auto type = [](ui::DoseReportWindow& w, const char* field, const char* text) {
+      auto* e = w.findChild<QLineEdit*>(field);
+      e->setText(text);
+      emit e->editingFinished();
+    };
+    struct Row {
+      const char* name;
+      std::function<void(ui::DoseReportWindow&)> edit;
+      std::vector<std::string> cliOptions;
+      QString japaneseSkinNote;  // written out here, with the number as typed
+    };
+    const Row rows[] = {
+        {"reference point", [](ui::DoseReportWindow&) {}, {},
+         QStringLiteral("皮膚面は基準点にとっています（焦点-皮膚間距離 = 基準点までの距離）。"
+                        "患者の皮膚はそれより線源に近いことも遠いこともあります。")},
+        {"table plane", [&](ui::DoseReportWindow& w) {
+           type(w, "SupportOffset", "2.5");
+           w.findChild<QComboBox*>("SkinPlane")->setCurrentIndex(1);
+         },
+         {"--skin-plane", "table", "--support-offset", "2.5"},
+         QStringLiteral("皮膚面は寝台面 + 2.5 cm にとっています。ビームが寝台を通って入射する照射で成り立ちます。")},
+        {"fixed FSD", [&](ui::DoseReportWindow& w) {
+           type(w, "FixedFsd", "65.25");
+           w.findChild<QComboBox*>("SkinPlane")->setCurrentIndex(2);
+         },
+         {"--skin-plane", "fixed", "--fsd", "65.25"},
+         QStringLiteral("皮膚面はすべての照射で焦点-皮膚間距離 65.25 cm の所にとっています。")},
+    };
+    const QString sameSpot = QStringLiteral(
+        "入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。"
+        "最大皮膚線量の上限であり、最大皮膚線量そのものではありません。");
+    const QString transmissionOne = QStringLiteral("寝台・マットの透過率 1: 寝台とマットによる減弱は考慮していません。");
+    for (const Row& row : rows) {
+      std::vector<std::string> args = {"--rdsr", quirky.string()};
+      args.insert(args.end(), row.cliOptions.begin(), row.cliOptions.end());
+      const uitest::CliRun csv = uitest::RunCli(args);
+      args.push_back("--json");
+      const uitest::CliRun json = uitest::RunCli(args);
+      QVERIFY2(json.status == 0 || json.status == 1, json.err.c_str());
+      const QJsonObject report =
+          QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["reports"].toArray().at(0).toObject();
+      QStringList cliNotes;
+      for (const QJsonValue v : report["notes"].toArray()) cliNotes << v.toString();
+      for (const QJsonValue v : report["tolerated"].toArray()) cliNotes << "tolerated: " + v.toString();
+      for (const QJsonValue v : report["flags"].toArray()) cliNotes << v.toString();
+      QStringList cliFlags;
+      for (const QJsonValue v : report["events"].toArray()) cliFlags << v.toObject()["flags"].toString();
+      QCOMPARE(cliFlags.size(), 3);
+      QVERIFY2(cliNotes.size() >= 4, qPrintable(cliNotes.join("|")));  // same spot, skin plane, table, device
+
+      for (const ui::Language language : {ui::Language::English, ui::Language::Japanese}) {
+        ui::Translations translations;
+        QVERIFY(translations.install(language));
+        MainWindow main;
+        QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(quirky.string())));
+        ui::DoseReportWindow& w = Window(main);
+        row.edit(w);
+        // The export is the command line's in both languages.
+        QVERIFY2(w.csv().toStdString() == csv.out, row.name);
+        QTableWidget* table = w.events();
+        const int flags = FlagsColumn(table);
+        QVERIFY(flags >= 0);
+        if (language == ui::Language::English) {
+          QCOMPARE(NotesText(w), cliNotes.join("\n"));
+          for (int r = 0; r < 3; ++r) QCOMPARE(table->item(r, flags)->text(), cliFlags[r]);
+          continue;
+        }
+        const QString notes = NotesText(w);
+        const QStringList lines = notes.split('\n');
+        QVERIFY2(lines.contains(sameSpot), qPrintable(notes));
+        QVERIFY2(lines.contains(row.japaneseSkinNote), qPrintable(notes));
+        QVERIFY2(lines.contains(transmissionOne), qPrintable(notes));
+        QVERIFY2(lines.contains(QStringLiteral("装置の情報を機器モジュールから取りました（device_from_equipment_module: manufacturer）")),
+                 qPrintable(notes));
+        for (const QString& english : cliNotes) QVERIFY2(!lines.contains(english), qPrintable(english));
+        // Each flag described, with the code and every number of its detail.
+        struct Expected {
+          int row;
+          QString description;
+          QStringList kept;
+        };
+        const Expected expected[] = {
+            {0, QStringLiteral("0 以下の管電圧は管電圧なしとして読みました（kvp_zero: KVP of 0 or less read as no KVP）"), {}},
+            {1, QStringLiteral("フィルタの厚さが範囲で与えられ、その平均を使いました（filter_range: Cu "), {"0.1", "0.3", "0.2"}},
+            {2, QStringLiteral("照射野は面積のみのため正方形としました（field_from_area: "), {"120"}},
+        };
+        for (const Expected& e : expected) {
+          const QString shown = table->item(e.row, flags)->text();
+          QVERIFY2(shown.contains(e.description), qPrintable(shown));
+          for (const QString& number : e.kept) QVERIFY2(shown.contains(" " + number + " "), qPrintable(shown));
+          // The cell as exported keeps the command line's English.
+          QVERIFY(table->item(e.row, flags)->data(Qt::UserRole).toString().contains(cliFlags[e.row]));
+        }
+      }
+    }
+  }
+
+  void everyFlagCodeOfTheCoreHasAJapaneseDescription() {
+    const std::filesystem::path core = std::filesystem::path(DBSF_SOURCE_DIR) / "rdsr";
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(core)) {
+      if (entry.path().extension() == ".cpp") sources.push_back(entry.path());
+    }
+    const SourceCodes found = FlagCodesInSources(sources);
+    // The scan sees the codes it must (one of each kind of call) and a code for every push.
+    for (const char* known : {"kvp_zero", "value_missing", "value_unreadable", "empty_text", "default_field"}) {
+      QVERIFY2(found.codes.count(known), known);
+    }
+    QCOMPARE(found.pushesWithCode, found.pushes);
+    const std::vector<std::string> described = ui::DescribedFlagCodes();
+    const std::set<std::string> table(described.begin(), described.end());
+    QCOMPARE(table.size(), described.size());  // no code twice
+    for (const std::string& c : found.codes) QVERIFY2(table.count(c), ("no Japanese description: " + c).c_str());
+    for (const std::string& c : table) QVERIFY2(found.codes.count(c), ("described, never given: " + c).c_str());
+    // Each has Japanese, and English from the translation.
+    ui::Translations translations;
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      QVERIFY(translations.install(language));
+      for (const std::string& c : described) {
+        const QString text = ui::FlagDescription(c);
+        const bool japanese = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0x3000; });
+        QVERIFY2(!text.isEmpty() && japanese == (language == ui::Language::Japanese), c.c_str());
+      }
+    }
+    translations.install(ui::Language::Japanese);
   }
 
   void aFileThatIsNoDoseReportIsSaidToBeOne() {

@@ -40,6 +40,161 @@
     </message>
   </context>
   <context>
+    <name>DoseReportTexts</name>
+    <message>
+      <source>%1（%2: %3）</source>
+      <translation>%1 (%2: %3)</translation>
+    </message>
+    <message>
+      <source>%1（%2）</source>
+      <translation>%1 (%2)</translation>
+    </message>
+    <message>
+      <source>0 以下の照射野の辺は使いません</source>
+      <translation>a field side of 0 or less is not used</translation>
+    </message>
+    <message>
+      <source>0 以下の照射野面積は使いません</source>
+      <translation>a field area of 0 or less is not used</translation>
+    </message>
+    <message>
+      <source>0 以下の管電圧は管電圧なしとして読みました</source>
+      <translation>a tube voltage of 0 or less read as none</translation>
+    </message>
+    <message>
+      <source>アルミでも銅でもないフィルタがあり計算しません</source>
+      <translation>a filter neither aluminium nor copper, not computed</translation>
+    </message>
+    <message>
+      <source>フィルタの厚さが範囲で与えられ、その平均を使いました</source>
+      <translation>filter thickness given as a range, its mean used</translation>
+    </message>
+    <message>
+      <source>フィルタの厚さの合計が数値の範囲を超え計算しません</source>
+      <translation>filter thicknesses add up beyond the range of numbers, not computed</translation>
+    </message>
+    <message>
+      <source>フィルタの厚さは最小か最大の一方だけです</source>
+      <translation>only the minimum or the maximum filter thickness given</translation>
+    </message>
+    <message>
+      <source>使える照射野がありません</source>
+      <translation>no usable field</translation>
+    </message>
+    <message>
+      <source>値のない数値項目は使いません</source>
+      <translation>a numeric item without a value is not used</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。最大皮膚線量の上限であり、最大皮膚線量そのものではありません。</source>
+      <translation>The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the peak skin dose, not the peak skin dose.</translation>
+    </message>
+    <message>
+      <source>単位のない数値は使いません</source>
+      <translation>a number without a unit is not used</translation>
+    </message>
+    <message>
+      <source>単位のコード体系 UCM を UCUM として読みました</source>
+      <translation>unit coding scheme UCM read as UCUM</translation>
+    </message>
+    <message>
+      <source>単位のコード体系が UCUM でないものを UCUM として読みました</source>
+      <translation>a unit coding scheme other than UCUM read as UCUM</translation>
+    </message>
+    <message>
+      <source>単位を換算すると数値の範囲を超える値は使いません</source>
+      <translation>a value beyond the range of numbers in its unit is not used</translation>
+    </message>
+    <message>
+      <source>厚さが負のフィルタがあり計算しません</source>
+      <translation>a filter of negative thickness, not computed</translation>
+    </message>
+    <message>
+      <source>厚さのないフィルタがあり計算しません</source>
+      <translation>a filter without a thickness, not computed</translation>
+    </message>
+    <message>
+      <source>同じ材質のフィルタの厚さを合計しました</source>
+      <translation>the thicknesses of filters of one material added up</translation>
+    </message>
+    <message>
+      <source>同じ項目に異なる値が複数あり、その平均を使いました</source>
+      <translation>an item given several different values, their mean used</translation>
+    </message>
+    <message>
+      <source>基準点の定義を照射面の累積線量から取りました</source>
+      <translation>reference point definition taken from the plane's accumulated dose</translation>
+    </message>
+    <message>
+      <source>基準点の文言を定義のコードとして読みました</source>
+      <translation>reference point text read as its code</translation>
+    </message>
+    <message>
+      <source>基準点までの距離を装置の距離から求めました</source>
+      <translation>distance to the reference point derived from the device's distances</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率 1: 寝台とマットによる減弱は考慮していません。</source>
+      <translation>Table transmission 1: the attenuation by the table and the pad is not accounted for.</translation>
+    </message>
+    <message>
+      <source>換算できない単位の数値は使いません</source>
+      <translation>a number in a unit that cannot be converted is not used</translation>
+    </message>
+    <message>
+      <source>数値でない項目は使いません</source>
+      <translation>an item that is not numeric is not used</translation>
+    </message>
+    <message>
+      <source>数値として読めない値は使いません</source>
+      <translation>a value that cannot be read as a number is not used</translation>
+    </message>
+    <message>
+      <source>照射野がないため指定の既定の照射野を使いました</source>
+      <translation>no field in the report, the given default field used</translation>
+    </message>
+    <message>
+      <source>照射野は面積のみのため正方形としました</source>
+      <translation>only the field area given, taken as a square</translation>
+    </message>
+    <message>
+      <source>照射面が与えられていません</source>
+      <translation>no acquisition plane given</translation>
+    </message>
+    <message>
+      <source>皮膚面はすべての照射で焦点-皮膚間距離 %1 cm の所にとっています。</source>
+      <translation>The skin is taken at a fixed FSD of %1 cm for every event.</translation>
+    </message>
+    <message>
+      <source>皮膚面は基準点にとっています（焦点-皮膚間距離 = 基準点までの距離）。患者の皮膚はそれより線源に近いことも遠いこともあります。</source>
+      <translation>The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie nearer to the source or farther from it.</translation>
+    </message>
+    <message>
+      <source>皮膚面は寝台面 + %1 cm にとっています。ビームが寝台を通って入射する照射で成り立ちます。</source>
+      <translation>The skin is taken at the table plane + %1 cm, which holds where the beam enters through the table.</translation>
+    </message>
+    <message>
+      <source>空のテキスト項目があります</source>
+      <translation>an empty text item</translation>
+    </message>
+    <message>
+      <source>装置の情報を機器モジュールから取りました</source>
+      <translation>device taken from the equipment module</translation>
+    </message>
+    <message>
+      <source>装置設定ファイルの値を使いました</source>
+      <translation>values from the device settings used</translation>
+    </message>
+    <message>
+      <source>読み取りで許容した不備: %1</source>
+      <translation>tolerated: %1</translation>
+    </message>
+    <message>
+      <source>関係タイプのない項目があります</source>
+      <translation>an item without a relationship type</translation>
+    </message>
+  </context>
+  <context>
     <name>DoseReportWindow</name>
     <message>
       <source>全体</source>
