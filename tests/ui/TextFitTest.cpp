@@ -5,7 +5,8 @@
 // ink of the text within the control's height. Also the English translation covers every text
 // those windows and the warnings show. The spectrum window (laid out by Qt, not by the design) is
 // checked the same way, without the design allowance, with every result and note it can show
-// filled in; a word-wrapped note is checked for the height its wrapped lines need.
+// filled in; a word-wrapped note is checked for the height its wrapped lines need. So is the
+// dose-report window, with a report's notes and flags shown.
 //
 // Two allowances, both from the fonts rather than the texts: at 144 dpi the font engine rounds the
 // pixel size to a whole pixel (14.25 pt is 28.5 px and is drawn at 29), so the room grows by the
@@ -31,6 +32,15 @@
 #include "Startup.h"
 #include "MessageTexts.h"
 #include "UiTestSupport.h"
+#ifdef DBSF_HAVE_RDSR
+#include <filesystem>
+
+#include <QTableWidget>
+
+#include "DoseReportWindow.h"
+#include "RdsrFixtures.h"
+#include "SyntheticTables.h"
+#endif
 
 using namespace dbsf;
 using ui::Language;
@@ -190,6 +200,57 @@ class TextFitTest : public QObject {
     for (const QString& m : misfits) qWarning("%s", qPrintable(m));
     QVERIFY2(misfits.isEmpty(), "see the texts above");
   }
+
+#ifdef DBSF_HAVE_RDSR
+  // The dose-report window with a report whose notes and flags are all shown: its labels and
+  // buttons fit in both languages, and in English no Japanese is left (the core's notes and flags
+  // included).
+  void everyTextOfTheDoseReportWindowFitsAndEnglishHasNoJapanese() {
+    using namespace rdsr::testing;
+    const std::filesystem::path dir = testing::MakeTempDirectory("ui-text-fit-report");
+    const std::filesystem::path report = dir / "procedure.dcm";
+    FixtureReport fixture = GeneratedProcedure(6);
+    fixture.observerContext = false;
+    fixture.events[0].kvp = Num{"0", "kV"};
+    const std::string written = WriteDoseReport(fixture, report);
+    QVERIFY2(written.empty(), written.c_str());
+    const auto japanese = [](const QString& text) {
+      for (const QChar c : text) {
+        if (c.unicode() >= 0x3000 && c.unicode() != 0x3000) return true;
+      }
+      return false;
+    };
+    QStringList misfits;
+    for (const Language language : {Language::Japanese, Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      uitest::MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
+      ui::DoseReportWindow& window = *main.form1.actions().doseReportWindowIfAny();
+      QCoreApplication::processEvents();
+      const QString tag = language == Language::English ? "en" : "ja";
+      for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->objectName() == "Source") continue;  // the file's path, as long as it is
+        for (const double dpi : {96.0, 144.0}) {
+          if (const auto misfit = CheckFit(w, window.objectName(), dpi, true)) misfits << tag + ": " + misfit->where;
+        }
+        if (language == Language::English && japanese(TextOf(w))) misfits << "untranslated: " + w->objectName() + ": " + TextOf(w);
+      }
+      if (language == Language::English) {
+        const QTableWidget* events = window.events();
+        for (int r = 0; r < events->rowCount(); ++r) {
+          for (int c = 0; c < events->columnCount(); ++c) {
+            if (japanese(events->item(r, c)->text())) misfits << "untranslated cell: " + events->item(r, c)->text();
+          }
+        }
+      }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    for (const QString& m : misfits) qWarning("%s", qPrintable(m));
+    QVERIFY2(misfits.isEmpty(), "see the texts above");
+  }
+#endif
 
   void englishTranslatesEveryJapaneseTextOfTheWindowsAndWarnings() {
     ui::Translations translations;
