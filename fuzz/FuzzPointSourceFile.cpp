@@ -28,45 +28,21 @@ std::string Digits17(double v) {
   return text;
 }
 
-// The input as the reader sees it. Byte 0 even: the fuzz bytes as they are. Byte 0 odd: a header
-// line, the count of 1 or 2 distances (bit 5), the distances 40 and 50 cm, then well-formed ring
-// records up to as many values as bytes 1-2 say (from the start, or back from the end of the last
-// block when bit 1 is set), then the rest of the fuzz bytes. Bits 2-4 choose the separator.
-struct Input {
-  std::string text;
-  std::vector<double> prefix;
-  std::size_t tail = 0;
-};
+// The input as the reader sees it (fuzz::MakeFileText): bit 5 of byte 0 chooses 1 or 2 distances; the
+// well-formed values are the count, the distances 40 and 50 cm, then ring records, each beginning
+// with its ring number.
+using Input = fuzz::FileText;
 
 Input MakeInput(const std::uint8_t* data, std::size_t size) {
-  Input out;
-  if (size < 3 || (data[0] & 1) == 0) {
-    out.text.assign(reinterpret_cast<const char*>(data), size);
-    return out;
-  }
-  const int distances = 1 + ((data[0] >> 5) & 1);
+  const int distances = size < 1 ? 1 : 1 + ((data[0] >> 5) & 1);
   const int needed = 1 + distances + distances * kPerBlock;
-  const int offset = (data[1] | (data[2] << 8)) % 512;
-  const int count = (data[0] & 2) ? needed - std::min(offset, needed) : std::min(offset, needed);
-  const char* separators[] = {" ", ",", "\t", "\r\n", ", "};
-  out.text = "header\n";
-  for (int n = 0; n < count; ++n) {
-    // Short tokens, as the shipped file's: a long one would cost the reader an allocation each.
+  return fuzz::MakeFileText(data, size, needed, true, [distances](int n) -> std::optional<double> {
+    if (n == 0) return distances;
+    if (n <= distances) return 30 + 10 * n;
     const int inBlock = (n - 1 - distances) % kPerBlock;
-    if (n == 0 || n <= distances || inBlock % kPerRing == 0) {
-      const int value = n == 0 ? distances : n <= distances ? 30 + 10 * n : inBlock / kPerRing + 1;
-      out.text += std::to_string(value);
-      out.prefix.push_back(value);
-    } else {
-      const bool small = n % 7 == 3;
-      out.text += small ? "1.25e-3" : "2.5e-3";
-      out.prefix.push_back(small ? 1.25e-3 : 2.5e-3);
-    }
-    out.text += separators[(data[0] >> 2) % 5];
-  }
-  out.tail = out.text.size();
-  out.text.append(reinterpret_cast<const char*>(data + 3), size - 3);
-  return out;
+    if (inBlock % kPerRing != 0) return std::nullopt;
+    return inBlock / kPerRing + 1;
+  });
 }
 
 struct Expected {

@@ -45,17 +45,18 @@ class MemoryFile {
 // The input a target reads. Byte 0 even: the fuzz bytes as they are. Byte 0 odd: a header line (where
 // the file has one) and well-formed values, as many as bytes 1-2 say (counted from the start, or
 // back from the last needed value when bit 1 of byte 0 is set), then the rest of the fuzz bytes; so
-// the end of a table is reached as often as its beginning. Bits 2-4 choose the separator. A
-// well-formed record begins with its coordinate, record number x `coordinateStep` (the ring number,
-// the bin energy), and its other values are small and positive, so that they pass every check.
+// the end of a table is reached as often as its beginning. Bits 2-4 choose the separator. Value n is
+// coordinateOf(n) where the file puts a coordinate there (a ring number, a bin energy, a count), and
+// otherwise small and positive, so that every value passes every check.
 struct FileText {
   std::string text;
   std::vector<double> prefix;  // the well-formed values written before the fuzz bytes
   std::size_t tail = 0;        // where the fuzz bytes begin; 0 for raw input
 };
 
-inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int needed, bool header, int perRecord,
-                             double coordinateStep) {
+template <typename CoordinateOf>
+FileText MakeFileText(const std::uint8_t* data, std::size_t size, int needed, bool header,
+                      const CoordinateOf& coordinateOf) {
   FileText out;
   if (size < 3 || (data[0] & 1) == 0) {
     out.text.assign(reinterpret_cast<const char*>(data), size);
@@ -67,13 +68,13 @@ inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int nee
   out.text = header ? "header\n" : "";
   const char* separators[] = {" ", ",", "\t", "\r\n", ", "};
   for (int n = 0; n < count; ++n) {
-    if (n % perRecord == 0) {
-      const double coordinate = (n / perRecord + 1) * coordinateStep;
+    if (const std::optional<double> coordinate = coordinateOf(n)) {
       char text[32];
-      std::snprintf(text, sizeof text, "%.17g", coordinate);
+      std::snprintf(text, sizeof text, "%.17g", *coordinate);
       out.text += text;
-      out.prefix.push_back(coordinate);
+      out.prefix.push_back(*coordinate);
     } else {
+      // Short tokens, as the shipped files': a long one would cost the reader an allocation each.
       const bool small = n % 7 == 3;
       out.text += small ? "1.25e-3" : "2.5e-3";
       out.prefix.push_back(small ? 1.25e-3 : 2.5e-3);
@@ -83,6 +84,15 @@ inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int nee
   out.tail = out.text.size();
   out.text.append(reinterpret_cast<const char*>(data + 3), size - 3);
   return out;
+}
+
+// Records of `perRecord` values, each beginning with its coordinate, record number x `coordinateStep`.
+inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int needed, bool header, int perRecord,
+                             double coordinateStep) {
+  return MakeFileText(data, size, needed, header, [&](int n) -> std::optional<double> {
+    if (n % perRecord != 0) return std::nullopt;
+    return (n / perRecord + 1) * coordinateStep;
+  });
 }
 
 struct Reading {
