@@ -31,13 +31,6 @@ void WriteText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A smooth air coefficient with a photoelectric and a constant part, like dry air's mu_en/rho.
 double AirMuEn(double E_keV) { return 3.6 * std::pow(E_keV / 10, -3.0) + 0.024; }
 

@@ -47,6 +47,14 @@ inline dbsf::testing::Json RunJson(std::vector<std::string> args, const std::str
   return r.status == 0 ? dbsf::testing::ParseJson(r.out) : dbsf::testing::Json{};
 }
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // The comma-separated cells of one CSV line; a trailing comma gives a last, empty cell.
 inline std::vector<std::string> SplitCommas(const std::string& line) {
   std::vector<std::string> cells;

@@ -170,9 +170,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   EXPECT_EQ(r.status, 1);
-  std::vector<std::string> lines;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 6u) << r.out;
   const std::vector<std::string> header = SplitCommas(lines[0]);
   ASSERT_EQ(header.size(), 26u);
