@@ -768,6 +768,18 @@ Box to correct: </translation>
       <source>点線源モデルのBSFは表示できません（%1）。</source>
       <translation>No point-source BSF (%1).</translation>
     </message>
+    <message>
+      <source>入力が変わりました。「付加フィルタを求める」で求め直してください。</source>
+      <translation>The inputs have changed. Press "Find the added filter" again.</translation>
+    </message>
+    <message>
+      <source>付加フィルタ (アルミ) に %1 mm を入れて計算しました</source>
+      <translation>Calculated with %1 mm in the added filter (Al)</translation>
+    </message>
+    <message>
+      <source>（皮膚: ICRP の皮膚（%1）、空気: 乾燥空気（%2））</source>
+      <translation>(skin: ICRP skin (%1), air: dry air (%2))</translation>
+    </message>
   </context>
   <context>
     <name>Startup</name>
