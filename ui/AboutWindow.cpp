@@ -37,11 +37,11 @@ QString DocumentedCoefficientSource() {
       "の皮膚の質量エネルギー吸収係数（部分断面積から）、0.5 keV ごと、dbsf_make_coefficients で作成");
 }
 
-// What the program may be used under. No licence text has been chosen for dbsf itself yet.
+// What the program may be used under: the LICENSE file of the source tree and the package.
 QString LicenceText() {
   return QCoreApplication::translate(
       "AboutWindow",
-      "ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。");
+      "ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。");
 }
 }  // namespace
 

@@ -4,8 +4,8 @@
   <context>
     <name>AboutWindow</name>
     <message>
-      <source>ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。</source>
-      <translation>Licence: the terms under which this program is distributed have not been set yet. The windows use Qt 6 (LGPL v3).</translation>
+      <source>ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。</source>
+      <translation>Licence: the MIT licence (the LICENSE file). The windows use Qt 6 (LGPL v3).</translation>
     </message>
     <message>
       <source>（ファイルがありません）</source>
