@@ -35,6 +35,7 @@ struct CliOptions {
   std::string spectrumFile;
   std::string batchFile;
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF the skin dose uses
+  MapMethod mapMethod = kDefaultMapMethod;  // --map-method: the distribution --map writes
   BeamTexts inputs;  // the settings as typed
 };
 
