@@ -16,6 +16,7 @@
 #include "NumberText.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
+#include "ProgramInfo.h"
 #ifdef DBSF_HAVE_RDSR
 #include "DoseReportCli.h"
 #endif
@@ -178,6 +179,10 @@ void PrintText(std::ostream& out, const BeamReport& report) {
         << MessageNumber(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
   }
   out << "  " << FieldDescription(c.beam.field) << " at FSD " << MessageNumber(s.FocusSurfaceDistance) << " cm\n";
+  if (!c.beam.checkPlausibility) {
+    out << "  plausibility check (subject thickness against FID - FSD) not run: neither --fid nor --thickness was "
+           "given\n";
+  }
   if (report.pointSource.CentralBsfPointSource) {
     out << "  point-source BSF at the beam centre (divergent beam from the focus): "
         << FormatFixed(*report.pointSource.CentralBsfPointSource, 3) << "\n";
@@ -233,6 +238,7 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
     << ",\n";
   j << "  \"distribution_ready\": " << (distribution ? 1 : 0) << ",\n";
   if (distribution) j << "  \"map_method\": " << JsonString(MapMethodName(*distribution)) << ",\n";
+  j << "  \"plausibility_checked\": " << (beam.checkPlausibility ? "true" : "false") << ",\n";
   j << "  \"settings\": {";
   const auto& boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -426,7 +432,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   out << "line";
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
-         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,error\n";
+         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,plausibility_checked,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   int status = kExitDone;
@@ -521,9 +527,10 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       row << ',' << CsvCell(targetText) << ','
           << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
           << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
-          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ",\n";
+          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
+          << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
     } else {
-      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,," << CsvCell(error) << "\n";
+      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,," << CsvCell(error) << "\n";
       err << kProgram << ": " << where << lineNumber << ": " << error << "\n";
       status = kExitRefused;
     }
@@ -548,6 +555,10 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& program
   const ParseResult parsed = ParseCommandLine(arguments);
   if (parsed.ok() && parsed.options.help) {
     out << UsageText();
+    return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
+  }
+  if (parsed.ok() && parsed.options.version) {
+    out << VersionText(kProgram, FindDataDirectory(parsed.options.dataDirectory, programPath));
     return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
   }
   if (!parsed.ok()) {

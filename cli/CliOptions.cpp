@@ -21,6 +21,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       o.help = true;
       continue;
     }
+    if (argument == "--version" || argument == "-V") {
+      o.version = true;
+      continue;
+    }
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
       result.error = "unexpected argument \"" + argument + "\" (options begin with --)";
       return result;
@@ -151,6 +155,9 @@ std::string UsageText() {
          d("fsd") + "]\n  --fid D            focus-receptor distance, cm (plausibility check only) [" + d("fid") +
          "]\n  --thickness D      subject thickness, cm (plausibility check only) [" + d("thickness") +
          "]\n"
+         "                     the check (thickness not above FID - FSD) runs only when --fid or\n"
+         "                     --thickness (or a batch row's fid or thickness) is given; otherwise the\n"
+         "                     output says it was not run\n"
          "  --mono-kev E       a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum\n"
          "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
          "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF is\n"
@@ -190,9 +197,10 @@ std::string UsageText() {
          "                     added_al_mm_found (empty without hvl1; added_al is then empty),\n"
          "                     skin_air_muen_ratio, entrance_skin_dose_mgy (empty without MuEn-Air.dat,\n"
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
-         "                     absent), bsf_method (the BSF the dose used) and error (empty for a good\n"
-         "                     row).\n"
-         "  --help             print this text\n"
+         "                     absent), bsf_method (the BSF the dose used), plausibility_checked (yes or\n"
+         "                     no) and error (empty for a good row).\n"
+         "  --help, -h         print this text\n"
+         "  --version, -V      print the version, the licence and the data files with their provenance\n"
          "\n"
          "Output files are replaced whole (written beside the target, then renamed over it), so a failed\n"
          "write leaves the old file as it was; two outputs on one file, or an output on a data file, are\n"

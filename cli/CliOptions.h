@@ -29,6 +29,7 @@ inline constexpr int kExitCannotWrite = 73;  // EX_CANTCREAT: an output file can
 
 struct CliOptions {
   bool help = false;
+  bool version = false;  // --version, -V
   bool json = false;
   std::string dataDirectory;  // --data; empty: the search of FindDataDirectory
   std::string mapFile;

@@ -24,11 +24,11 @@ struct FileKind {
 };
 constexpr FileKind kFiles[] = {{kDiffBsfFileName, true}, {kCoefficientFileName, false}, {kAirCoefficientFileName, true}};
 
-// What the program may be used under. No licence text has been chosen for dbsf itself yet.
+// What the program may be used under: the LICENSE file of the source tree and the package.
 QString LicenceText() {
   return QCoreApplication::translate(
       "AboutWindow",
-      "ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。");
+      "ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。");
 }
 }  // namespace
 

@@ -109,7 +109,7 @@ class MainCommandsTest : public QObject {
     QVERIFY(text.contains(QStringLiteral("dBSF-SkinDose-SoftPhantom.dat:\n  synthetic differential BSF table for tests")));
     QVERIFY(text.contains(QStringLiteral("Att_coeff2020.dat:\n  （見出し行のないファイル）")));
     QVERIFY(text.contains(QStringLiteral("MuEn-Air.dat:\n  energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests")));
-    QVERIFY(text.contains(QStringLiteral("ライセンス")));
+    QVERIFY(text.contains(QStringLiteral("ライセンス: MIT ライセンス")));
     // A folder without the files says so.
     const QList<ui::DataFileLine> none = ui::DataFileProvenance("no-such-folder");
     QCOMPARE(none.size(), 3);

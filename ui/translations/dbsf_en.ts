@@ -4,8 +4,8 @@
   <context>
     <name>AboutWindow</name>
     <message>
-      <source>ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。</source>
-      <translation>Licence: the terms under which this program is distributed have not been set yet. The windows use Qt 6 (LGPL v3).</translation>
+      <source>ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。</source>
+      <translation>Licence: the MIT licence (the LICENSE file). The windows use Qt 6 (LGPL v3).</translation>
     </message>
     <message>
       <source>（ファイルがありません）</source>
@@ -771,6 +771,18 @@ Box to correct: </translation>
     <message>
       <source>点線源モデルのBSFは表示できません（%1）。</source>
       <translation>No point-source BSF (%1).</translation>
+    </message>
+    <message>
+      <source>入力が変わりました。「付加フィルタを求める」で求め直してください。</source>
+      <translation>The inputs have changed. Press "Find the added filter" again.</translation>
+    </message>
+    <message>
+      <source>付加フィルタ (アルミ) に %1 mm を入れて計算しました</source>
+      <translation>Calculated with %1 mm in the added filter (Al)</translation>
+    </message>
+    <message>
+      <source>（皮膚: ICRP の皮膚（%1）、空気: 乾燥空気（%2））</source>
+      <translation>(skin: ICRP skin (%1), air: dry air (%2))</translation>
     </message>
   </context>
   <context>
