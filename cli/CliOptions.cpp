@@ -12,6 +12,22 @@ std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// A thread count as typed: decimal digits only, 1 to kMaxThreads.
+std::optional<unsigned> ThreadCountOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  unsigned count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = 10 * count + static_cast<unsigned>(c - '0');
+  }
+  if (count < 1 || count > kMaxThreads) return std::nullopt;
+  return count;
+}
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
@@ -43,7 +59,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method" || name == "map_method";
+                       name == "bsf_method" || name == "map_method" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -71,6 +87,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "map") o.mapFile = value;
       if (name == "spectrum") o.spectrumFile = value;
       if (name == "batch") o.batchFile = value;
+      if (name == "threads") {
+        const auto count = ThreadCountOf(value);
+        if (!count) {
+          result.error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+                         EscapedText(value) + "\"";
+          return result;
+        }
+        o.threads = *count;
+      }
       if (name == "bsf_method") {
         const auto method = BsfMethodByName(value);
         if (!method) {
@@ -124,8 +149,7 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
-             "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
+                       name == "bsf_method" || name == "map_method" || name == "threads";
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
@@ -199,6 +223,8 @@ std::string UsageText() {
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
          "                     absent), bsf_method (the BSF the dose used), plausibility_checked (yes or\n"
          "                     no) and error (empty for a good row).\n"
+         "  --threads N        rows of a batch computed at once, 1 to 1024 [one per core]; the output is\n"
+         "                     the same for any N, written row by row in the order of the file\n"
          "  --help, -h         print this text\n"
          "  --version, -V      print the version, the licence and the data files with their provenance\n"
          "\n"
