@@ -149,7 +149,8 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-                       name == "bsf_method" || name == "map_method" || name == "threads";
+             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
+             "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
