@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -441,11 +442,28 @@ double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& 
 
 // ---- many beams -------------------------------------------------------------------------------
 
-// The threads of an array call: `threads` if given (at least 1), else one per core.
+// More threads than any machine has cores: a larger request is a mistake, and thousands of
+// threads that cannot all be created would only be fallen back from.
+constexpr long long kMaximumThreads = 4096;
+
+// The threads of an array call: `threads` if given (an integer from 1 to kMaximumThreads, NumPy's
+// included; not a bool), else one per core.
 unsigned ThreadCount(const py::object& threads) {
-  if (threads.is_none()) return std::max(1u, std::thread::hardware_concurrency());
-  const int wanted = threads.cast<int>();
-  if (wanted < 1) throw py::value_error("threads must be at least 1 (None: one per core)");
+  if (threads.is_none()) {
+    return static_cast<unsigned>(std::clamp<long long>(std::thread::hardware_concurrency(), 1, kMaximumThreads));
+  }
+  const std::string range = "threads must be an integer from 1 to " + std::to_string(kMaximumThreads) +
+                            " (None: one per core)";
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) {
+    throw py::type_error(range + ", not " + std::string(py::str(py::type::of(threads).attr("__name__"))));
+  }
+  const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(threads.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0 || wanted < 1 || wanted > kMaximumThreads) {
+    throw py::value_error(range + ", not " + std::string(py::str(index)));
+  }
   return static_cast<unsigned>(wanted);
 }
 
@@ -462,24 +480,41 @@ void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<st
   std::atomic<bool> cancelled{false};
   std::mutex doneMutex;
   std::condition_variable doneChanged;
-  unsigned running = threadCount;
+  unsigned running = 0;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
+    const auto work = [&] {
+      for (bool going = true; going;) {
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
+        const std::size_t end = std::min(count, begin + chunk);
+        for (std::size_t n = begin; n < end && going; ++n) going = body(n);
+      }
+    };
+    // As many threads as the system gives, up to threadCount: where it can create no more (a
+    // limit on threads or on memory), the ones created share the work; with none, this thread
+    // does it all (and Ctrl-C waits for the end).
     std::vector<std::thread> pool;
     for (unsigned worker = 0; worker < threadCount; ++worker) {
-      pool.emplace_back([&] {
-        for (bool going = true; going;) {
-          const std::size_t begin = next.fetch_add(chunk);
-          if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
-          const std::size_t end = std::min(count, begin + chunk);
-          for (std::size_t n = begin; n < end && going; ++n) going = body(n);
-        }
+      {
+        std::lock_guard lock(doneMutex);
+        ++running;
+      }
+      try {
+        pool.emplace_back([&] {
+          work();
+          std::lock_guard lock(doneMutex);
+          --running;
+          doneChanged.notify_one();
+        });
+      } catch (const std::system_error&) {
         std::lock_guard lock(doneMutex);
         --running;
-        doneChanged.notify_one();
-      });
+        break;
+      }
     }
+    if (pool.empty()) work();
     std::unique_lock lock(doneMutex);
     while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
       lock.unlock();

@@ -164,7 +164,7 @@ def test_errors_nan_gives_nan_only_at_the_refused_elements(tables):
     (dict(errors="ignore"), "errors must be"),
     (dict(kv=[1, 2, 3], fsd=[1, 2]), "do not broadcast"),
     (dict(field=(10, 20, 30)), "(width, height)"),
-    (dict(threads=0, kv=[50, 60]), "threads must be at least 1"),
+    (dict(threads=0, kv=[50, 60]), "threads must be an integer from 1 to 4096"),
 ])
 def test_faults_of_the_call_raise_value_error(tables, keywords, text):
     with pytest.raises(ValueError) as raised:
