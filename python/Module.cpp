@@ -332,6 +332,7 @@ struct DistributionResult {
   double central_bsf = 0;
   std::string field_shape;
   double field_width_cm = 0, field_height_cm = 0;
+  std::string map_method;
 };
 
 // ---- one beam ---------------------------------------------------------------------------------
@@ -347,7 +348,9 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects) {
   return ResultOf(result.report);
 }
 
-DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects) {
+DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects, const std::string& mapMethod) {
+  const std::optional<MapMethod> method = MapMethodByName(mapMethod);
+  if (!method) throw py::value_error("map_method takes \"design\" or \"exact\", not " + py::repr(py::str(mapMethod)).cast<std::string>());
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
   const cli::Session& session = tables.session();
   BeamCalculation calculation;
@@ -356,7 +359,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   {
     py::gil_scoped_release release;
     Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
-    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, *method);
     if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
   }
   if (!refused.empty()) RaiseRefused("input refused: " + refused);
@@ -371,6 +374,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   r.field_shape = ShapeName(calculation.beam.field);
   r.field_width_cm = calculation.beam.field.width_cm;
   r.field_height_cm = calculation.beam.field.height_cm;
+  r.map_method = MapMethodName(*method);
   return r;
 }
 
@@ -758,7 +762,8 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).")
       .def_readonly("field_shape", &DistributionResult::field_shape, "\"square\" or \"rectangle\".")
       .def_readonly("field_width_cm", &DistributionResult::field_width_cm, "Field width (along x).")
-      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).");
+      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).")
+      .def_readonly("map_method", &DistributionResult::map_method, "\"design\" or \"exact\": the map computed.");
 
   py::class_<Tables> tables(m, "Tables", "The data tables, loaded once; every computation runs on them.");
   tables
@@ -776,9 +781,14 @@ PYBIND11_MODULE(_dbsf, m) {
       "message when the calculator refuses the beam, ValueError for values the CLI would not read.\n");
   DefWithBeamKeywords(
       tables, "distribution",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return DistributionOf(t, DBSF_KEYWORD_OBJECTS); },
-      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. Raises "
-      "dbsf.RefusedError like beam() (and for a circular field).\n");
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {
+        return DistributionOf(t, DBSF_KEYWORD_OBJECTS, map_method);
+      },
+      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. "
+      "map_method=\"design\" (the window's map) or \"exact\" (dbsf-cli --map-method exact: each ring's share "
+      "of the field by area, no 1 cm clamp at the edges). Raises dbsf.RefusedError like beam() (and for a "
+      "circular field).\n",
+      py::arg("map_method") = "design");
   DefWithBeamKeywords(
       tables, "central_bsf",
       [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {
