@@ -61,7 +61,8 @@ std::string TotalsJson(const DoseTotals& t) {
   if (t.plane) text += "\"plane\":" + JsonString(PlaneName(*t.plane)) + ",";
   text += "\"events\":" + std::to_string(t.events) + ",\"computed\":" + std::to_string(t.computed) +
           ",\"dose_rp_gy\":" + JsonNumber(t.doseRp_Gy) + ",\"dap_gy_m2\":" + JsonNumber(t.dap_Gym2) +
-          ",\"entrance_skin_dose_sum_gy\":" + JsonNumber(t.entranceSkinDoseSum_Gy) +
+          ",\"entrance_skin_dose_sum_gy\":" + JsonOptional(t.entranceSkinDoseSum_Gy) +
+          ",\"entrance_skin_dose_events\":" + std::to_string(t.withSkinDose) +
           ",\"reported_dose_rp_total_gy\":" + JsonOptional(t.reportedDoseRpTotal_Gy) +
           ",\"reported_dap_total_gy_m2\":" + JsonOptional(t.reportedDapTotal_Gym2) + "}";
   return text;
@@ -78,7 +79,15 @@ std::string TotalsText(const DoseTotals& t) {
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
           ShortNumber(t.doseRp_Gy) + " Gy, DAP " + ShortNumber(t.dap_Gym2) + " Gy.m2";
   if (t.reportedDoseRpTotal_Gy) text += " (report's total " + ShortNumber(*t.reportedDoseRpTotal_Gy) + " Gy)";
-  text += "; sum of entrance skin doses " + ShortNumber(t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  text += "; sum of entrance skin doses ";
+  if (!t.entranceSkinDoseSum_Gy) {
+    text += "not available (no event has one)";
+  } else if (t.SumCoversEveryEvent()) {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  } else {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy over " + std::to_string(t.withSkinDose) + " of " +
+            std::to_string(t.events) + " events (no bound of the peak skin dose)";
+  }
   return text;
 }
 

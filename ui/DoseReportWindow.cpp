@@ -47,6 +47,17 @@ QString ShownText(const rdsr::Cell& cell) {
 
 QString Number(double value) { return QString::number(value, 'g', 6); }
 
+// The summed entrance skin dose as its cell shows it: "—" over no event, the number with
+// "(m / n)" over some events, the number alone over every one.
+QString SkinDoseSumText(const rdsr::DoseTotals& t) {
+  if (!t.entranceSkinDoseSum_Gy) return QStringLiteral("\u2014");
+  if (t.SumCoversEveryEvent()) return Number(*t.entranceSkinDoseSum_Gy);
+  return QCoreApplication::translate("DoseReportWindow", "%1（%2 / %3 照射）")
+      .arg(Number(*t.entranceSkinDoseSum_Gy))
+      .arg(t.withSkinDose)
+      .arg(t.events);
+}
+
 QString PlaneText(const std::optional<rdsr::Plane>& plane) {
   if (!plane) return QCoreApplication::translate("DoseReportWindow", "全体");
   return QString::fromLatin1(rdsr::PlaneName(*plane));
@@ -340,7 +351,7 @@ void DoseReportWindow::fillTables() {
     const auto optional = [](const std::optional<double>& v) { return v ? Number(*v) : QString(); };
     const QStringList cells = {PlaneText(t.plane),          QString::number(t.events),
                                QString::number(t.computed), Number(t.doseRp_Gy),
-                               Number(t.dap_Gym2),          Number(t.entranceSkinDoseSum_Gy),
+                               Number(t.dap_Gym2),          SkinDoseSumText(t),
                                optional(t.reportedDoseRpTotal_Gy), optional(t.reportedDapTotal_Gym2)};
     for (int col = 0; col < cells.size(); ++col) m_totals->setItem(row, col, new QTableWidgetItem(cells[col]));
   }
