@@ -28,6 +28,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Beam.h"
@@ -285,6 +286,60 @@ struct BeamResult {
   std::string bsf_method;
   bool plausibility_checked = true;
 };
+
+// Every member of a BeamResult with its name, in the order of the JSON keys: the one list that
+// to_dict, pickling and the package's mapping view follow.
+template <class Result, class F>
+void ForEachField(Result& r, F&& f) {
+  f("central_bsf", r.central_bsf);
+  f("central_bsf_text", r.central_bsf_text);
+  f("top_grid_index", r.top_grid_index);
+  f("field_shape", r.field_shape);
+  f("field_width_cm", r.field_width_cm);
+  f("field_height_cm", r.field_height_cm);
+  f("field_diameter_cm", r.field_diameter_cm);
+  f("hvl1_mm_al", r.hvl1_mm_al);
+  f("hvl2_mm_al", r.hvl2_mm_al);
+  f("mean_energy_kev", r.mean_energy_kev);
+  f("hvl1_target_mm_al", r.hvl1_target_mm_al);
+  f("added_al_mm_for_hvl1", r.added_al_mm_for_hvl1);
+  f("mono_kev", r.mono_kev);
+  f("air_kerma_mgy", r.air_kerma_mgy);
+  f("skin_air_muen_ratio", r.skin_air_muen_ratio);
+  f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
+  f("skin_dose_absent_because", r.skin_dose_absent_because);
+  f("central_bsf_point_source", r.central_bsf_point_source);
+  f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
+  f("bsf_method", r.bsf_method);
+  f("plausibility_checked", r.plausibility_checked);
+  f("dose_weight_total", r.dose_weight_total);
+  f("central_bsf_at_grid", r.central_bsf_at_grid);
+  f("energy_kev", r.energy_kev);
+  f("spectrum", r.spectrum);
+  f("dose_weight", r.dose_weight);
+}
+
+py::dict ToDict(const BeamResult& r) {
+  py::dict d;
+  ForEachField(r, [&](const char* name, const auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, py::object>) {
+      d[name] = member;
+    } else {
+      d[name] = py::cast(member);
+    }
+  });
+  return d;
+}
+
+// The result a pickled dict describes; a dict without every field (another version's) is refused.
+BeamResult FromDict(const py::dict& d) {
+  BeamResult r;
+  ForEachField(r, [&](const char* name, auto& member) {
+    if (!d.contains(name)) throw py::value_error(std::string("a BeamResult's state has no \"") + name + "\"");
+    member = d[name].cast<std::remove_reference_t<decltype(member)>>();
+  });
+  return r;
+}
 
 BeamResult ResultOf(const BeamReport& report) {
   const BeamCalculation& calc = report.calculation;
@@ -751,9 +806,10 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
                     "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
                     "thickness was given.")
-      .def("__repr__", [](const BeamResult& r) {
-        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
-      });
+      .def("to_dict", &ToDict,
+           "Every result as a dict under the keys of dbsf-cli --json (arrays as NumPy arrays); "
+           "pandas.DataFrame([r.to_dict() for r in results]) makes a table of them.")
+      .def(py::pickle([](const BeamResult& r) { return ToDict(r); }, [](const py::dict& d) { return FromDict(d); }));
 
   py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
       .def_readonly("rel_bsf_map", &DistributionResult::rel_bsf_map,
