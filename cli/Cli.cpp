@@ -337,12 +337,7 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
 // --- batch -------------------------------------------------------------------------------------
 
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The input columns of the output, in this order; the header may name them in any order, and hvl1.
 constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",

@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -198,6 +199,13 @@ std::string EscapedText(std::string_view text, std::size_t maxCharacters) {
 #include <cstdio>
 
 namespace dbsf {
+
+char* AppendFullPrecision(char* out, char* end, double value) { return std::to_chars(out, end, value).ptr; }
+
+std::string FullPrecision(double value) {
+  char text[40];
+  return std::string(text, AppendFullPrecision(text, text + sizeof text, value));
+}
 
 std::string MessageNumber(double value) {
   char text[40];

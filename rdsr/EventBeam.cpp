@@ -11,11 +11,7 @@
 namespace dbsf::rdsr {
 namespace {
 
-std::string Trim(const std::string& text) {
-  const std::size_t begin = text.find_first_not_of(" \t\r");
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
-}
+std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::string Folded(const std::string& text) {
   std::string out = Trim(text);

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "NumberText.h"
+
 namespace dbsf::rdsr {
 namespace {
 
@@ -40,12 +42,6 @@ constexpr std::array kUnits{
     UnitFactor{QuantityKind::Voltage, "V", 1e-3},
 };
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 const char* InternalUnitOf(QuantityKind kind) {
@@ -60,7 +56,7 @@ const char* InternalUnitOf(QuantityKind kind) {
 }
 
 std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumCode) {
-  const std::string_view code = Trimmed(ucumCode);
+  const std::string_view code = TrimBlanks(ucumCode);
   for (const UnitFactor& unit : kUnits) {
     if (unit.kind == kind && unit.code == code) return unit.factor;
   }
