@@ -40,13 +40,6 @@ std::string FieldDescription(const Field& field) {
 
 std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
 
-std::string OptionName(std::string name) {
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
 }  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
@@ -87,16 +80,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
 std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
   if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
-  if (outcome.boxes.size() > 1) {
-    std::string options;
-    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
-    text += " (" + options + ")";
-  } else if (outcome.box) {
-    text += " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
-  } else if (!outcome.input.empty()) {
-    text += " (--" + OptionName(outcome.input) + ")";
-  }
-  return text;
+  return text + RefusalOptions(outcome);
 }
 
 CaseResult RunCase(const Session& session, const Beam& beam) {

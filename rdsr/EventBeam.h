@@ -84,11 +84,6 @@ struct DoseReportSettings {
   // The field at the skin for events that state none (none: such events are not computed).
   std::optional<FieldSize_cm> defaultField;
   std::vector<DeviceEntry> devices;
-  // The limits of the calculator that the resolution checks first, to say in the event's terms why:
-  // the energy bins reach 150 keV, the ring data fields of 1 to 40 cm.
-  double maximumTubeVoltage_kV = 0.5 * kBinCount;
-  double minimumFieldSide_cm = kMinFieldSide_cm;
-  double maximumFieldSide_cm = kMaxFieldSide_cm;
 };
 
 // The beam of one event at the skin, in the calculator's terms, with the dose geometry.
