@@ -31,6 +31,22 @@ std::string RefusalOptions(const Outcome& outcome) {
   return "";
 }
 
+namespace {
+
+// A thread count as typed: decimal digits only, 1 to kMaxThreads.
+std::optional<unsigned> ThreadCountOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  unsigned count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = 10 * count + static_cast<unsigned>(c - '0');
+  }
+  if (count < 1 || count > kMaxThreads) return std::nullopt;
+  return count;
+}
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
@@ -62,7 +78,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method";
+                       name == "bsf_method" || name == "map_method" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -90,6 +106,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "map") o.mapFile = value;
       if (name == "spectrum") o.spectrumFile = value;
       if (name == "batch") o.batchFile = value;
+      if (name == "threads") {
+        const auto count = ThreadCountOf(value);
+        if (!count) {
+          result.error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+                         EscapedText(value) + "\"";
+          return result;
+        }
+        o.threads = *count;
+      }
       if (name == "bsf_method") {
         const auto method = BsfMethodByName(value);
         if (!method) {
@@ -97,6 +122,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
           return result;
         }
         o.bsfMethod = *method;
+      }
+      if (name == "map_method") {
+        const auto method = MapMethodByName(value);
+        if (!method) {
+          result.error = "--map-method takes design or exact, not \"" + EscapedText(value) + "\"";
+          return result;
+        }
+        o.mapMethod = *method;
       }
     }
   }
@@ -131,8 +164,8 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-             "                [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
-             "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
+             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
+             "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
@@ -185,6 +218,10 @@ std::string UsageText() {
          "  --map FILE.csv     also compute the BSF distribution over the field: 201 lines of 201 values,\n"
          "                     line i = x in mm, column j = y in mm, percent of the field centre (square\n"
          "                     and rectangular fields)\n"
+         "  --map-method M     the distribution --map writes: design (the window's map, each corner\n"
+         "                     rectangle's side counted as at least 1 cm) or exact (the ring table's\n"
+         "                     share of each ring inside the field by area, no 1 cm clamp: the outer\n"
+         "                     centimetre falls as the ring kernel gives it) [" + std::string(MapMethodName(kDefaultMapMethod)) + "]\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
          "                     (the half-value layers, the mean energy and the skin dose are null\n"
@@ -202,6 +239,8 @@ std::string UsageText() {
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
          "                     absent), bsf_method (the BSF the dose used), plausibility_checked (yes or\n"
          "                     no) and error (empty for a good row).\n"
+         "  --threads N        rows of a batch computed at once, 1 to 1024 [one per core]; the output is\n"
+         "                     the same for any N, written row by row in the order of the file\n"
          "  --help, -h         print this text\n"
          "  --version, -V      print the version, the licence and the data files with their provenance\n"
          "\n"

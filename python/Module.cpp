@@ -25,7 +25,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Beam.h"
@@ -71,8 +73,8 @@ constexpr std::array<Keyword, 14> kKeywords = {{
     {"field", Kind::Field, true},
     {"circle", Kind::Circle, true},
     {"fsd", Kind::Box, false},
-    {"fid", Kind::Box, false},
-    {"thickness", Kind::Box, false},
+    {"fid", Kind::Box, true},
+    {"thickness", Kind::Box, true},
     {"mono_kev", Kind::MonoKev, true},
     {"hvl1", Kind::Hvl1, true},
     {"air_kerma", Kind::AirKerma, true},
@@ -84,11 +86,12 @@ constexpr std::size_t kFieldHeightSlot = kKeywords.size();
 constexpr std::size_t kSlotCount = kKeywords.size() + 1;
 
 // The keyword's default as the signature shows it: the window's default box text as a number
-// (added_al: None, which is 1.0 mm unless hvl1 is given).
+// (added_al: None, which is 1.0 mm unless hvl1 is given; fid and thickness: None, which leaves the
+// plausibility check out, as the command line does without --fid and --thickness).
 py::object DefaultOf(const char* name) {
   const std::string_view n(name);
   if (n == "waveform") return py::int_(1);
-  if (n == "added_al") return py::none();
+  if (n == "added_al" || n == "fid" || n == "thickness") return py::none();
   if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
   return py::none();
 }
@@ -276,7 +279,62 @@ struct BeamResult {
       air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
       central_bsf_point_source, central_bsf_point_source_absent_because;
   std::string bsf_method;
+  bool plausibility_checked = true;
 };
+
+// Every member of a BeamResult with its name, in the order of the JSON keys: the one list that
+// to_dict, pickling and the package's mapping view follow.
+template <class Result, class F>
+void ForEachField(Result& r, F&& f) {
+  f("central_bsf", r.central_bsf);
+  f("central_bsf_text", r.central_bsf_text);
+  f("top_grid_index", r.top_grid_index);
+  f("field_shape", r.field_shape);
+  f("field_width_cm", r.field_width_cm);
+  f("field_height_cm", r.field_height_cm);
+  f("field_diameter_cm", r.field_diameter_cm);
+  f("hvl1_mm_al", r.hvl1_mm_al);
+  f("hvl2_mm_al", r.hvl2_mm_al);
+  f("mean_energy_kev", r.mean_energy_kev);
+  f("hvl1_target_mm_al", r.hvl1_target_mm_al);
+  f("added_al_mm_for_hvl1", r.added_al_mm_for_hvl1);
+  f("mono_kev", r.mono_kev);
+  f("air_kerma_mgy", r.air_kerma_mgy);
+  f("skin_air_muen_ratio", r.skin_air_muen_ratio);
+  f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
+  f("skin_dose_absent_because", r.skin_dose_absent_because);
+  f("central_bsf_point_source", r.central_bsf_point_source);
+  f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
+  f("bsf_method", r.bsf_method);
+  f("plausibility_checked", r.plausibility_checked);
+  f("dose_weight_total", r.dose_weight_total);
+  f("central_bsf_at_grid", r.central_bsf_at_grid);
+  f("energy_kev", r.energy_kev);
+  f("spectrum", r.spectrum);
+  f("dose_weight", r.dose_weight);
+}
+
+py::dict ToDict(const BeamResult& r) {
+  py::dict d;
+  ForEachField(r, [&](const char* name, const auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, py::object>) {
+      d[name] = member;
+    } else {
+      d[name] = py::cast(member);
+    }
+  });
+  return d;
+}
+
+// The result a pickled dict describes; a dict without every field (another version's) is refused.
+BeamResult FromDict(const py::dict& d) {
+  BeamResult r;
+  ForEachField(r, [&](const char* name, auto& member) {
+    if (!d.contains(name)) throw py::value_error(std::string("a BeamResult's state has no \"") + name + "\"");
+    member = d[name].cast<std::remove_reference_t<decltype(member)>>();
+  });
+  return r;
+}
 
 BeamResult ResultOf(const BeamReport& report) {
   const BeamCalculation& calc = report.calculation;
@@ -315,6 +373,7 @@ BeamResult ResultOf(const BeamReport& report) {
                                                   ? py::object(py::none())
                                                   : py::object(py::str(report.pointSource.absentBecause));
   r.bsf_method = BsfMethodName(report.bsfMethodUsed);
+  r.plausibility_checked = beam.checkPlausibility;
   return r;
 }
 
@@ -323,6 +382,7 @@ struct DistributionResult {
   double central_bsf = 0;
   std::string field_shape;
   double field_width_cm = 0, field_height_cm = 0;
+  std::string map_method;
 };
 
 // ---- one beam ---------------------------------------------------------------------------------
@@ -338,7 +398,9 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects) {
   return ResultOf(result.report);
 }
 
-DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects) {
+DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects, const std::string& mapMethod) {
+  const std::optional<MapMethod> method = MapMethodByName(mapMethod);
+  if (!method) throw py::value_error("map_method takes \"design\" or \"exact\", not " + py::repr(py::str(mapMethod)).cast<std::string>());
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
   const cli::Session& session = tables.session();
   BeamCalculation calculation;
@@ -347,7 +409,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   {
     py::gil_scoped_release release;
     Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
-    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, *method);
     if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
   }
   if (!refused.empty()) RaiseRefused("input refused: " + refused);
@@ -362,6 +424,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   r.field_shape = ShapeName(calculation.beam.field);
   r.field_width_cm = calculation.beam.field.width_cm;
   r.field_height_cm = calculation.beam.field.height_cm;
+  r.map_method = MapMethodName(*method);
   return r;
 }
 
@@ -378,11 +441,28 @@ double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& 
 
 // ---- many beams -------------------------------------------------------------------------------
 
-// The threads of an array call: `threads` if given (at least 1), else one per core.
+// More threads than any machine has cores: a larger request is a mistake, and thousands of
+// threads that cannot all be created would only be fallen back from.
+constexpr long long kMaximumThreads = 4096;
+
+// The threads of an array call: `threads` if given (an integer from 1 to kMaximumThreads, NumPy's
+// included; not a bool), else one per core.
 unsigned ThreadCount(const py::object& threads) {
-  if (threads.is_none()) return std::max(1u, std::thread::hardware_concurrency());
-  const int wanted = threads.cast<int>();
-  if (wanted < 1) throw py::value_error("threads must be at least 1 (None: one per core)");
+  if (threads.is_none()) {
+    return static_cast<unsigned>(std::clamp<long long>(std::thread::hardware_concurrency(), 1, kMaximumThreads));
+  }
+  const std::string range = "threads must be an integer from 1 to " + std::to_string(kMaximumThreads) +
+                            " (None: one per core)";
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) {
+    throw py::type_error(range + ", not " + std::string(py::str(py::type::of(threads).attr("__name__"))));
+  }
+  const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(threads.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0 || wanted < 1 || wanted > kMaximumThreads) {
+    throw py::value_error(range + ", not " + std::string(py::str(index)));
+  }
   return static_cast<unsigned>(wanted);
 }
 
@@ -399,24 +479,41 @@ void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<st
   std::atomic<bool> cancelled{false};
   std::mutex doneMutex;
   std::condition_variable doneChanged;
-  unsigned running = threadCount;
+  unsigned running = 0;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
+    const auto work = [&] {
+      for (bool going = true; going;) {
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
+        const std::size_t end = std::min(count, begin + chunk);
+        for (std::size_t n = begin; n < end && going; ++n) going = body(n);
+      }
+    };
+    // As many threads as the system gives, up to threadCount: where it can create no more (a
+    // limit on threads or on memory), the ones created share the work; with none, this thread
+    // does it all (and Ctrl-C waits for the end).
     std::vector<std::thread> pool;
     for (unsigned worker = 0; worker < threadCount; ++worker) {
-      pool.emplace_back([&] {
-        for (bool going = true; going;) {
-          const std::size_t begin = next.fetch_add(chunk);
-          if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
-          const std::size_t end = std::min(count, begin + chunk);
-          for (std::size_t n = begin; n < end && going; ++n) going = body(n);
-        }
+      {
+        std::lock_guard lock(doneMutex);
+        ++running;
+      }
+      try {
+        pool.emplace_back([&] {
+          work();
+          std::lock_guard lock(doneMutex);
+          --running;
+          doneChanged.notify_one();
+        });
+      } catch (const std::system_error&) {
         std::lock_guard lock(doneMutex);
         --running;
-        doneChanged.notify_one();
-      });
+        break;
+      }
     }
+    if (pool.empty()) work();
     std::unique_lock lock(doneMutex);
     while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
       lock.unlock();
@@ -610,13 +707,16 @@ Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the c
                  (None: 30 x 30 cm, unless circle is given)
     circle       diameter of a circular field, cm (None)
     fsd          focus-surface distance, cm (80)
-    fid          focus-receptor distance, cm; plausibility check only (100)
-    thickness    subject thickness, cm; plausibility check only (20)
+    fid          focus-receptor distance, cm; plausibility check only (None: 100 if thickness
+                 is given; the check, thickness not above fid - fsd, runs only when fid or
+                 thickness is given, and plausibility_checked says whether it ran)
+    thickness    subject thickness, cm; plausibility check only (None: 20 if fid is given)
     mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
     hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
     air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
 Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in
-added_al, field, circle, mono_kev, hvl1 or air_kerma means "not given" (as None does).
+added_al, field, circle, fid, thickness, mono_kev, hvl1 or air_kerma means "not given" (as None
+does).
 )";
 
 // Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
@@ -698,9 +798,13 @@ PYBIND11_MODULE(_dbsf, m) {
                     "Why central_bsf_point_source is None; None when it is there.")
       .def_readonly("bsf_method", &BeamResult::bsf_method,
                     "The BSF the skin dose used: \"design\" (central_bsf) or \"point-source\".")
-      .def("__repr__", [](const BeamResult& r) {
-        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
-      });
+      .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
+                    "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
+                    "thickness was given.")
+      .def("to_dict", &ToDict,
+           "Every result as a dict under the keys of dbsf-cli --json (arrays as NumPy arrays); "
+           "pandas.DataFrame([r.to_dict() for r in results]) makes a table of them.")
+      .def(py::pickle([](const BeamResult& r) { return ToDict(r); }, [](const py::dict& d) { return FromDict(d); }));
 
   py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
       .def_readonly("rel_bsf_map", &DistributionResult::rel_bsf_map,
@@ -709,7 +813,8 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).")
       .def_readonly("field_shape", &DistributionResult::field_shape, "\"square\" or \"rectangle\".")
       .def_readonly("field_width_cm", &DistributionResult::field_width_cm, "Field width (along x).")
-      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).");
+      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).")
+      .def_readonly("map_method", &DistributionResult::map_method, "\"design\" or \"exact\": the map computed.");
 
   py::class_<Tables> tables(m, "Tables", "The data tables, loaded once; every computation runs on them.");
   tables
@@ -727,9 +832,14 @@ PYBIND11_MODULE(_dbsf, m) {
       "message when the calculator refuses the beam, ValueError for values the CLI would not read.\n");
   DefWithBeamKeywords(
       tables, "distribution",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return DistributionOf(t, DBSF_KEYWORD_OBJECTS); },
-      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. Raises "
-      "dbsf.RefusedError like beam() (and for a circular field).\n");
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {
+        return DistributionOf(t, DBSF_KEYWORD_OBJECTS, map_method);
+      },
+      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. "
+      "map_method=\"design\" (the window's map) or \"exact\" (dbsf-cli --map-method exact: each ring's share "
+      "of the field by area, no 1 cm clamp at the edges). Raises dbsf.RefusedError like beam() (and for a "
+      "circular field).\n",
+      py::arg("map_method") = "design");
   DefWithBeamKeywords(
       tables, "central_bsf",
       [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {

@@ -31,6 +31,10 @@
       <source>データファイル（%1）</source>
       <translation>Data files (%1)</translation>
     </message>
+    <message>
+      <source>同梱のファイルの出所（share/README.md）: xraylib 4.0.0 によるタングステン・アルミニウム・銅の減弱係数と ICRP の皮膚の質量エネルギー吸収係数（部分断面積から）、0.5 keV ごと、dbsf_make_coefficients で作成</source>
+      <translation>Source of the shipped file (share/README.md): attenuation coefficients of tungsten, aluminium and copper and the mass energy-absorption coefficient of ICRP skin (from partial cross sections), xraylib 4.0.0, per 0.5 keV, made by dbsf_make_coefficients</translation>
+    </message>
   </context>
   <context>
     <name>Controls</name>
@@ -332,6 +336,14 @@
       <source>照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）</source>
       <translation>Event %1 calculated in the main window (its %2 × %3 cm field as the main window's %4 × %4 cm)</translation>
     </message>
+    <message>
+      <source>照射野 %1 × %2 cm の BSF は %3</source>
+      <translation>Field %1 × %2 cm: BSF %3</translation>
+    </message>
+    <message>
+      <source>線量レポートの表の、この照射の照射野 %1 × %2 cm での BSF は %3 です。主画面の結果は最も近い正方形 %4 × %4 cm のものです。</source>
+      <translation>The dose-report table gives BSF %3 for this event's field, %1 × %2 cm. The main window's result is that of the nearest square, %4 × %4 cm.</translation>
+    </message>
   </context>
   <context>
     <name>Files</name>
@@ -437,6 +449,10 @@ Box to correct: </translation>
     <message>
       <source>・</source>
       <translation>, </translation>
+    </message>
+    <message>
+      <source>%1 と読みました</source>
+      <translation>read as %1</translation>
     </message>
   </context>
   <context>
@@ -553,6 +569,10 @@ Box to correct: </translation>
     <message>
       <source>目盛の数値 (mm) を表示</source>
       <translation>Show the tick numbers (mm)</translation>
+    </message>
+    <message>
+      <source>正確な分布 (外周 1 cm まで厳密に計算)</source>
+      <translation>Exact distribution (the outer centimetre computed exactly)</translation>
     </message>
   </context>
   <context>
