@@ -41,6 +41,7 @@ constexpr std::array kUnits{
     UnitFactor{QuantityKind::DoseAreaProduct, "uGy.cm2", 1e-10},
     UnitFactor{QuantityKind::Voltage, "kV", 1.0},
     UnitFactor{QuantityKind::Voltage, "V", 1e-3},
+    UnitFactor{QuantityKind::Angle, "deg", 1.0},
 };
 
 // A product of units without its separator: "Gy.m2", "Gy*m2", "Gy m2", "Gy·m2" and "Gym2" all give
@@ -74,6 +75,7 @@ const char* InternalUnitOf(QuantityKind kind) {
     case QuantityKind::AirKerma: return "Gy";
     case QuantityKind::DoseAreaProduct: return "Gy.m2";
     case QuantityKind::Voltage: return "kV";
+    case QuantityKind::Angle: return "deg";
   }
   return "";
 }
