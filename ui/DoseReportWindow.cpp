@@ -146,6 +146,10 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_state->setObjectName(QStringLiteral("State"));
   m_state->setWordWrap(true);
   layout->addWidget(m_state);
+  m_summary = new QLabel(this);
+  m_summary->setObjectName(QStringLiteral("ReportSummary"));
+  m_summary->setWordWrap(true);
+  layout->addWidget(m_summary);
 
   m_events = new QTableWidget(this);
   m_events->setObjectName(QStringLiteral("Events"));
@@ -213,6 +217,7 @@ bool DoseReportWindow::openFile(const QString& path) {
     QPalette p = m_state->palette();
     p.setColor(QPalette::WindowText, QColor(200, 0, 0));
     m_state->setPalette(p);
+    m_summary->clear();
     m_state->setText(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1")
                          .arg(QString::fromStdString(read.error)));
     return false;
@@ -270,6 +275,7 @@ void DoseReportWindow::recompute() {
     p.setColor(QPalette::WindowText, QColor(200, 0, 0));
     m_state->setPalette(p);
     m_state->setText(problem);
+    m_summary->clear();
     return;
   }
   const AirCoefficients* air = m_air ? &*m_air : nullptr;
@@ -282,6 +288,7 @@ void DoseReportWindow::recompute() {
                                      .arg(notComputed)
                                : QCoreApplication::translate("DoseReportWindow", "%1 件の照射をすべて計算しました")
                                      .arg(m_result->events.size()));
+  m_summary->setText(SummaryShownText(rdsr::SummariseReport(m_result->events)));
   QStringList notes;
   for (const std::string& n : rdsr::ReportNotes(*settings, m_result->events)) notes << ReportNoteText(n);
   for (const std::string& t : m_report->tolerated) notes << ToleratedText(t);

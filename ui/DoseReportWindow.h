@@ -64,6 +64,7 @@ class DoseReportWindow : public QWidget {
   std::optional<rdsr::ReportResult> m_result;
   QLabel* m_source = nullptr;
   QLabel* m_state = nullptr;
+  QLabel* m_summary = nullptr;  // how many events were computed, and on which fields
   QComboBox* m_skinPlane = nullptr;
   QLineEdit* m_supportOffset = nullptr;
   QLineEdit* m_fixedFsd = nullptr;
