@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "Beam.h"
 #include "NumberText.h"
+#include "WorkPool.h"
 
 namespace dbsf::rdsr {
 namespace {
@@ -578,12 +581,16 @@ int ReportResult::notComputed() const {
 
 ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator) {
   ReportResult result;
-  result.events.reserve(report.events.size());
-  for (const IrradiationEvent& event : report.events) {
+  // The events on every core, each into its own place: the results are those of one thread.
+  std::vector<std::optional<EventResult>> computed(report.events.size());
+  ParallelFor(report.events.size(), AllCores(), [&](std::size_t n) {
+    const IrradiationEvent& event = report.events[n];
     const ResolvedEvent beam = ResolveEvent(event, report.device, settings);
     const BeamPhysics physics = beam.beamComplete ? calculator(beam) : BeamPhysics{};
-    result.events.push_back(CompleteEvent(event, beam, physics));
-  }
+    computed[n].emplace(CompleteEvent(event, beam, physics));
+  });
+  result.events.reserve(computed.size());
+  for (std::optional<EventResult>& event : computed) result.events.push_back(std::move(*event));
   result.totals = SumEvents(report, result.events);
   result.report = std::move(report);
   return result;

@@ -39,6 +39,7 @@ constexpr std::array kUnits{
     UnitFactor{QuantityKind::DoseAreaProduct, "uGy.cm2", 1e-10},
     UnitFactor{QuantityKind::Voltage, "kV", 1.0},
     UnitFactor{QuantityKind::Voltage, "V", 1e-3},
+    UnitFactor{QuantityKind::Angle, "deg", 1.0},
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -78,6 +79,7 @@ const char* InternalUnitOf(QuantityKind kind) {
     case QuantityKind::AirKerma: return "Gy";
     case QuantityKind::DoseAreaProduct: return "Gy.m2";
     case QuantityKind::Voltage: return "kV";
+    case QuantityKind::Angle: return "deg";
   }
   return "";
 }
