@@ -150,6 +150,7 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   Json planes = Json::array();
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
   j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
+  j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
   j["notes"] = JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonValue(s); });
   if (skinMap) j["skin_map"] = *skinMap;
   out << JsonText(j);
@@ -224,6 +225,24 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       return v.value;
     };
+    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
+    // own check of it, refused in the single-beam mode's words.
+    const auto boxSetting = [&](Box box) -> std::optional<double> {
+      const BoxInfo& info = InfoOf(box);
+      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
+                                               : ReadStrictNumber(value, {info.unit});
+      if (!v.value) {
+        result.error = option + ": " + v.problem;
+        return std::nullopt;
+      }
+      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
+      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
+        result.error = outcome.message + RefusalOptions(outcome);
+        result.refused = true;
+        return std::nullopt;
+      }
+      return v.value;
+    };
     if (name == "data") {
       o.dataDirectory = value;
     } else if (name == "device_settings") {
@@ -250,11 +269,11 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true, {"cm"}))) return result;
+      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
     } else if (name == "angle") {
-      if (!(o.targetAngle_deg = number(0.0, 90.0, true, {"度", "deg"}))) return result;
+      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
     } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = number(0.0, 100.0, false, {"mm"}))) return result;
+      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
     } else if (name == "waveform") {
       const std::optional<std::int16_t> waveform = ParseWaveformText(value);
       if (!waveform) {
@@ -432,6 +451,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   }
   bool firstReport = true;
   std::vector<std::string> notes;  // of every report, each once, for stderr at the end
+  std::vector<bool> matched(settings.devices.size(), false);  // the device entries some report used
   for (const std::string& file : options.files) {
     ReadResult read = ReadDoseReport(file);
     if (!read.ok()) {
@@ -445,12 +465,16 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     }
     for (const std::string& t : read.report->tolerated) err << kProgram << ": " << file << ": tolerated: " << t << "\n";
     for (const Flag& f : read.report->flags) err << kProgram << ": " << file << ": " << FlagText(f) << "\n";
+    if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
+      matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
+    }
     const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    err << kProgram << ": " << file << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
       someNotComputed = true;
-      err << kProgram << ": " << file << ": " << result.notComputed() << " of " << result.events.size()
-          << " events not computed (see the error column)\n";
+      err << "; " << result.notComputed() << " not computed (see the error column)";
     }
+    err << "\n";
     for (const std::string& note : ReportNotes(settings, result.events)) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
@@ -508,6 +532,15 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       return kExitCannotWrite;
     }
   }
+  // A block that matches no report's device is most often a misspelt name or UID: say so, once.
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    if (matched[i]) continue;
+    const DeviceEntry& e = settings.devices[i];
+    err << kProgram << ": device settings: " << options.deviceSettingsFile << ":" << e.line << ": the [device] block ("
+        << (e.observerUid.empty() ? "manufacturer \"" + EscapedText(e.manufacturer) + "\", model \"" + EscapedText(e.model) + "\""
+                                  : "observer_uid \"" + EscapedText(e.observerUid) + "\"")
+        << ") matches no device of the reports read\n";
+  }
   if (options.json) {
     out << "],\"settings\":" << JsonText(SettingsJson(settings)) << "}\n";
   } else {
@@ -531,6 +564,10 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
       return kExitCannotWrite;
     }
     return kExitDone;
+  }
+  if (parsed.refused) {
+    err << kProgram << ": input refused: " << parsed.error << "\n";
+    return kExitRefused;
   }
   if (!parsed.ok()) {
     err << kProgram << ": " << parsed.error << "\n\n" << DoseReportUsageText();

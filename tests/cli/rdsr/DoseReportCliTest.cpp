@@ -132,7 +132,7 @@ TEST_F(DoseReportCli, AnEventThatCannotBeComputedKeepsItsRowAndTheStatusIsOne) {
   EXPECT_NE(run.rows[2][Column(run, "flags")].find("kvp_zero"), std::string::npos);
   EXPECT_EQ(run.rows[2][Column(run, "central_bsf")], "");
   EXPECT_EQ(run.rows[2][Column(run, "entrance_skin_dose_gy")], "");
-  EXPECT_NE(run.err.find("1 of 2 events not computed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 of 2 events computed; 1 not computed (see the error column)"), std::string::npos) << run.err;
 }
 
 TEST_F(DoseReportCli, AFiltrationThatCannotBeUsedShowsNoFilterNumbers) {
@@ -247,7 +247,7 @@ TEST(DoseReportCommandLine, RefusesWhatCannotBeMeant) {
       {{"--rdsr", "a.dcm", "--waveform", "4"}, "is not 1, 2 or 3"},
       {{"--rdsr", "a.dcm", "--table-transmission", "0"}, "--table-transmission: 0 is outside (0, 1]"},
       {{"--rdsr", "a.dcm", "--angle", "12mm"}, "--angle: \"12mm\" is not a decimal number"},
-      {{"--rdsr", "a.dcm", "--fsd=-5"}, "--fsd: -5 is outside (0, 1000]"},
+      {{"--rdsr", "a.dcm", "--fsd=-5"}, "the focus-surface distance is -5 cm; a distance from the focus must be above 0 cm (--fsd)"},
       {{"--rdsr", "a.dcm", "--default-field", "12x"}, "is not a side or WIDTHxHEIGHT"},
       {{"--rdsr", "a.dcm", "--kv", "80"}, "unknown option --kv"},
       {{"--rdsr=yes", "a.dcm"}, "takes no value"},
