@@ -3,7 +3,7 @@
 //   dbsf_make_dbsf [--out FOLDER] [--histories N] [--batches B] [--seed S] [--threads T]
 //                  [--thickness CM] [--cutoff C] [--energies E1,E2,...] [--phantom NAME]
 //                  [--scoring NAME] [--name BASE] [--fsd F1,F2,...] [--parallel TABLE]
-//                  [--check-fsd F1,F2,...]
+//                  [--check-fsd F1,F2,...] [--source-rings N]
 //
 // Defaults: the 31 grid energies 1, 5, 10, ... 150 keV, ICRU four-component soft tissue 15 cm thick,
 // skin (ICRP) kerma, seed 20260101, 100 batches, every core; files BASE.dat and BASE-stats.dat with
@@ -16,7 +16,9 @@
 // difference of its run from the parallel-beam run of the same histories (a control variate).
 // --check-fsd adds distances that ride on the same histories and go to BASE-check.dat (and its
 // statistics file) instead: the direct values at distances between the nodes, against which an
-// interpolation over the nodes is measured free of most of the statistics.
+// interpolation over the nodes is measured free of most of the statistics. --source-rings (default
+// 420, 42 cm) is the number of 1 mm rings over which the first collisions are drawn; distances below
+// 37.5 cm need more (490 from 25 cm).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
       else if (arg == "--threads") s.threads = std::stoi(value);
       else if (arg == "--thickness") s.thickness_cm = std::stod(value);
       else if (arg == "--cutoff") s.cutoff = std::stod(value);
+      else if (arg == "--source-rings") s.sourceRings = std::stoi(value);
       else if (arg == "--phantom") phantomName = value;
       else if (arg == "--scoring") scoringName = value;
       else if (arg == "--name") base = value;

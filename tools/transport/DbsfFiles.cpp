@@ -71,7 +71,9 @@ std::string PointSourceHeader(const RunSettings& s, const RunDescription& d, con
          EnergyList(s) + " keV); point source at FSD " + Distances(fsd_cm, ", ") + " cm on the axis; slab \"" +
          d.phantom + "\" " + Format("%g", d.density_g_cm3) + " g/cm3, " + Format("%g", s.thickness_cm) +
          " cm thick, laterally infinite; kerma of \"" + d.scoring + "\"; histories " + std::to_string(s.histories) +
-         " per energy and distance, in " + std::to_string(s.batches) + " batches, equal per ring of entry; seed " +
+         " per energy, shared by every distance, in " + std::to_string(s.batches) +
+         " batches, equal per source ring of the first collision (" + std::to_string(s.sourceRings) +
+         " rings of 1 mm); seed " +
          std::to_string(s.seed) + "; next-event estimator, exclusion radius " + Format("%g", kExclusionRadius_cm) +
          " cm or " + Format("%g", kExclusionMeanFreePaths) +
          " mean free path; survival biasing with Russian roulette; xraylib " + XraylibVersion() +
