@@ -98,10 +98,11 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text;
 }
 
-CaseResult RunCase(const Session& session, const Beam& beam) {
+CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
+
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method) {
   CaseResult result;
-  result.outcome =
-      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), session.bsfMethod);
+  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
@@ -200,6 +201,9 @@ void PrintText(std::ostream& out, const BeamReport& report) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
           << MessageNumber(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
           << FormatFixed(report.OutputBsf(), 3) << ")\n";
+      if (skin.EntranceSurfaceAirKerma_mGy) {
+        out << "  entrance-surface air kerma " << FormatFixed(*skin.EntranceSurfaceAirKerma_mGy, 3) << " mGy\n";
+      }
       if (report.bsfMethodRequested != report.bsfMethodUsed) {
         out << "  (the point-source BSF was asked for and is absent, so the design's BSF was used)\n";
       }
@@ -276,6 +280,9 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
     << (report.pointSource.absentBecause.empty() ? "null" : JsonString(report.pointSource.absentBecause)) << ",\n";
   j << "  \"bsf_method\": " << JsonString(BsfMethodName(report.bsfMethodUsed)) << ",\n";
   j << "  \"bsf_method_requested\": " << JsonString(BsfMethodName(report.bsfMethodRequested)) << ",\n";
+  const std::optional<std::string> fallback = report.BsfMethodFallback();
+  j << "  \"bsf_method_fallback\": " << (fallback ? JsonString(*fallback) : "null") << ",\n";
+  j << "  \"entrance_surface_air_kerma_mgy\": " << NumberOrNull(report.skinDose.EntranceSurfaceAirKerma_mGy) << ",\n";
   j << "  \"skin_dose_absent_because\": "
     << (report.skinDose.absentBecause.empty() ? "null" : JsonString(report.skinDose.absentBecause)) << ",\n";
   j << "  \"dose_weight_total\": " << JsonNumber(c.DoseWeightTotal) << ",\n";
@@ -425,7 +432,8 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   out << "line";
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
-         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,error\n";
+         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,bsf_method_fallback,"
+         "entrance_surface_air_kerma_mgy,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   int status = kExitDone;
@@ -520,9 +528,11 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       row << ',' << CsvCell(targetText) << ','
           << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
           << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
-          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ",\n";
+          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
+          << CsvCell(report.BsfMethodFallback().value_or("")) << ','
+          << cell(report.skinDose.EntranceSurfaceAirKerma_mGy) << ",\n";
     } else {
-      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,," << CsvCell(error) << "\n";
+      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,," << CsvCell(error) << "\n";
       err << kProgram << ": " << where << lineNumber << ": " << error << "\n";
       status = kExitRefused;
     }

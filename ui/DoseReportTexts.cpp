@@ -52,6 +52,8 @@ struct FlagEntry {
 };
 
 const FlagEntry kFlags[] = {
+    {"bsf_method_fallback",
+     QT_TRANSLATE_NOOP("DoseReportTexts", "点線源の BSF が得られないため設計どおりの BSF を使いました")},
     {"d_rp_derived", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置の距離から求めました")},
     {"default_field", QT_TRANSLATE_NOOP("DoseReportTexts", "照射野がないため指定の既定の照射野を使いました")},
     {"device_from_equipment_module", QT_TRANSLATE_NOOP("DoseReportTexts", "装置の情報を機器モジュールから取りました")},
