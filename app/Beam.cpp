@@ -140,6 +140,10 @@ BeamResolution ResolveBeam(const BeamTexts& texts) {
     if (!value.value) return fail(boxes[i].cliName, value.problem);
     beam.settings.*boxes[i].field = *value.value;
   }
+  beam.checkPlausibility = false;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if ((boxes[i].box == Box::Text8 || boxes[i].box == Box::Text23) && texts.boxTexts[i]) beam.checkPlausibility = true;
+  }
   if (texts.waveform) {
     const auto code = ParseWaveformText(*texts.waveform);
     if (!code) return fail("waveform", "waveform must be 1, 2 or 3, not \"" + EscapedText(*texts.waveform) + "\"");

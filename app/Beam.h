@@ -32,6 +32,11 @@ struct Beam {
   std::optional<double> hvl1Target_mmAl;
   // Incident air kerma free in air at the entrance-surface point, without backscatter.
   std::optional<double> airKerma_mGy;
+  // The plausibility check (the subject thicker than FID - FSD) compares two settings that enter no
+  // number: the window always runs it on its boxes; a resolved case runs it only when it was given
+  // the focus-receptor distance or the thickness, since the defaults' FID 100 and thickness 20 would
+  // refuse every FSD above 80 cm that nobody typed. The outputs say when it was not run.
+  bool checkPlausibility = true;
 };
 
 // The default beam: the window's defaults, the 30 x 30 cm field.
@@ -66,7 +71,8 @@ BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback);
 // how these texts are read, so a box text must be one decimal number, optionally followed by the
 // unit the window shows beside the box (StrictBoxValue: "1.5mm", "75 kV", full-width digits
 // folded), and so must hvl1 (mm); the field, circle, mono_kev and air_kerma texts must each be one
-// decimal number (a field two, joined by x). An error begins with the input's name.
+// decimal number (a field two, joined by x). An error begins with the input's name. The beam checks
+// plausibility when the texts give the focus-receptor distance or the subject thickness.
 struct BeamResolution {
   Beam beam;
   std::string error;  // empty: resolved

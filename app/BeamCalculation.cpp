@@ -136,7 +136,7 @@ Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation
   // have none.
   if (Outcome finite = CheckFinite(s); !finite.ok()) return finite;
   if (Outcome meaning = CheckMeaning(s, mono); !meaning.ok()) return meaning;
-  if (s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
+  if (beam.checkPlausibility && s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
     return Refuse(Refusal::Implausible, Box::Text23,
                   "the subject thickness is larger than the focus-receptor distance minus the "
                   "focus-surface distance (FID - FSD)");

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "NumberText.h"
 #include "OutputFile.h"
 #include "OutputTargets.h"
+#include "ProgramInfo.h"
+#include "WorkPool.h"
 #ifdef DBSF_HAVE_RDSR
 #include "DoseReportCli.h"
 #endif
@@ -179,6 +182,10 @@ void PrintText(std::ostream& out, const BeamReport& report) {
         << MessageNumber(10 * s.AddedCu) << " mm Cu, " << WaveformName(s.Rectification) << "\n";
   }
   out << "  " << FieldDescription(c.beam.field) << " at FSD " << MessageNumber(s.FocusSurfaceDistance) << " cm\n";
+  if (!c.beam.checkPlausibility) {
+    out << "  plausibility check (subject thickness against FID - FSD) not run: neither --fid nor --thickness was "
+           "given\n";
+  }
   if (report.pointSource.CentralBsfPointSource) {
     out << "  point-source BSF at the beam centre (divergent beam from the focus): "
         << FormatFixed(*report.pointSource.CentralBsfPointSource, 3) << "\n";
@@ -236,6 +243,7 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j << "  \"field_diameter_cm\": " << NumberOrNull(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt)
     << ",\n";
   j << "  \"distribution_ready\": " << (distributionReady ? 1 : 0) << ",\n";
+  j << "  \"plausibility_checked\": " << (beam.checkPlausibility ? "true" : "false") << ",\n";
   j << "  \"settings\": {";
   const auto& boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -378,6 +386,125 @@ bool ReadCappedLine(std::istream& in, std::string& line, bool& tooLong) {
   return true;
 }
 
+// One row of a batch, computed on any thread: the output line, or the refusal it reports, or a
+// data-file problem that ends the run there.
+struct BatchRow {
+  std::string row;
+  std::string refusal;      // non-empty: the row is refused for this reason (its line still written)
+  std::string dataProblem;  // non-empty: the run stops here with this data-file problem
+};
+
+// What every row of a batch reads and nobody changes while the rows run.
+struct BatchContext {
+  const Session& session;
+  const BeamTexts& inputs;              // the command line's settings, under each row's own
+  const std::vector<std::string>& seen;  // the header's column names, normalised
+};
+
+BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std::string& line, bool tooLong) {
+  const Session& session = context.session;
+  const BeamTexts& inputs = context.inputs;
+  const std::vector<std::string>& seen = context.seen;
+  BatchRow outcome;
+  std::vector<std::string> cells;
+  std::string cause;
+  BeamTexts rowTexts;
+  std::string error;
+  if (tooLong) {
+    cause = "the line is longer than " + std::to_string(kMaxBatchLineBytes) + " bytes";
+    error = cause;
+  } else if (!SplitCsvLine(line, cells, cause)) {
+    error = cause;
+  } else if (cells.size() != seen.size()) {
+    error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(seen.size());
+  } else {
+    for (std::size_t c = 0; c < seen.size(); ++c) {
+      if (Trim(cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
+      *TextSlot(rowTexts, seen[c]) = cells[c];
+    }
+  }
+  // A row's own pair of exclusive texts is refused; the layering below lets a row's own text of a
+  // pair replace the command line's.
+  if (error.empty()) {
+    if (const BeamResolution own = ResolveBeam(rowTexts); !own.ok()) error = own.error;
+  }
+  const BeamTexts texts = LayerTexts(rowTexts, inputs);
+  BeamResolution resolved;
+  if (error.empty()) {
+    resolved = ResolveBeam(texts);
+    if (!resolved.ok()) error = resolved.error;
+  }
+  const bool inputsValid = error.empty();
+  CaseResult result;
+  if (inputsValid) {
+    result = RunCase(session, resolved.beam);
+    if (!result.ok()) error = "input refused: " + result.error;
+    if (const std::string broken = AirFileGivesNoHvl(session, result.report); result.ok() && !broken.empty()) {
+      outcome.dataProblem = broken;
+      return outcome;
+    }
+  }
+
+  // The row: the inputs as the case used them (a bad row: its cells as written), then the
+  // results or the cause.
+  std::ostringstream row;
+  row << lineNumber;
+  const bool cellsRead = cause.empty() && cells.size() == seen.size();
+  const auto cellOf = [&](std::string_view name) {
+    std::string text;
+    for (std::size_t c = 0; c < seen.size(); ++c) {
+      if (seen[c] == name) text = cells[c];
+    }
+    return text;
+  };
+  const auto shown = UsedBoxTexts(texts);
+  for (const char* name : kBatchInputNames) {
+    const std::string_view n(name);
+    std::string text;
+    if (inputsValid) {
+      const Beam& beam = resolved.beam;
+      if (n == "waveform") {
+        text = std::to_string(beam.settings.Rectification);
+      } else if (n == "field") {
+        if (!beam.field.IsCircle()) text = FieldText(beam.field);
+      } else if (n == "circle") {
+        if (beam.field.IsCircle()) text = FieldText(beam.field);
+      } else if (n == "mono_kev" || n == "air_kerma") {
+        text = (texts.*TextOfInput(n)).value_or("");
+      } else {
+        text = shown[*BoxIndexByName(n)].value_or("");  // empty: the box was not used
+      }
+    } else if (cellsRead) {
+      text = EscapedText(cellOf(n));  // a bad row's cells as written, but never raw control bytes
+    }
+    row << ',' << CsvCell(text);
+  }
+  const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
+  if (error.empty()) {
+    const BeamReport& report = result.report;
+    const BeamCalculation& calc = report.calculation;
+    row << ',' << FullPrecision(calc.Central.CentralBsf) << ',' << calc.CentralBsfText;
+    if (report.quality) {
+      row << ',' << FullPrecision(report.quality->Hvl1_mmAl) << ',' << FullPrecision(report.quality->Hvl2_mmAl) << ','
+          << FullPrecision(report.quality->MeanEnergy_keV);
+    } else {
+      row << ",,,";
+    }
+    const auto cell = [](const std::optional<double>& v) { return v ? FullPrecision(*v) : std::string(); };
+    row << ',' << CsvCell(targetText) << ','
+        << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
+        << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
+        << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
+        << CsvCell(report.BsfMethodFallback().value_or("")) << ',' << cell(report.skinDose.EntranceSurfaceAirKerma_mGy)
+        << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
+  } else {
+    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,," << CsvCell(error) << "\n";
+    outcome.refusal = error;
+  }
+  outcome.row = row.str();
+  return outcome;
+}
+
 int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (std::filesystem::is_directory(options.batchFile, ec)) {
@@ -433,112 +560,49 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
          "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,bsf_method_fallback,"
-         "entrance_surface_air_kerma_mgy,error\n";
+         "entrance_surface_air_kerma_mgy,plausibility_checked,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
+  // Rows are computed on the pool and written in input order as each is ready, at most `window`
+  // held at once, so the output is the same bytes for any thread count and memory stays bounded for
+  // any length of file. Nothing is computed into a lost output: the first row that cannot be
+  // written ends the run, and the rows queued behind it are dropped unbegun.
+  const unsigned threads = options.threads.value_or(AllCores());
+  WorkPool pool(threads);
+  OrderedResults<BatchRow> pending(pool, 8 * std::size_t{threads});
+  const BatchContext context{session, options.inputs, seen};
   int status = kExitDone;
-  for (long lineNumber = 2; ReadCappedLine(file, line, tooLong); ++lineNumber) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!tooLong && Trim(line).empty()) continue;
-
-    BeamTexts rowTexts;
-    std::string error;
-    cause.clear();
-    if (tooLong) {
-      cause = "the line is longer than " + std::to_string(kMaxBatchLineBytes) + " bytes";
-      error = cause;
-    } else if (!SplitCsvLine(line, cells, cause)) {
-      error = cause;
-    } else if (cells.size() != seen.size()) {
-      error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(seen.size());
-    } else {
-      for (std::size_t c = 0; c < seen.size(); ++c) {
-        if (Trim(cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
-        *TextSlot(rowTexts, seen[c]) = cells[c];
-      }
+  int stop = -1;  // the exit status that ends the run before its last row, once one does
+  const auto emit = [&](const BatchRow& row, long lineNumber) {
+    if (!row.dataProblem.empty()) {
+      err << kProgram << ": data file problem: " << row.dataProblem << "\n";
+      stop = kExitDataFile;
+      return;
     }
-    // A row's own pair of exclusive texts is refused; the layering below lets a row's own text of a
-    // pair replace the command line's.
-    if (error.empty()) {
-      if (const BeamResolution own = ResolveBeam(rowTexts); !own.ok()) error = own.error;
-    }
-    const BeamTexts texts = LayerTexts(rowTexts, options.inputs);
-    BeamResolution resolved;
-    if (error.empty()) {
-      resolved = ResolveBeam(texts);
-      if (!resolved.ok()) error = resolved.error;
-    }
-    const bool inputsValid = error.empty();
-    CaseResult result;
-    if (inputsValid) {
-      result = RunCase(session, resolved.beam);
-      if (!result.ok()) error = "input refused: " + result.error;
-      if (const std::string broken = AirFileGivesNoHvl(session, result.report); result.ok() && !broken.empty()) {
-        err << kProgram << ": data file problem: " << broken << "\n";
-        return kExitDataFile;
-      }
-    }
-
-    // The row: the inputs as the case used them (a bad row: its cells as written), then the
-    // results or the cause.
-    std::ostringstream row;
-    row << lineNumber;
-    const bool cellsRead = cause.empty() && cells.size() == seen.size();
-    const auto cellOf = [&](std::string_view name) {
-      std::string text;
-      for (std::size_t c = 0; c < seen.size(); ++c) {
-        if (seen[c] == name) text = cells[c];
-      }
-      return text;
-    };
-    const auto shown = UsedBoxTexts(texts);
-    for (const char* name : kBatchInputNames) {
-      const std::string_view n(name);
-      std::string text;
-      if (inputsValid) {
-        const Beam& beam = resolved.beam;
-        if (n == "waveform") {
-          text = std::to_string(beam.settings.Rectification);
-        } else if (n == "field") {
-          if (!beam.field.IsCircle()) text = FieldText(beam.field);
-        } else if (n == "circle") {
-          if (beam.field.IsCircle()) text = FieldText(beam.field);
-        } else if (n == "mono_kev" || n == "air_kerma") {
-          text = (texts.*TextOfInput(n)).value_or("");
-        } else {
-          text = shown[*BoxIndexByName(n)].value_or("");  // empty: the box was not used
-        }
-      } else if (cellsRead) {
-        text = EscapedText(cellOf(n));  // a bad row's cells as written, but never raw control bytes
-      }
-      row << ',' << CsvCell(text);
-    }
-    const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
-    if (error.empty()) {
-      const BeamReport& report = result.report;
-      const BeamCalculation& calc = report.calculation;
-      row << ',' << FullPrecision(calc.Central.CentralBsf) << ',' << calc.CentralBsfText;
-      if (report.quality) {
-        row << ',' << FullPrecision(report.quality->Hvl1_mmAl) << ',' << FullPrecision(report.quality->Hvl2_mmAl) << ','
-            << FullPrecision(report.quality->MeanEnergy_keV);
-      } else {
-        row << ",,,";
-      }
-      const auto cell = [](const std::optional<double>& v) { return v ? FullPrecision(*v) : std::string(); };
-      row << ',' << CsvCell(targetText) << ','
-          << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
-          << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
-          << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
-          << CsvCell(report.BsfMethodFallback().value_or("")) << ','
-          << cell(report.skinDose.EntranceSurfaceAirKerma_mGy) << ",\n";
-    } else {
-      row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,," << CsvCell(error) << "\n";
-      err << kProgram << ": " << where << lineNumber << ": " << error << "\n";
+    if (!row.refusal.empty()) {
+      err << kProgram << ": " << where << lineNumber << ": " << row.refusal << "\n";
       status = kExitRefused;
     }
-    out << row.str();
-    if (!FlushOutput(out, err)) return kExitCannotWrite;  // nothing is computed into a lost output
+    out << row.row;
+    if (!FlushOutput(out, err)) stop = kExitCannotWrite;
+  };
+  std::deque<long> lineNumbers;  // of the rows pending, oldest first
+  const auto takeOldest = [&] {
+    emit(pending.Take(), lineNumbers.front());
+    lineNumbers.pop_front();
+  };
+  for (long lineNumber = 2; stop < 0 && ReadCappedLine(file, line, tooLong); ++lineNumber) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!tooLong && Trim(line).empty()) continue;
+    while (stop < 0 && pending.Full()) takeOldest();
+    if (stop >= 0) break;
+    pending.Push([&context, lineNumber, text = line, tooLong] {
+      return ComputeBatchRow(context, lineNumber, text, tooLong);
+    });
+    lineNumbers.push_back(lineNumber);
   }
+  while (stop < 0 && !pending.Empty()) takeOldest();
+  if (stop >= 0) return stop;
   return status;
 }
 
@@ -557,6 +621,10 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& program
   const ParseResult parsed = ParseCommandLine(arguments);
   if (parsed.ok() && parsed.options.help) {
     out << UsageText();
+    return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
+  }
+  if (parsed.ok() && parsed.options.version) {
+    out << VersionText(kProgram, FindDataDirectory(parsed.options.dataDirectory, programPath));
     return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
   }
   if (!parsed.ok()) {

@@ -12,6 +12,22 @@ std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// A thread count as typed: decimal digits only, 1 to kMaxThreads.
+std::optional<unsigned> ThreadCountOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  unsigned count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = 10 * count + static_cast<unsigned>(c - '0');
+  }
+  if (count < 1 || count > kMaxThreads) return std::nullopt;
+  return count;
+}
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
@@ -19,6 +35,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::string& argument = arguments[n];
     if (argument == "--help" || argument == "-h") {
       o.help = true;
+      continue;
+    }
+    if (argument == "--version" || argument == "-V") {
+      o.version = true;
       continue;
     }
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
@@ -39,7 +59,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method";
+                       name == "bsf_method" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -67,6 +87,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (name == "map") o.mapFile = value;
       if (name == "spectrum") o.spectrumFile = value;
       if (name == "batch") o.batchFile = value;
+      if (name == "threads") {
+        const auto count = ThreadCountOf(value);
+        if (!count) {
+          result.error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+                         EscapedText(value) + "\"";
+          return result;
+        }
+        o.threads = *count;
+      }
       if (name == "bsf_method") {
         const auto method = BsfMethodByName(value);
         if (!method) {
@@ -113,7 +142,7 @@ std::string UsageText() {
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
              "                [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
-             "       dbsf-cli [--data DIR] [settings as defaults] --batch CASES.csv\n"
+             "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
              "Computes the backscatter factor (BSF, on skin dose) at the centre of an X-ray field from the tube\n"
@@ -143,6 +172,9 @@ std::string UsageText() {
          d("fsd") + "]\n  --fid D            focus-receptor distance, cm (plausibility check only) [" + d("fid") +
          "]\n  --thickness D      subject thickness, cm (plausibility check only) [" + d("thickness") +
          "]\n"
+         "                     the check (thickness not above FID - FSD) runs only when --fid or\n"
+         "                     --thickness (or a batch row's fid or thickness) is given; otherwise the\n"
+         "                     output says it was not run\n"
          "  --mono-kev E       a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum\n"
          "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
          "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF\n"
@@ -181,9 +213,12 @@ std::string UsageText() {
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
          "                     absent), bsf_method (the BSF the dose used), bsf_method_fallback (why the\n"
          "                     design's BSF stood in for the point-source one; empty when it did not),\n"
-         "                     entrance_surface_air_kerma_mgy (empty without air_kerma) and error\n"
-         "                     (empty for a good row).\n"
-         "  --help             print this text\n"
+         "                     entrance_surface_air_kerma_mgy (empty without air_kerma),\n"
+         "                     plausibility_checked (yes or no) and error (empty for a good row).\n"
+         "  --threads N        rows of a batch computed at once, 1 to 1024 [one per core]; the output is\n"
+         "                     the same for any N, written row by row in the order of the file\n"
+         "  --help, -h         print this text\n"
+         "  --version, -V      print the version, the licence and the data files with their provenance\n"
          "\n"
          "Output files are replaced whole (written beside the target, then renamed over it), so a failed\n"
          "write leaves the old file as it was; two outputs on one file, or an output on a data file, are\n"

@@ -29,14 +29,19 @@ inline constexpr int kExitCannotWrite = 73;  // EX_CANTCREAT: an output file can
 
 struct CliOptions {
   bool help = false;
+  bool version = false;  // --version, -V
   bool json = false;
   std::string dataDirectory;  // --data; empty: the search of FindDataDirectory
   std::string mapFile;
   std::string spectrumFile;
   std::string batchFile;
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF the skin dose uses
+  std::optional<unsigned> threads;          // --threads: rows of a batch computed at once; none: all cores
   BeamTexts inputs;  // the settings as typed
 };
+
+// The most threads --threads takes.
+inline constexpr unsigned kMaxThreads = 1024;
 
 struct ParseResult {
   CliOptions options;

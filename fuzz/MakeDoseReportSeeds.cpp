@@ -1,6 +1,7 @@
 // Writes the seeds of FuzzDoseReport into a folder: small dose reports from the test fixtures
 // (DCMTK's document writer), one per shape of report the reader takes apart, and the other DICOM
-// objects it refuses.   MakeDoseReportSeeds <folder>
+// objects it refuses, and reports nested at and beyond the reader's depth limit.
+//   MakeDoseReportSeeds <folder>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
                            Seed{"enhanced-other-title", WriteEnhancedReportOtherTitle}}) {
     if (error.empty()) error = seed.write(folder / seed.name);
   }
+  // Nested at the reader's limit (read; a mutated length or delimiter moves the depth across it)
+  // and beyond it (refused before DCMTK's recursive reading).
+  if (error.empty()) error = WriteNestedReport(folder / "nested-at-limit", 196);
+  if (error.empty()) error = WriteNestedReport(folder / "nested-beyond-limit", 260);
   if (!error.empty()) {
     std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());
     return 1;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,8 +73,8 @@ constexpr std::array<Keyword, 14> kKeywords = {{
     {"field", Kind::Field, true},
     {"circle", Kind::Circle, true},
     {"fsd", Kind::Box, false},
-    {"fid", Kind::Box, false},
-    {"thickness", Kind::Box, false},
+    {"fid", Kind::Box, true},
+    {"thickness", Kind::Box, true},
     {"mono_kev", Kind::MonoKev, true},
     {"hvl1", Kind::Hvl1, true},
     {"air_kerma", Kind::AirKerma, true},
@@ -85,11 +86,12 @@ constexpr std::size_t kFieldHeightSlot = kKeywords.size();
 constexpr std::size_t kSlotCount = kKeywords.size() + 1;
 
 // The keyword's default as the signature shows it: the window's default box text as a number
-// (added_al: None, which is 1.0 mm unless hvl1 is given).
+// (added_al: None, which is 1.0 mm unless hvl1 is given; fid and thickness: None, which leaves the
+// plausibility check out, as the command line does without --fid and --thickness).
 py::object DefaultOf(const char* name) {
   const std::string_view n(name);
   if (n == "waveform") return py::int_(1);
-  if (n == "added_al") return py::none();
+  if (n == "added_al" || n == "fid" || n == "thickness") return py::none();
   if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
   return py::none();
 }
@@ -282,6 +284,7 @@ struct BeamResult {
       central_bsf_point_source, central_bsf_point_source_absent_because, bsf_method_fallback,
       entrance_surface_air_kerma_mgy;
   std::string bsf_method;
+  bool plausibility_checked = true;
 };
 
 BeamResult ResultOf(const BeamReport& report) {
@@ -321,6 +324,7 @@ BeamResult ResultOf(const BeamReport& report) {
                                                   ? py::object(py::none())
                                                   : py::object(py::str(report.pointSource.absentBecause));
   r.bsf_method = BsfMethodName(report.bsfMethodUsed);
+  r.plausibility_checked = beam.checkPlausibility;
   const std::optional<std::string> fallback = report.BsfMethodFallback();
   r.bsf_method_fallback = fallback ? py::object(py::str(*fallback)) : py::object(py::none());
   r.entrance_surface_air_kerma_mgy = OptionalFloat(skin.EntranceSurfaceAirKerma_mGy);
@@ -339,7 +343,9 @@ struct DistributionResult {
 // The BSF method of a keyword, as --bsf-method reads it; ValueError with its message otherwise.
 BsfMethod BsfMethodOrRaise(const std::string& name) {
   const std::optional<BsfMethod> method = BsfMethodByName(name);
-  if (!method) throw py::value_error("bsf_method takes \"design\" or \"point-source\", not " + py::repr(py::str(name)).cast<std::string>());
+  if (!method)
+    throw py::value_error("bsf_method takes \"design\" or \"point-source\", not " +
+                          py::repr(py::str(name)).cast<std::string>());
   return *method;
 }
 
@@ -395,11 +401,28 @@ double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& 
 
 // ---- many beams -------------------------------------------------------------------------------
 
-// The threads of an array call: `threads` if given (at least 1), else one per core.
+// More threads than any machine has cores: a larger request is a mistake, and thousands of
+// threads that cannot all be created would only be fallen back from.
+constexpr long long kMaximumThreads = 4096;
+
+// The threads of an array call: `threads` if given (an integer from 1 to kMaximumThreads, NumPy's
+// included; not a bool), else one per core.
 unsigned ThreadCount(const py::object& threads) {
-  if (threads.is_none()) return std::max(1u, std::thread::hardware_concurrency());
-  const int wanted = threads.cast<int>();
-  if (wanted < 1) throw py::value_error("threads must be at least 1 (None: one per core)");
+  if (threads.is_none()) {
+    return static_cast<unsigned>(std::clamp<long long>(std::thread::hardware_concurrency(), 1, kMaximumThreads));
+  }
+  const std::string range = "threads must be an integer from 1 to " + std::to_string(kMaximumThreads) +
+                            " (None: one per core)";
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) {
+    throw py::type_error(range + ", not " + std::string(py::str(py::type::of(threads).attr("__name__"))));
+  }
+  const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(threads.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0 || wanted < 1 || wanted > kMaximumThreads) {
+    throw py::value_error(range + ", not " + std::string(py::str(index)));
+  }
   return static_cast<unsigned>(wanted);
 }
 
@@ -416,24 +439,41 @@ void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<st
   std::atomic<bool> cancelled{false};
   std::mutex doneMutex;
   std::condition_variable doneChanged;
-  unsigned running = threadCount;
+  unsigned running = 0;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
+    const auto work = [&] {
+      for (bool going = true; going;) {
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
+        const std::size_t end = std::min(count, begin + chunk);
+        for (std::size_t n = begin; n < end && going; ++n) going = body(n);
+      }
+    };
+    // As many threads as the system gives, up to threadCount: where it can create no more (a
+    // limit on threads or on memory), the ones created share the work; with none, this thread
+    // does it all (and Ctrl-C waits for the end).
     std::vector<std::thread> pool;
     for (unsigned worker = 0; worker < threadCount; ++worker) {
-      pool.emplace_back([&] {
-        for (bool going = true; going;) {
-          const std::size_t begin = next.fetch_add(chunk);
-          if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
-          const std::size_t end = std::min(count, begin + chunk);
-          for (std::size_t n = begin; n < end && going; ++n) going = body(n);
-        }
+      {
+        std::lock_guard lock(doneMutex);
+        ++running;
+      }
+      try {
+        pool.emplace_back([&] {
+          work();
+          std::lock_guard lock(doneMutex);
+          --running;
+          doneChanged.notify_one();
+        });
+      } catch (const std::system_error&) {
         std::lock_guard lock(doneMutex);
         --running;
-        doneChanged.notify_one();
-      });
+        break;
+      }
     }
+    if (pool.empty()) work();
     std::unique_lock lock(doneMutex);
     while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
       lock.unlock();
@@ -627,13 +667,16 @@ Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the c
                  (None: 30 x 30 cm, unless circle is given)
     circle       diameter of a circular field, cm (None)
     fsd          focus-surface distance, cm (80)
-    fid          focus-receptor distance, cm; plausibility check only (100)
-    thickness    subject thickness, cm; plausibility check only (20)
+    fid          focus-receptor distance, cm; plausibility check only (None: 100 if thickness
+                 is given; the check, thickness not above fid - fsd, runs only when fid or
+                 thickness is given, and plausibility_checked says whether it ran)
+    thickness    subject thickness, cm; plausibility check only (None: 20 if fid is given)
     mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
     hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
     air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
 Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in
-added_al, field, circle, mono_kev, hvl1 or air_kerma means "not given" (as None does).
+added_al, field, circle, fid, thickness, mono_kev, hvl1 or air_kerma means "not given" (as None
+does).
 )";
 
 // Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
@@ -721,6 +764,9 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("entrance_surface_air_kerma_mgy", &BeamResult::entrance_surface_air_kerma_mgy,
                     "air_kerma x the BSF of bsf_method, mGy (ICRU 74's entrance-surface air kerma); None "
                     "without air_kerma.")
+      .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
+                    "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
+                    "thickness was given.")
       .def("__repr__", [](const BeamResult& r) {
         return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
       });

@@ -128,7 +128,11 @@ struct ReadResult {
 // megabytes, and the whole file is held in memory while it is read.
 inline constexpr long long kMaximumReportBytes = 256LL * 1024 * 1024;
 
-// Reads one report. Calls from several threads are safe and run one after another. DCMTK's log
+// Files whose sequences of items nest deeper than this are refused before DCMTK, which reads them
+// by recursion, sees them: real reports nest fewer than ten levels, a hostile one thousands.
+inline constexpr int kMaximumReportNesting = 200;
+
+// Reads one report (on a thread of its own, whose stack is sized for the nesting above). Calls from several threads are safe and run one after another. DCMTK's log
 // messages are kept from stderr for good: during a read they are collected, at other times dropped.
 ReadResult ReadDoseReport(const std::string& path);
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include <pthread.h>
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcbytstr.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -501,6 +503,177 @@ std::string CheckFileStart(const std::string& path) {
   return "";
 }
 
+// ---- The nesting of the file, before DCMTK reads it ---------------------------------------------
+
+// DCMTK reads a dataset, and dcmsr its content tree, by recursion: one frame per level. A file of a
+// few kilobytes can nest sequences thousands of levels deep and overflow any thread's stack. So the
+// file is first walked here, element by element without recursion, counting how deep its sequences
+// nest; a file nested deeper than kMaximumReportNesting is refused before DCMTK reads it. The walk
+// follows DCMTK's encoding rules (explicit or implicit VR, either byte order, deflate; an undefined
+// length of UN holds implicit-VR items); what it cannot take apart (a damaged or truncated file)
+// ends the walk without a verdict, and DCMTK's own reading then says what is wrong.
+class NestingWalk {
+ public:
+  NestingWalk(const std::string& path, const DcmXfer& transfer) : m_stream(path.c_str()), m_transfer(transfer) {}
+
+  // The deepest nesting met (kMaximumReportNesting + 1 where the walk stopped for it).
+  int DeepestNesting() {
+    if (m_stream.status().bad() || !Skip(132) || !SkipMetaGroup()) return 0;
+    if (m_transfer.getStreamCompression() != ESC_none &&
+        m_stream.installCompressionFilter(m_transfer.getStreamCompression()).bad()) {
+      return 0;
+    }
+    const bool bigEndian = m_transfer.isBigEndian();
+    const bool explicitVr = m_transfer.isExplicitVR();
+    // What is open: a sequence or an item, with the position where it ends (defined length) or
+    // kUndefined (it ends at its delimitation item), and how the elements inside are encoded.
+    struct Open {
+      bool sequence;
+      unsigned long long end;
+      bool explicitVr, bigEndian, fragments;
+    };
+    std::vector<Open> open;
+    int sequences = 0, deepest = 0;
+    for (;;) {
+      while (!open.empty() && open.back().end != kUndefined && m_position >= open.back().end) {
+        sequences -= open.back().sequence ? 1 : 0;
+        open.pop_back();
+      }
+      const bool inSequence = !open.empty() && open.back().sequence;
+      const bool ex = open.empty() ? explicitVr : open.back().explicitVr;
+      const bool be = open.empty() ? bigEndian : open.back().bigEndian;
+      std::uint16_t group = 0, element = 0;
+      if (!Read16(group, be) || !Read16(element, be)) return deepest;  // the end of the file, or damage
+      if (group == 0xFFFE) {
+        std::uint32_t length = 0;
+        if (!Read32(length, be)) return deepest;
+        if (element == 0xE000 && inSequence) {
+          if (open.back().fragments) {
+            if (length == kUndefinedLength || !Skip(length)) return deepest;
+            continue;
+          }
+          open.push_back({false, length == kUndefinedLength ? kUndefined : m_position + length, ex, be, false});
+        } else if ((element == 0xE00D && !inSequence && !open.empty()) || (element == 0xE0DD && inSequence)) {
+          sequences -= open.back().sequence ? 1 : 0;
+          open.pop_back();
+        } else {
+          return deepest;  // a delimiter out of place: damage
+        }
+        continue;
+      }
+      char vr[2] = {0, 0};
+      std::uint32_t length = 0;
+      if (ex) {
+        if (!ReadBytes(vr, 2)) return deepest;
+        if (LongLengthVr(vr)) {
+          std::uint16_t reserved = 0;
+          if (!Read16(reserved, be) || !Read32(length, be)) return deepest;
+        } else {
+          std::uint16_t shortLength = 0;
+          if (!Read16(shortLength, be)) return deepest;
+          length = shortLength;
+        }
+      } else if (!Read32(length, be)) {
+        return deepest;
+      }
+      const bool sq = ex ? (vr[0] == 'S' && vr[1] == 'Q') : IsSequenceTag(group, element);
+      const bool unSequence = ex && vr[0] == 'U' && vr[1] == 'N' && length == kUndefinedLength;
+      const bool fragments = !sq && !unSequence && length == kUndefinedLength;  // encapsulated pixel data
+      if (sq || unSequence || fragments) {
+        // A sequence of UN holds implicit little-endian items (DICOM PS3.5, 6.2.2).
+        open.push_back({true, length == kUndefinedLength ? kUndefined : m_position + length,
+                        unSequence ? false : ex, unSequence ? false : be, fragments});
+        deepest = std::max(deepest, ++sequences);
+        if (deepest > kMaximumReportNesting) return deepest;
+      } else if (!Skip(length)) {
+        return deepest;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
+  static constexpr unsigned long long kUndefined = ~0ULL;
+
+  static bool LongLengthVr(const char vr[2]) {
+    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+    for (const char* v : kLong) {
+      if (vr[0] == v[0] && vr[1] == v[1]) return true;
+    }
+    return false;
+  }
+  static bool IsSequenceTag(std::uint16_t group, std::uint16_t element) {
+    return DcmTag(DcmTagKey(group, element)).getEVR() == EVR_SQ;
+  }
+
+  bool ReadBytes(void* into, offile_off_t count) {
+    if (m_stream.read(into, count) != count) return false;
+    m_position += static_cast<unsigned long long>(count);
+    return true;
+  }
+  bool Read16(std::uint16_t& value, bool bigEndian) {
+    unsigned char b[2];
+    if (!ReadBytes(b, 2)) return false;
+    value = bigEndian ? static_cast<std::uint16_t>(b[0] << 8 | b[1]) : static_cast<std::uint16_t>(b[1] << 8 | b[0]);
+    return true;
+  }
+  bool Read32(std::uint32_t& value, bool bigEndian) {
+    std::uint16_t a = 0, b = 0;
+    if (!Read16(a, bigEndian) || !Read16(b, bigEndian)) return false;
+    value = bigEndian ? (std::uint32_t{a} << 16 | b) : (std::uint32_t{b} << 16 | a);
+    return true;
+  }
+  bool Skip(unsigned long long count) {
+    while (count > 0) {
+      const offile_off_t step = static_cast<offile_off_t>(std::min<unsigned long long>(count, 1ULL << 30));
+      if (m_stream.skip(step) != step) return false;
+      count -= static_cast<unsigned long long>(step);
+      m_position += static_cast<unsigned long long>(step);
+    }
+    return true;
+  }
+  // The file meta group: explicit VR little endian, group 0002, whatever the dataset's encoding.
+  // Its group length says where it ends (a deflated dataset cannot be peeked at); without one, it
+  // ends before the first element of another group.
+  bool SkipMetaGroup() {
+    unsigned char first[12];
+    m_stream.mark();
+    if (m_stream.read(first, 12) == 12 && std::memcmp(first, "\x02\x00\x00\x00UL\x04\x00", 8) == 0) {
+      m_position += 12;
+      return Skip(std::uint32_t{first[8]} | std::uint32_t{first[9]} << 8 | std::uint32_t{first[10]} << 16 |
+                  std::uint32_t{first[11]} << 24);
+    }
+    m_stream.putback();
+    for (;;) {
+      m_stream.mark();
+      std::uint16_t group = 0;
+      if (!Read16(group, false)) return false;
+      if (group != 0x0002) {
+        m_stream.putback();
+        m_position -= 2;
+        return m_stream.status().good();
+      }
+      std::uint16_t element = 0;
+      char vr[2];
+      std::uint32_t length = 0;
+      if (!Read16(element, false) || !ReadBytes(vr, 2)) return false;
+      if (LongLengthVr(vr)) {
+        std::uint16_t reserved = 0;
+        if (!Read16(reserved, false) || !Read32(length, false)) return false;
+      } else {
+        std::uint16_t shortLength = 0;
+        if (!Read16(shortLength, false)) return false;
+        length = shortLength;
+      }
+      if (length == kUndefinedLength || !Skip(length)) return false;
+    }
+  }
+
+  DcmInputFileStream m_stream;
+  const DcmXfer& m_transfer;
+  unsigned long long m_position = 0;
+};
+
 bool IsAcceptedSrClass(const std::string& sopClass) {
   return sopClass == UID_XRayRadiationDoseSRStorage || sopClass == UID_EnhancedSRStorage ||
          sopClass == UID_ComprehensiveSRStorage || sopClass == UID_Comprehensive3DSRStorage;
@@ -508,9 +681,57 @@ bool IsAcceptedSrClass(const std::string& sopClass) {
 
 std::string Fail(const std::string& path, const std::string& cause) { return path + ": " + cause; }
 
+// The deepest nesting of the file's sequences by the transfer syntax of its meta header; without a
+// known one (DCMTK then guesses from the first bytes) the deepest of the three plain encodings.
+int DeepestNesting(const std::string& path, const std::string& transferSyntax) {
+  const DcmXfer named(transferSyntax.c_str());
+  if (named.getXfer() != EXS_Unknown) return NestingWalk(path, named).DeepestNesting();
+  int deepest = 0;
+  for (const E_TransferSyntax guess : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit}) {
+    const DcmXfer transfer(guess);
+    deepest = std::max(deepest, NestingWalk(path, transfer).DeepestNesting());
+  }
+  return deepest;
+}
+
+ReadResult ReadOnThisThread(const std::string& path);
+
+// DCMTK's recursion at the depth the nesting check lets through takes well under a megabyte (a few
+// frames of a few hundred bytes per level, several times that under AddressSanitizer); the callers'
+// threads (a Python thread, a worker of the window) may have small stacks.
+constexpr std::size_t kReaderStackBytes = 16u << 20;
+
+struct ReaderJob {
+  const std::string* path;
+  ReadResult result;
+};
+
+void* RunReaderJob(void* argument) {
+  auto* job = static_cast<ReaderJob*>(argument);
+  job->result = ReadOnThisThread(*job->path);
+  return nullptr;
+}
+
 }  // namespace
 
 ReadResult ReadDoseReport(const std::string& path) {
+  ReaderJob job{&path, {}};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstacksize(&attributes, kReaderStackBytes) == 0 &&
+              pthread_create(&thread, &attributes, &RunReaderJob, &job) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) return ReadOnThisThread(path);  // no thread to be had: this one's stack serves
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+namespace {
+
+ReadResult ReadOnThisThread(const std::string& path) {
   ReadResult result;
   if (std::string cause = CheckFileStart(path); !cause.empty()) {
     result.error = Fail(path, cause);
@@ -539,6 +760,12 @@ ReadResult ReadDoseReport(const std::string& path) {
     if (!IsAcceptedSrClass(sopClass)) {
       result.error = Fail(path, "a structured report of another kind, not a radiation dose report: SOP class " +
                                     UidName(sopClass));
+      return result;
+    }
+    if (const int deepest = DeepestNesting(path, ItemString(*meta.getMetaInfo(), DCM_TransferSyntaxUID));
+        deepest > kMaximumReportNesting) {
+      result.error = Fail(path, "refused: its content is nested more than " + std::to_string(kMaximumReportNesting) +
+                                    " levels deep, where a dose report needs fewer than ten");
       return result;
     }
   }
@@ -671,4 +898,5 @@ ReadResult ReadDoseReport(const std::string& path) {
   return result;
 }
 
+}  // namespace
 }  // namespace dbsf::rdsr

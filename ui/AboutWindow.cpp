@@ -11,24 +11,37 @@
 #include "AirCoefficients.h"
 #include "Controls.h"
 #include "DataTables.h"
+#include "PointSourceTables.h"
 
 namespace dbsf::ui {
 
 namespace {
 
-// The coefficient file has no header line; the other two begin with the line that says how they
-// were made.
+// Every file the program reads, the optional point-source table included. The coefficient file has
+// no header line, so its source is the one the data folder's README documents; the others begin
+// with the line that says how they were made.
 struct FileKind {
   const char* name;
   bool hasHeader;
 };
-constexpr FileKind kFiles[] = {{kDiffBsfFileName, true}, {kCoefficientFileName, false}, {kAirCoefficientFileName, true}};
+constexpr FileKind kFiles[] = {{kDiffBsfFileName, true},
+                               {kCoefficientFileName, false},
+                               {kAirCoefficientFileName, true},
+                               {kPointSourceFileName, true}};
 
-// What the program may be used under. No licence text has been chosen for dbsf itself yet.
+// The source of the shipped coefficient file, as share/README.md documents it.
+QString DocumentedCoefficientSource() {
+  return QCoreApplication::translate(
+      "AboutWindow",
+      "同梱のファイルの出所（share/README.md）: xraylib 4.0.0 によるタングステン・アルミニウム・銅の減弱係数と ICRP "
+      "の皮膚の質量エネルギー吸収係数（部分断面積から）、0.5 keV ごと、dbsf_make_coefficients で作成");
+}
+
+// What the program may be used under: the LICENSE file of the source tree and the package.
 QString LicenceText() {
   return QCoreApplication::translate(
       "AboutWindow",
-      "ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。");
+      "ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。");
 }
 }  // namespace
 
@@ -43,7 +56,8 @@ QList<DataFileLine> DataFileProvenance(const std::string& directory) {
     if (!file.open(QIODevice::ReadOnly)) {
       line.provenance = QCoreApplication::translate("AboutWindow", "（ファイルがありません）");
     } else if (!kind.hasHeader) {
-      line.provenance = QCoreApplication::translate("AboutWindow", "（見出し行のないファイル）");
+      line.provenance = QCoreApplication::translate("AboutWindow", "（見出し行のないファイル）") + QStringLiteral("\n  ") +
+                        DocumentedCoefficientSource();
     } else {
       line.provenance = QString::fromUtf8(file.readLine(4096)).trimmed();
     }

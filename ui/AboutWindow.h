@@ -1,6 +1,6 @@
-// About: the program's title and version, the data files it reads with the provenance line each
-// carries (how the table was made: Monte Carlo histories and seed, cross-section library), and the
-// licence.
+// About: the program's title and version, every data file it reads with the provenance line each
+// carries (how the table was made: Monte Carlo histories and seed, cross-section library) or, for
+// the file without a header line, the source its folder's README documents, and the licence.
 #pragma once
 
 #include <string>

@@ -64,6 +64,28 @@ void SetSingleBorder(QLabel* label) {
   label->setLineWidth(1);
 }
 
+InputBox::InputBox(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] { setReadNotice(QString()); });
+}
+
+void InputBox::setReadNotice(const QString& tooltip) {
+  const bool notice = !tooltip.isEmpty();
+  if (notice == m_readNotice && toolTip() == tooltip) return;
+  m_readNotice = notice;
+  setToolTip(tooltip);
+  update();
+}
+
+void InputBox::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (!m_readNotice) return;
+  // Over the box's own frame, so that nothing of the layout moves.
+  QPainter p(this);
+  p.setPen(QPen(QColor(220, 0, 0), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
 void InputBox::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   emit focusLost();

@@ -36,10 +36,13 @@ void SetSingleBorder(QLabel* label);
 
 // A single-line input box with centred text. Emits focusLost on every loss of the focus, whether or
 // not its text changed, and enterPressed for Return or Enter with any modifier.
+// A read notice (a red frame and `tooltip`) stays until the text changes.
 class InputBox : public QLineEdit {
   Q_OBJECT
  public:
-  using QLineEdit::QLineEdit;
+  explicit InputBox(QWidget* parent = nullptr);
+  void setReadNotice(const QString& tooltip);  // an empty tooltip clears the notice
+  bool hasReadNotice() const { return m_readNotice; }
  signals:
   void focusLost();
   void enterPressed();
@@ -47,6 +50,10 @@ class InputBox : public QLineEdit {
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool m_readNotice = false;
 };
 
 // A button with a flat face in its palette's Button colour and a raised edge, as a coloured

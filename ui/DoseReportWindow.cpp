@@ -398,6 +398,19 @@ bool DoseReportWindow::loadSelectedEvent() {
     spectrum.findChild<QLineEdit*>(QStringLiteral("AirKerma"))->setText(Number(*beam.airKerma_mGy));
   }
   m_form1.calculate();
+  if (beam.field.width_cm != nearest->second || beam.field.height_cm != nearest->second) {
+    // The main window shows the square's BSF; the note under it names the event's own field and
+    // the BSF the table computed for it.
+    const std::optional<double>& bsf = event.physics.centralBsf;
+    const QString width = QString::fromStdString(FormatFixed(beam.field.width_cm, 1));
+    const QString height = QString::fromStdString(FormatFixed(beam.field.height_cm, 1));
+    const QString bsfText = bsf ? QString::fromStdString(FormatFixed(*bsf, 3)) : QStringLiteral("—");
+    m_form1.setResultNote(
+        QCoreApplication::translate("DoseReportWindow", "照射野 %1 × %2 cm の BSF は %3").arg(width, height, bsfText),
+        QCoreApplication::translate("DoseReportWindow",
+                                    "線量レポートの表の、この照射の照射野 %1 × %2 cm での BSF は %3 です。主画面の結果は最も近い正方形 %4 × %4 cm のものです。")
+            .arg(width, height, bsfText, Number(nearest->second)));
+  }
   m_state->setText(QCoreApplication::translate("DoseReportWindow",
                                                "照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）")
                        .arg(QString::fromStdString(event.event.uid), Number(beam.field.width_cm),

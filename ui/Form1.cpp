@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "BoxReading.h"
 #include "Drawings.h"
 #include "MainActions.h"
 #include "MessageTexts.h"
@@ -188,6 +189,10 @@ Form1::Form1(const DataTables& tables)
   m_label68 = MakeLabel(this, "Label68", QString(), QRect(432, 520, 121, 33), font1425, Qt::AlignCenter);
   SetLabelColours(m_label68, Qt::black, Qt::white);
   SetSingleBorder(m_label68);
+  // Below the result, in the free space beside the distribution command; hidden while empty.
+  m_resultNote = MakeLabel(this, "ResultNote", QString(), QRect(296, 555, 257, 20), MeiryoFont(8.25), Qt::AlignRight | Qt::AlignVCenter);
+  SetLabelColours(m_resultNote, QColor(200, 0, 0));
+  m_resultNote->hide();
   MakePicture(this, "Picture2", GreyArrowIcon(), QRect(296, 480, 32, 32), QCoreApplication::translate("Form1", "   さわるな   "));
   MakePicture(this, "Picture1", OrangeDogIcon(), QRect(328, 584, 32, 32), QCoreApplication::translate("Form1", "   さわるな   "));
 
@@ -223,10 +228,16 @@ void Form1::setDefaultSettings() {
   m_calculator.SetRectification(1);
   m_calculator.SetDistributionReady(0);
   m_label68->clear();
+  setResultNote(QString());
 }
 
 void Form1::commitBox(const BoxControl& control) {
-  m_calculator.CommitBox(control.box, control.edit->text().toStdString());
+  const std::string text = control.edit->text().toStdString();
+  m_calculator.CommitBox(control.box, text);
+  // The design's number stands; the box only says when it was read from part of its text.
+  const std::optional<std::string> readAs = PartlyReadBoxNumber(control.box, text);
+  control.edit->setReadNotice(readAs ? QCoreApplication::translate("Form1", "%1 と読みました").arg(QString::fromStdString(*readAs))
+                                     : QString());
 }
 
 void Form1::moveFocusAfter(Box box) {
@@ -281,6 +292,7 @@ Form2& Form1::ensureForm2() {
 void Form1::calculate() {
   if (m_distributionRunning) return;  // the running distribution keeps its calculation
   for (const BoxControl& control : m_boxes) commitBox(control);
+  setResultNote(QString());
   Form2& form2 = ensureForm2();
   form2.clearMap();
   form2.hide();
@@ -294,6 +306,12 @@ void Form1::calculate() {
   m_calculator.SetDistributionReady(0);
   m_command3->setEnabled(true);
   emit calculated();
+}
+
+void Form1::setResultNote(const QString& text, const QString& detail) {
+  m_resultNote->setText(text);
+  m_resultNote->setToolTip(detail);
+  m_resultNote->setVisible(!text.isEmpty());
 }
 
 void Form1::distribute() {

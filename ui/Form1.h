@@ -59,6 +59,12 @@ class Form1 : public QWidget {
   const PointSourceTables* pointSourceTables() const { return m_pointSource ? &*m_pointSource : nullptr; }
   MainActions& actions() const { return *m_actions; }  // the context menu, shortcuts, added windows
 
+  // A one-line note under the result (FieldNote) about the beam just calculated, as when an event of
+  // a dose report with a field other than the four squares was calculated on the nearest of them;
+  // the next calculation clears it. An empty text hides it; `detail` is its tooltip.
+  void setResultNote(const QString& text, const QString& detail = QString());
+  QString resultNote() const { return m_resultNote->text(); }
+
  signals:
   void calculated();  // after each calculation that passed the checks, Label68 already showing it
 
@@ -81,6 +87,7 @@ class Form1 : public QWidget {
   std::array<QRadioButton*, 3> m_waveformOptions{};
   std::array<QRadioButton*, 4> m_fieldOptions{};
   QLabel* m_label68 = nullptr;
+  QLabel* m_resultNote = nullptr;
   FlatButton* m_command3 = nullptr;
   std::unique_ptr<Form2> m_form2;
   std::unique_ptr<Form3> m_form3;

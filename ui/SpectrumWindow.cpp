@@ -203,16 +203,22 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   m_centralBsf = resultRow(3, "CentralBsfCaption", QCoreApplication::translate("SpectrumWindow", "線束中心におけるBSF"), "CentralBsf", QString());
   m_pointSourceBsf = resultRow(4, "PointSourceBsfCaption", QCoreApplication::translate("SpectrumWindow", "点線源モデルのBSF（発散ビーム）"), "PointSourceBsf", QString());
   m_ratio = resultRow(5, "SkinAirRatioCaption", QCoreApplication::translate("SpectrumWindow", "皮膚／空気の質量エネルギー吸収係数比"), "SkinAirRatio", QString());
-  results->addWidget(label("AirKermaCaption", QCoreApplication::translate("SpectrumWindow", "入射空気カーマ（後方散乱なし）")), 6, 0);
+  // The media of the ratio: the skin coefficients of the attenuation file (ICRP skin) over those of
+  // the air file (dry air).
+  m_ratioMedia = label("SkinAirRatioMedia",
+                       QCoreApplication::translate("SpectrumWindow", "（皮膚: ICRP の皮膚（%1）、空気: 乾燥空気（%2））")
+                           .arg(QString::fromLatin1(kCoefficientFileName), QString::fromLatin1(kAirCoefficientFileName)));
+  results->addWidget(m_ratioMedia, 6, 0, 1, 3, Qt::AlignRight);
+  results->addWidget(label("AirKermaCaption", QCoreApplication::translate("SpectrumWindow", "入射空気カーマ（後方散乱なし）")), 7, 0);
   m_airKerma = new QLineEdit(this);
   m_airKerma->setObjectName(QStringLiteral("AirKerma"));
   m_airKerma->setAlignment(Qt::AlignCenter);
   m_airKerma->setFixedWidth(80);
-  results->addWidget(m_airKerma, 6, 1, Qt::AlignRight);
-  results->addWidget(label("", QStringLiteral("mGy")), 6, 2);
-  m_skinDose = resultRow(7, "SkinDoseCaption", QCoreApplication::translate("SpectrumWindow", "入射皮膚線量"), "SkinDose", QStringLiteral("mGy"));
+  results->addWidget(m_airKerma, 7, 1, Qt::AlignRight);
+  results->addWidget(label("", QStringLiteral("mGy")), 7, 2);
+  m_skinDose = resultRow(8, "SkinDoseCaption", QCoreApplication::translate("SpectrumWindow", "入射皮膚線量"), "SkinDose", QStringLiteral("mGy"));
   m_skinDoseBsf = label("SkinDoseBsf");
-  results->addWidget(m_skinDoseBsf, 8, 0, 1, 3, Qt::AlignRight);
+  results->addWidget(m_skinDoseBsf, 9, 0, 1, 3, Qt::AlignRight);
   connect(m_airKerma, &QLineEdit::textChanged, this, [this] {
     evaluate();
     showReport();
@@ -242,11 +248,8 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   columns->addStretch();
   connect(m_measuredHvl1, &QLineEdit::returnPressed, this, &SpectrumWindow::findAddedAl);
   connect(find, &QPushButton::clicked, this, &SpectrumWindow::findAddedAl);
-  connect(m_measuredHvl1, &QLineEdit::textEdited, this, [this] {
-    m_found_mm.reset();
-    m_apply->setEnabled(false);
-    m_foundAl->clear();
-  });
+  // A filter found for other boxes or another HVL1 is not offered: any change of either clears it.
+  connect(m_measuredHvl1, &QLineEdit::textChanged, this, &SpectrumWindow::forgetAddedAl);
   connect(m_apply, &QPushButton::clicked, this, &SpectrumWindow::applyAddedAl);
   if (!m_air) {
     m_measuredHvl1->setEnabled(false);
@@ -272,6 +275,8 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   MainActions& actions = form1.actions();
   connect(&actions, &MainActions::lastCalculationChanged, this, &SpectrumWindow::refresh);
   connect(&actions, &MainActions::inputsEdited, this, &SpectrumWindow::showReport);
+  connect(&actions, &MainActions::inputsEdited, this, &SpectrumWindow::forgetAddedAl);
+  connect(&actions, &MainActions::lastCalculationChanged, this, &SpectrumWindow::forgetAddedAl);
   refresh();
 }
 
@@ -453,11 +458,20 @@ void SpectrumWindow::findAddedAl() {
   }
 }
 
+void SpectrumWindow::forgetAddedAl() {
+  if (!m_found_mm && m_foundAl->text().isEmpty()) return;
+  m_found_mm.reset();
+  m_apply->setEnabled(false);
+  setNote(m_foundAl, QCoreApplication::translate("SpectrumWindow", "入力が変わりました。「付加フィルタを求める」で求め直してください。"), false);
+}
+
 void SpectrumWindow::applyAddedAl() {
   if (!m_found_mm) return;
+  const QString found = Fixed(*m_found_mm, 3);
   auto* text3 = m_form1.findChild<QLineEdit*>(QStringLiteral("Text3"));
-  text3->setText(Fixed(*m_found_mm, 3));
+  text3->setText(found);  // the box changes: the filter found is forgotten
   m_form1.calculate();
+  setNote(m_foundAl, QCoreApplication::translate("SpectrumWindow", "付加フィルタ (アルミ) に %1 mm を入れて計算しました").arg(found), false);
 }
 
 QByteArray SpectrumWindow::spectrumCsv() const {

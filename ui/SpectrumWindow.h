@@ -66,6 +66,9 @@ class SpectrumWindow : public QWidget {
   void findAddedAl();
   // Puts the filter found into the main window's added-Al box and runs its calculation.
   void applyAddedAl();
+  // Forgets the filter found: a box of the main window, the last calculation or the measured HVL1
+  // changed since it was found, so it would be a number for other settings.
+  void forgetAddedAl();
   std::optional<double> foundAddedAl_mm() const { return m_found_mm; }
 
   QByteArray spectrumCsv() const;  // what dbsf-cli --spectrum writes for the last calculation
@@ -101,6 +104,7 @@ class SpectrumWindow : public QWidget {
   QLabel* m_centralBsf = nullptr;
   QLabel* m_pointSourceBsf = nullptr;
   QLabel* m_ratio = nullptr;
+  QLabel* m_ratioMedia = nullptr;  // the media the ratio belongs to
   QLineEdit* m_airKerma = nullptr;
   QLabel* m_skinDose = nullptr;
   QLabel* m_skinDoseBsf = nullptr;  // which BSF the skin dose uses

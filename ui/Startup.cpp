@@ -5,11 +5,48 @@
 #include <QStyleFactory>
 
 #include "Calculator.h"
+#include "ProgramInfo.h"
 #include "Controls.h"
 #include "Drawings.h"
 #include "Form1.h"
 
 namespace dbsf::ui {
+
+std::optional<int> AnswerInformationOption(const std::vector<std::string>& arguments, const std::string& programPath,
+                                           std::ostream& out) {
+  for (const std::string& a : arguments) {
+    if (a == "--help" || a == "-h") {
+      out << "Usage: dbsf [--lang ja|en] [Qt's options]\n"
+             "\n"
+             "The calculator's windows: the backscatter factor (BSF, on skin dose) at the centre of a\n"
+             "diagnostic X-ray field and its distribution over the field, from the X-ray tube settings\n"
+             "(tube voltage, target angle, aluminium and copper filtration, waveform), the field and the\n"
+             "focus-surface distance. dbsf-cli computes the same numbers without windows.\n"
+             "\n"
+             "Options:\n"
+             "  --lang ja|en   the language of the windows (default: the first UI language; English\n"
+             "                 for English, else Japanese)\n"
+             "  --help, -h     print this text and exit\n"
+             "  --version, -V  print the version, the licence and the data files with their provenance,\n"
+             "                 and exit\n"
+             "Qt's own options (-platform, -style, ...) are taken as well.\n"
+             "\n"
+             "The data files are read from the current folder when it holds them, else from the data\n"
+             "shipped with the program.\n"
+             "\n"
+             "Exit status: 0 the windows were closed; 2 a data file cannot be used (said in a message\n"
+             "box); 64 a bad --lang.\n";
+      out.flush();
+      return out ? 0 : 73;
+    }
+    if (a == "--version" || a == "-V") {
+      out << VersionText("dbsf", FindDataDirectory("", programPath));
+      out.flush();
+      return out ? 0 : 73;
+    }
+  }
+  return std::nullopt;
+}
 
 void ApplyApplicationLook(QApplication& app) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);

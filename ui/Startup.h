@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "PointSourceTables.h"
 
 namespace dbsf::ui {
+
+// --help / -h and --version / -V: printed to `out` without a window (before any QApplication
+// exists, so that they work without a display), and the exit status; nothing when neither is given.
+std::optional<int> AnswerInformationOption(const std::vector<std::string>& arguments, const std::string& programPath,
+                                           std::ostream& out);
 
 // The application-wide look: the Fusion style and the main window's default font.
 void ApplyApplicationLook(QApplication& app);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace testsupport;
 
-const std::string kGolden = DBSF_CLI_GOLDEN_DIR;
+const std::string kGolden = std::string(DBSF_GOLDEN_DIR) + "/bsf-method";
 
 // A batch output as rows of named cells.
 struct Table {
@@ -60,7 +60,7 @@ Table ReadCsv(const std::string& text) {
 }
 
 Table RunCases(std::vector<std::string> extra) {
-  std::vector<std::string> args = {"--fid", "1000", "--thickness", "0", "--batch", kGolden + "/bsf-method-cases.csv"};
+  std::vector<std::string> args = {"--fid", "1000", "--thickness", "0", "--batch", kGolden + "/cases.csv"};
   args.insert(args.end(), extra.begin(), extra.end());
   const RunResult run = RunProgram(args, DBSF_SHARE_DIR);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -69,7 +69,7 @@ Table RunCases(std::vector<std::string> extra) {
 
 class BsfMethod : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_golden = ReadCsv(dbsf::testing::ReadWhole(kGolden + "/bsf-method-design.csv")); }
+  static void SetUpTestSuite() { s_golden = ReadCsv(dbsf::testing::ReadWhole(kGolden + "/design.csv")); }
   static inline Table s_golden;
 };
 

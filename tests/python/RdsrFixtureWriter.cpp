@@ -2,6 +2,7 @@
 //   dbsf_python_rdsr_fixture procedure OUT.dcm N   a biplane procedure of N events, the second
 //                                                  with a KVP of 0 (an event that is not computed)
 //   dbsf_python_rdsr_fixture image OUT.dcm         a DICOM image, which is no dose report
+//   dbsf_python_rdsr_fixture nested OUT.dcm DEPTH  a content tree nested DEPTH levels deep
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,13 +12,15 @@
 int main(int argc, char** argv) {
   using namespace dbsf::rdsr::testing;
   const std::string kind = argc > 1 ? argv[1] : "";
-  std::string problem = "usage: procedure OUT.dcm N | image OUT.dcm";
+  std::string problem = "usage: procedure OUT.dcm N | image OUT.dcm | nested OUT.dcm DEPTH";
   if (kind == "procedure" && argc == 4) {
     FixtureReport report = GeneratedProcedure(std::atoi(argv[3]));
     if (report.events.size() > 1) report.events[1].kvp = Num{"0", "kV"};
     problem = WriteDoseReport(report, argv[2]);
   } else if (kind == "image" && argc == 3) {
     problem = WriteImage(argv[2]);
+  } else if (kind == "nested" && argc == 4) {
+    problem = WriteNestedReport(argv[2], std::atoi(argv[3]));
   }
   if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
   return problem.empty() ? 0 : 1;

@@ -77,13 +77,19 @@ def test_each_event_is_the_beam_the_module_computes(tables, procedure):
                                                                rel=1e-14)
 
 
-def test_a_file_that_is_no_dose_report_raises_with_the_programs_message(tables, tmp_path):
-    image = write("image", tmp_path / "image.dcm")
+@pytest.mark.parametrize("kind, args, cause", [
+    ("image", (), "not a structured report"),
+    # Deep enough to overflow the stack of DCMTK's recursive reading, which would end the interpreter.
+    ("nested", (6000,), "nested more than 200 levels deep"),
+], ids=["image", "nested-6000-levels"])
+def test_a_file_that_is_no_dose_report_raises_with_the_programs_message(tables, tmp_path, kind, args, cause):
+    image = write(kind, tmp_path / "image.dcm", *args)
     run = run_cli("--rdsr", "--", str(image))
     assert run.returncode == 65
     with pytest.raises(dbsf.DoseReportError) as raised:
         dbsf.read_dose_report(image, tables=tables)
     assert "dbsf-cli: " + str(raised.value) + "\n" == run.stderr
+    assert cause in str(raised.value)
     with pytest.raises(dbsf.DoseReportError):
         dbsf.read_dose_report(tmp_path / "missing.dcm", tables=tables)
 

@@ -15,6 +15,7 @@ REFUSED = {
     "above 150 kV": dict(kv=200),
     "no anode path": dict(angle=0),
     "thicker than FID - FSD": dict(thickness=30),
+    "receptor at the skin": dict(fsd=100, fid=100),
     "no spectrum": dict(kv=0.5),
     "focus on the skin": dict(fsd=0),
     "negative aluminium": dict(added_al=-0.5),
@@ -163,7 +164,7 @@ def test_errors_nan_gives_nan_only_at_the_refused_elements(tables):
     (dict(errors="ignore"), "errors must be"),
     (dict(kv=[1, 2, 3], fsd=[1, 2]), "do not broadcast"),
     (dict(field=(10, 20, 30)), "(width, height)"),
-    (dict(threads=0, kv=[50, 60]), "threads must be at least 1"),
+    (dict(threads=0, kv=[50, 60]), "threads must be an integer from 1 to 4096"),
 ])
 def test_faults_of_the_call_raise_value_error(tables, keywords, text):
     with pytest.raises(ValueError) as raised:
@@ -184,3 +185,17 @@ def test_a_keyword_that_is_not_a_number_raises_type_error(tables):
         tables.central_bsf(kv="seventy")
     with pytest.raises(TypeError):
         tables.beam(kv="seventy")
+
+
+@pytest.mark.parametrize("keywords, checked", [
+    (dict(fsd=100), False),              # the default FID 100 and thickness 20 would refuse it
+    (dict(fsd=85, thickness=10), True),  # 100 - 85 >= 10
+    (dict(fsd=100, fid=130), True),
+])
+def test_the_plausibility_check_runs_only_when_fid_or_thickness_is_given(tables, keywords, checked):
+    r = tables.beam(**keywords)
+    assert r.plausibility_checked is checked
+    assert cli_json(**keywords)["plausibility_checked"] is checked
+    # In an array call a NaN means "not given", element by element.
+    both = tables.central_bsf(fsd=[100, 100], fid=[math.nan, 100], errors="nan")
+    assert both[0] == tables.beam(fsd=100).central_bsf and math.isnan(both[1])

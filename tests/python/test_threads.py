@@ -8,6 +8,7 @@ import sys
 import threading
 
 import numpy as np
+import pytest
 
 
 def test_calls_from_several_python_threads_at_once_agree_with_calls_in_turn(tables):
@@ -49,3 +50,53 @@ def test_ctrl_c_stops_a_long_call():
         child.kill()
     assert out == "interrupted\n"
     assert child.returncode == 0
+
+
+@pytest.mark.parametrize(
+    "threads, error, shown",
+    [
+        (0, ValueError, "not 0"),
+        (-3, ValueError, "not -3"),
+        (4097, ValueError, "not 4097"),
+        (2**40, ValueError, "not 1099511627776"),
+        (2.0, TypeError, "not float"),
+        ("4", TypeError, "not str"),
+        (True, TypeError, "not bool"),
+    ],
+    ids=["zero", "negative", "above-4096", "2**40", "float", "text", "bool"],
+)
+def test_threads_outside_1_to_4096_are_refused_with_the_range(tables, threads, error, shown):
+    with pytest.raises(error) as raised:
+        tables.central_bsf(kv=np.array([70.0, 80.0]), threads=threads)
+    assert "threads must be an integer from 1 to 4096" in str(raised.value)
+    assert shown in str(raised.value)
+
+
+def test_threads_accepts_numpy_integers_and_more_threads_than_beams(tables):
+    kv = np.array([60.0, 90.0, 120.0])
+    expected = tables.central_bsf(kv=kv, threads=1).tolist()
+    assert tables.central_bsf(kv=kv, threads=np.int64(2)).tolist() == expected
+    assert tables.central_bsf(kv=kv, threads=4096).tolist() == expected
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer reserves more address space than the limit allows")
+def test_more_threads_than_the_system_can_create_fall_back_to_fewer():
+    # Under a limit on address space each thread's stack (8 MiB) is a reservation: 4096 threads
+    # cannot all be created, the call must still give the one-thread result instead of aborting.
+    probe = (
+        "import resource, numpy, dbsf\n"
+        "t = dbsf.Tables()\n"
+        "kv = numpy.linspace(40, 140, 5000)\n"
+        "one = t.central_bsf(kv=kv, threads=1)\n"
+        "with open('/proc/self/statm') as f:\n"
+        "    used = int(f.read().split()[0]) * resource.getpagesize()\n"
+        "limit = used + (1 << 30)\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (limit, limit))\n"
+        "many = t.central_bsf(kv=kv, threads=4096)\n"
+        "print('same' if (many == one).all() else 'different', flush=True)\n"
+    )
+    child = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, env=dict(os.environ),
+                           timeout=120)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout == "same\n"

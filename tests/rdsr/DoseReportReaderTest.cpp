@@ -1,6 +1,7 @@
 // The reader against dose reports written by DCMTK's document writer, one per situation. The expected
 // values are the fixture's own numbers converted by hand (1 cm = 10 mm, 1 mGy = 0.001 Gy,
 // 1 Gy.cm2 = 1e-4 Gy.m2, the mean of a wedge's minimum and maximum, the side of a square area).
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -364,6 +365,12 @@ std::vector<BadFileCase> BadFileCases() {
       // finds the end; reading it would first reserve the 4 GB, then end with "premature end of stream").
       {"ElementLongerThanTheFile", LengthBeyondTheFile, "larger (4026531840) than remaining bytes in file"},
       {"ComputedTomographyDoseReport", [](const auto& p) { return WriteCtDoseReport(p); }, "a CT dose report"},
+      // 6000 levels overflow the stack of DCMTK's recursive reading; refused before it.
+      {"ContentNestedSixThousandLevels", [](const auto& p) { return WriteNestedReport(p, 6000); },
+       "nested more than 200 levels deep"},
+      // The deepest sequence: the chain, the event, its content, the KVP's measured value and its unit.
+      {"ContentNestedOneLevelBeyondTheLimit", [](const auto& p) { return WriteNestedReport(p, kMaximumReportNesting - 3); },
+       "nested more than 200 levels deep"},
   };
 }
 
@@ -416,6 +423,36 @@ TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
     }
   }
   EXPECT_EQ(read + refused, 200);
+}
+
+// At the limit the report is read, also from a thread whose stack is far smaller than the reading
+// needs at that depth (the reader runs on a thread of its own).
+TEST(NestedReport, AtTheNestingLimitIsReadFromAThreadWithASmallStack) {
+  TempFolder folder;
+  const auto path = folder / "nested.dcm";
+  ASSERT_EQ(WriteNestedReport(path, kMaximumReportNesting - 4), "");
+  ReadResult read;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  struct Job {
+    std::string path;
+    ReadResult* read;
+  } work{path.string(), &read};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes,
+                           [](void* j) -> void* {
+                             auto* job = static_cast<Job*>(j);
+                             *job->read = ReadDoseReport(job->path);
+                             return nullptr;
+                           },
+                           &work),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.report->events.size(), 1u);
+  EXPECT_EQ(read.report->events[0].kvp_kV, 80.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadFileCases()),

@@ -27,6 +27,7 @@
 #include "DoseReportWindow.h"
 #include "Language.h"
 #include "MainActions.h"
+#include "NumberText.h"
 #include "RdsrFixtures.h"
 #include "SpectrumWindow.h"
 #include "SyntheticTables.h"
@@ -457,6 +458,47 @@ class DoseReportWindowTest : public QObject {
     QVERIFY(beam.incidentAirKerma_Gy.has_value());
     const double kerma = main.form1.actions().spectrumWindow().findChild<QLineEdit*>("AirKerma")->text().toDouble();
     QVERIFY(std::fabs(kerma - 1000 * *beam.incidentAirKerma_Gy) <= 1e-5 * kerma);
+  }
+
+  // The main window has four square fields; an event's own field and its BSF are named under the
+  // result until the next calculation.
+  void anEventOnTheNearestSquareFieldIsNotedUnderTheResult() {
+    Files files;
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+      const auto& result = *Window(main).result();
+      int row = -1;
+      for (int r = 0; r < static_cast<int>(result.events.size()) && row < 0; ++r) {
+        const rdsr::EventResult& e = result.events[r];
+        if (e.beam.beamComplete && e.physics.centralBsf && e.beam.fieldWidth_cm != e.beam.fieldHeight_cm) row = r;
+      }
+      QVERIFY(row >= 0);
+      const rdsr::EventResult& event = result.events[row];
+      auto* note = main.find<QLabel>("ResultNote");
+      QVERIFY(note->text().isEmpty() && !note->isVisibleTo(&main.form1));
+      Window(main).events()->selectRow(row);
+      QVERIFY(Window(main).loadSelectedEvent());
+      const QString bsf = QString::fromStdString(FormatFixed(*event.physics.centralBsf, 3));
+      const QString field = QStringLiteral("%1 × %2 cm").arg(QString::fromStdString(FormatFixed(event.beam.fieldWidth_cm, 1)),
+                                                             QString::fromStdString(FormatFixed(event.beam.fieldHeight_cm, 1)));
+      const bool japanese = language == ui::Language::Japanese;
+      QCOMPARE(note->text(), (japanese ? QStringLiteral("照射野 %1 の BSF は %2") : QStringLiteral("Field %1: BSF %2")).arg(field, bsf));
+      // The tooltip says where the number comes from and which square the main window used.
+      QVERIFY2(note->toolTip().contains(japanese ? QStringLiteral("線量レポートの表") : QStringLiteral("dose-report table")) &&
+                   note->toolTip().contains(QStringLiteral("10 × 10 cm")),
+               qPrintable(note->toolTip()));
+      QCOMPARE(main.find<QRadioButton>("Option4")->isChecked(), true);
+      QVERIFY(note->isVisibleTo(&main.form1));
+      // The note fits its line inside the window, beside the distribution command.
+      QVERIFY2(note->fontMetrics().horizontalAdvance(note->text()) <= note->width(), qPrintable(note->text()));
+      // The next calculation is the main window's own: the note goes.
+      QTest::mouseClick(main.find<QWidget>("Command2"), Qt::LeftButton);
+      QVERIFY(note->text().isEmpty() && !note->isVisibleTo(&main.form1));
+    }
+    ui::Translations().install(ui::Language::Japanese);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "AboutWindow.h"
+#include "Language.h"
 #include "MainActions.h"
 #include "SpectrumWindow.h"
 #include "UiTestSupport.h"
@@ -109,11 +110,37 @@ class MainCommandsTest : public QObject {
     QVERIFY(text.contains(QStringLiteral("dBSF-SkinDose-SoftPhantom.dat:\n  synthetic differential BSF table for tests")));
     QVERIFY(text.contains(QStringLiteral("Att_coeff2020.dat:\n  （見出し行のないファイル）")));
     QVERIFY(text.contains(QStringLiteral("MuEn-Air.dat:\n  energy_keV, mu_en/rho of dry air (cm2/g) -- synthetic, for tests")));
-    QVERIFY(text.contains(QStringLiteral("ライセンス")));
+    QVERIFY(text.contains(QStringLiteral("ライセンス: MIT ライセンス")));
     // A folder without the files says so.
     const QList<ui::DataFileLine> none = ui::DataFileProvenance("no-such-folder");
-    QCOMPARE(none.size(), 3);
+    QCOMPARE(none.size(), 4);
     for (const ui::DataFileLine& line : none) QCOMPARE(line.provenance, QStringLiteral("（ファイルがありません）"));
+  }
+
+  // Every file the program reads, the point-source table the spectrum window uses included; the
+  // coefficient file, which has no header, with the source the data folder's README documents.
+  void aboutListsEveryDataFileReadWithItsProvenanceInBothLanguages() {
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      const bool japanese = language == ui::Language::Japanese;
+      const ui::AboutWindow about(uitest::PointSourceDataDirectory());
+      const QString text = about.text();
+      QVERIFY2(text.contains(QStringLiteral("dBSF-SkinDose-PointSource.dat:\n  synthetic divergent-beam table for tests")),
+               qPrintable(text));
+      QVERIFY(text.contains(QStringLiteral("dBSF-SkinDose-SoftPhantom.dat:\n  synthetic differential BSF table for tests")));
+      QVERIFY(text.contains(QStringLiteral("MuEn-Air.dat:\n  energy_keV")));
+      const QString source = japanese ? QStringLiteral("Att_coeff2020.dat:\n  （見出し行のないファイル）\n  同梱のファイルの出所（share/README.md）")
+                                      : QStringLiteral("Att_coeff2020.dat:\n  (a file without a header line)\n  Source of the shipped file (share/README.md)");
+      QVERIFY2(text.contains(source), qPrintable(text));
+      QVERIFY(text.contains("xraylib 4.0.0") && text.contains("ICRP"));
+      // Without the optional table the window says it is absent.
+      const QString without = ui::AboutWindow(uitest::SyntheticDataDirectory()).text();
+      QVERIFY2(without.contains(QStringLiteral("dBSF-SkinDose-PointSource.dat:\n  ") +
+                                (japanese ? QStringLiteral("（ファイルがありません）") : QStringLiteral("(file not found)"))),
+               qPrintable(without));
+    }
+    ui::Translations().install(ui::Language::Japanese);
   }
 };
 

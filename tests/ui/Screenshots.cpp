@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QToolTip>
 #include <QRadioButton>
 #include <QTest>
 
@@ -169,9 +170,35 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   dbsf::ui::DoseReportWindow& doses = form1.actions().doseReportWindow();
   doses.events()->selectRow(2);
   save(doses, "dose-report");
+  // The event calculated on the nearest square field: the note under the main window's result.
+  doses.loadSelectedEvent();
+  save(form1, "form1-event-field-note");
   doses.hide();
   std::filesystem::remove(report);
 #endif
+
+  // A box read from part of its text: "1,5" in the added aluminium is 1 mm, and the box says so.
+  form1.setDefaultSettings();
+  auto* added = form1.findChild<QLineEdit*>("Text3");
+  dbsf::uitest::TypeAndLeave(*added, QStringLiteral("1,5"), *form1.findChild<QLineEdit*>("Text4"));
+  form1.calculate();
+  save(form1, "form1-box-read-as");
+  QToolTip::showText(added->mapToGlobal(QPoint(4, added->height())), added->toolTip(), added);
+  QCoreApplication::processEvents();
+  {
+    // The tooltip is a window of its own: drawn below the box on a copy of the main window.
+    QPixmap withTip = form1.grab();
+    QPainter p(&withTip);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->inherits("QTipLabel") && w->isVisible()) p.drawPixmap(added->mapTo(&form1, QPoint(4, added->height() + 2)), w->grab());
+    }
+    p.end();
+    const QString path = out + "/form1-box-read-as-tooltip" + suffix + ".png";
+    withTip.save(path);
+    std::printf("%s\n", qPrintable(path));
+  }
+  QToolTip::hideText();
+  form1.setDefaultSettings();
 
   dbsf::ui::AboutWindow& about = form1.actions().aboutWindow();
   form1.actions().showAbout();

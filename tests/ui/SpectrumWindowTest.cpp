@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "Language.h"
 #include "MainActions.h"
 #include "MiniJson.h"
 #include "NumberText.h"
@@ -272,6 +273,73 @@ class SpectrumWindowTest : public QObject {
       QVERIFY(w.form1.actions().last().has_value());
       QVERIFY(!w.part<QLabel>("State")->text().contains(QStringLiteral("変わっています")));
     }
+  }
+
+  // A filter found for one set of boxes is never offered for another: 7.0 mm Al measured at 150 kV,
+  // then the main window recalculated at 75 kV must not leave the 150 kV filter behind the button.
+  void aFoundFilterIsForgottenWhenTheBoxesOrTheMeasuredHvl1Change() {
+    struct Row {
+      const char* name;
+      std::function<void(WithSpectrum&)> change;
+    };
+    const Row rows[] = {
+        {"recalculated at 75 kV", [](WithSpectrum& s) {
+           s.find<QLineEdit>("Text5")->setText("75");
+           s.calculate();
+         }},
+        {"a box typed, not yet calculated", [](WithSpectrum& s) { s.find<QLineEdit>("Text4")->setText("0.1"); }},
+        {"the waveform", [](WithSpectrum& s) { QTest::mouseClick(s.find<QRadioButton>("Option3"), Qt::LeftButton); }},
+        {"the measured HVL1", [](WithSpectrum& s) { s.part<QLineEdit>("MeasuredHvl1")->setText("7.5"); }},
+    };
+    const testing::Json cli = CliJson({"--field", "10", "--kv", "150", "--hvl1", "7.0"});
+    QVERIFY(cli.Has("added_al_mm_for_hvl1"));
+    const QString found150 = Fixed(cli["added_al_mm_for_hvl1"].number, 3);
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      for (const Row& row : rows) {
+        WithSpectrum w;
+        w.find<QLineEdit>("Text5")->setText("150");
+        w.calculate();
+        w.part<QLineEdit>("MeasuredHvl1")->setText("7.0");
+        QTest::mouseClick(w.part<QPushButton>("FindAddedAl"), Qt::LeftButton);
+        QVERIFY2(w.part<QLabel>("FoundAddedAl")->text().contains(found150), row.name);
+        QVERIFY2(w.part<QPushButton>("ApplyAddedAl")->isEnabled(), row.name);
+
+        row.change(w);
+        QVERIFY2(!w.window().foundAddedAl_mm(), row.name);
+        QVERIFY2(!w.part<QPushButton>("ApplyAddedAl")->isEnabled(), row.name);
+        const QString said = w.part<QLabel>("FoundAddedAl")->text();
+        QVERIFY2(!said.contains(found150), qPrintable(said));
+        QVERIFY2(said.contains(language == ui::Language::Japanese ? QStringLiteral("求め直してください")
+                                                                   : QStringLiteral("Press \"Find the added filter\" again")),
+                 qPrintable(said));
+        // The button is off, and the added-Al box keeps the design's default.
+        QTest::mouseClick(w.part<QPushButton>("ApplyAddedAl"), Qt::LeftButton);
+        QCOMPARE(w.find<QLineEdit>("Text3")->text(), QString("1.0"));
+
+        // Found again, for the settings as they now are, it is offered again.
+        QTest::mouseClick(w.part<QPushButton>("FindAddedAl"), Qt::LeftButton);
+        QVERIFY2(w.window().foundAddedAl_mm().has_value(), row.name);
+        QVERIFY2(w.part<QPushButton>("ApplyAddedAl")->isEnabled(), row.name);
+      }
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  void theSkinAirRatioNamesItsMedia() {
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      WithSpectrum w;
+      w.calculate();
+      const QString media = w.part<QLabel>("SkinAirRatioMedia")->text();
+      QVERIFY2(media.contains("Att_coeff2020.dat") && media.contains("MuEn-Air.dat") && media.contains("ICRP"),
+               qPrintable(media));
+      QVERIFY2(media.contains(language == ui::Language::Japanese ? QStringLiteral("乾燥空気") : QStringLiteral("dry air")),
+               qPrintable(media));
+    }
+    ui::Translations().install(ui::Language::Japanese);
   }
 
   void anHvl1OutOfReachOrRefusedSettingsSayWhy() {

@@ -133,6 +133,8 @@ class TextFitTest : public QObject {
       QVERIFY(translations.install(language));
       ui::Form1 form1(uitest::SyntheticTables());
       form1.setProgramEnd([] {});
+      // The note under the result at its longest: an event's field of three digits each way.
+      form1.setResultNote(QCoreApplication::translate("DoseReportWindow", "照射野 %1 × %2 cm の BSF は %3").arg("123.4", "123.4", "1.234"));
       Calculator calculator(uitest::SyntheticTables());
       ui::Form2 form2(calculator);
       ui::Form3 form3;

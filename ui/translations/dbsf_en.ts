@@ -4,8 +4,8 @@
   <context>
     <name>AboutWindow</name>
     <message>
-      <source>ライセンス: このプログラムの配布条件はまだ定められていません。画面には Qt 6（LGPL v3）を使っています。</source>
-      <translation>Licence: the terms under which this program is distributed have not been set yet. The windows use Qt 6 (LGPL v3).</translation>
+      <source>ライセンス: MIT ライセンス（LICENSE ファイル）。画面には Qt 6（LGPL v3）を使っています。</source>
+      <translation>Licence: the MIT licence (the LICENSE file). The windows use Qt 6 (LGPL v3).</translation>
     </message>
     <message>
       <source>（ファイルがありません）</source>
@@ -30,6 +30,10 @@
     <message>
       <source>データファイル（%1）</source>
       <translation>Data files (%1)</translation>
+    </message>
+    <message>
+      <source>同梱のファイルの出所（share/README.md）: xraylib 4.0.0 によるタングステン・アルミニウム・銅の減弱係数と ICRP の皮膚の質量エネルギー吸収係数（部分断面積から）、0.5 keV ごと、dbsf_make_coefficients で作成</source>
+      <translation>Source of the shipped file (share/README.md): attenuation coefficients of tungsten, aluminium and copper and the mass energy-absorption coefficient of ICRP skin (from partial cross sections), xraylib 4.0.0, per 0.5 keV, made by dbsf_make_coefficients</translation>
     </message>
   </context>
   <context>
@@ -336,6 +340,14 @@
       <source>照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）</source>
       <translation>Event %1 calculated in the main window (its %2 × %3 cm field as the main window's %4 × %4 cm)</translation>
     </message>
+    <message>
+      <source>照射野 %1 × %2 cm の BSF は %3</source>
+      <translation>Field %1 × %2 cm: BSF %3</translation>
+    </message>
+    <message>
+      <source>線量レポートの表の、この照射の照射野 %1 × %2 cm での BSF は %3 です。主画面の結果は最も近い正方形 %4 × %4 cm のものです。</source>
+      <translation>The dose-report table gives BSF %3 for this event's field, %1 × %2 cm. The main window's result is that of the nearest square, %4 × %4 cm.</translation>
+    </message>
   </context>
   <context>
     <name>Files</name>
@@ -441,6 +453,10 @@ Box to correct: </translation>
     <message>
       <source>・</source>
       <translation>, </translation>
+    </message>
+    <message>
+      <source>%1 と読みました</source>
+      <translation>read as %1</translation>
     </message>
   </context>
   <context>
@@ -771,6 +787,18 @@ Box to correct: </translation>
     <message>
       <source>点線源モデルのBSFは表示できません（%1）。</source>
       <translation>No point-source BSF (%1).</translation>
+    </message>
+    <message>
+      <source>入力が変わりました。「付加フィルタを求める」で求め直してください。</source>
+      <translation>The inputs have changed. Press "Find the added filter" again.</translation>
+    </message>
+    <message>
+      <source>付加フィルタ (アルミ) に %1 mm を入れて計算しました</source>
+      <translation>Calculated with %1 mm in the added filter (Al)</translation>
+    </message>
+    <message>
+      <source>（皮膚: ICRP の皮膚（%1）、空気: 乾燥空気（%2））</source>
+      <translation>(skin: ICRP skin (%1), air: dry air (%2))</translation>
     </message>
   </context>
   <context>

@@ -208,9 +208,13 @@ TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   ASSERT_EQ(WriteDoseReport(fixture, good), "");
   const std::string image = (folder / "image.dcm").string();
   ASSERT_EQ(WriteImage(image), "");
-  const Output o = RunProgram({"--rdsr", image, good});
+  const std::string nested = (folder / "nested.dcm").string();
+  ASSERT_EQ(WriteNestedReport(nested, 6000), "");  // would overflow the stack of DCMTK's reading
+  const Output o = RunProgram({"--rdsr", image, nested, good});
   EXPECT_EQ(o.status, 65);
   EXPECT_NE(o.err.find(image + ": DICOM, but not a structured report"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(nested + ": refused: its content is nested more than 200 levels deep"), std::string::npos)
+      << o.err;
   std::istringstream lines(o.out);
   std::string header, row, extra;
   ASSERT_TRUE(std::getline(lines, header));

@@ -1,0 +1,128 @@
+// Work on every core without changing a number: a fixed set of worker threads, and two ways of
+// handing them work whose results do not depend on how many threads there are.
+//
+// - ParallelFor runs body(i) for every index of a range, each index exactly once, on up to N threads;
+//   whatever body(i) writes to slot i of an output is the same for any N.
+// - OrderedResults takes jobs in input order, runs them on the pool and gives their results back in
+//   the same order, holding at most `window` of them at a time: a stream of any length (a batch of
+//   10^6 rows) is computed on all cores and written row by row as each is ready, in bounded memory.
+//   Dropping it cancels the jobs not yet begun and waits for those running, so an early stop (a write
+//   that fails) leaves no job running on data that is gone.
+// Qt-free and free of physics; the batch of the command line, the dose reports and the Python
+// module's arrays share it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace dbsf {
+
+// The threads of "all cores": one per hardware thread the system reports, at least 1.
+unsigned AllCores();
+
+class WorkPool {
+ public:
+  // `threads` workers (at least 1).
+  explicit WorkPool(unsigned threads);
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  unsigned Threads() const { return static_cast<unsigned>(m_workers.size()); }
+
+  // Queues a job; the workers take jobs in the order they were posted.
+  void Post(std::function<void()> job);
+
+ private:
+  void Work();
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::function<void()>> m_jobs;
+  bool m_stopping = false;
+  std::vector<std::thread> m_workers;
+};
+
+// body(i) for i = 0 .. count - 1 on up to `threads` threads (the caller's among them), handing out
+// chunks of indices in increasing order. Returns when every index has run.
+void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body);
+
+template <class Result>
+class OrderedResults {
+ public:
+  // Jobs run on `pool`; at most `window` (at least 1) are held, queued, running or done but not
+  // yet taken.
+  OrderedResults(WorkPool& pool, std::size_t window) : m_pool(pool), m_window(window < 1 ? 1 : window) {}
+  ~OrderedResults() {
+    std::unique_lock lock(m_state->mutex);
+    m_state->cancelled = true;
+    m_state->changed.wait(lock, [&] { return m_state->running == 0; });
+  }
+  OrderedResults(const OrderedResults&) = delete;
+  OrderedResults& operator=(const OrderedResults&) = delete;
+
+  // True when the next Push must wait for a Take.
+  bool Full() const { return m_slots.size() >= m_window; }
+  bool Empty() const { return m_slots.empty(); }
+
+  // Queues the next job in order (call Take first while Full()).
+  void Push(std::function<Result()> job) {
+    auto slot = std::make_shared<Slot>();
+    m_slots.push_back(slot);
+    {
+      std::lock_guard lock(m_state->mutex);
+      ++m_state->running;
+    }
+    m_pool.Post([state = m_state, slot, job = std::move(job)]() mutable {
+      bool cancelled = false;
+      {
+        std::lock_guard lock(state->mutex);
+        cancelled = state->cancelled;
+      }
+      std::optional<Result> value;
+      if (!cancelled) value.emplace(job());
+      std::lock_guard lock(state->mutex);
+      slot->value = std::move(value);
+      slot->done = true;
+      --state->running;
+      state->changed.notify_all();
+    });
+  }
+
+  // The oldest job's result, waiting for it to finish.
+  Result Take() {
+    std::shared_ptr<Slot> slot = m_slots.front();
+    m_slots.pop_front();
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [&] { return slot->done; });
+    return std::move(*slot->value);
+  }
+
+ private:
+  struct Slot {
+    bool done = false;
+    std::optional<Result> value;
+  };
+  // Shared with the queued jobs, so that a job that starts after this object is gone (its result
+  // no longer wanted) finds the cancelled flag instead of freed memory.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t running = 0;
+    bool cancelled = false;
+  };
+
+  WorkPool& m_pool;
+  std::size_t m_window;
+  std::deque<std::shared_ptr<Slot>> m_slots;
+  std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+}  // namespace dbsf

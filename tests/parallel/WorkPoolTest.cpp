@@ -1,0 +1,80 @@
+// The worker pool: every index once, results in input order whatever order the jobs finish in, and
+// an early stop that leaves no job running on data that is gone.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WorkPool.h"
+
+namespace dbsf {
+namespace {
+
+TEST(ParallelFor, RunsEveryIndexExactlyOnceForAnyThreadCount) {
+  for (const unsigned threads : {1u, 2u, 7u, 64u}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{1000}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " indices");
+      std::vector<std::atomic<int>> runs(count);
+      ParallelFor(count, threads, [&](std::size_t i) { runs[i].fetch_add(1); });
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << "index " << i;
+    }
+  }
+}
+
+TEST(OrderedResults, GivesResultsInInputOrderWhenLaterJobsFinishFirst) {
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    WorkPool pool(threads);
+    OrderedResults<int> results(pool, 5);
+    std::vector<int> taken;
+    const int count = 40;
+    for (int n = 0; n < count; ++n) {
+      while (results.Full()) taken.push_back(results.Take());
+      // Early jobs sleep longest, so on several threads later ones are done first.
+      results.Push([n] {
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * ((count - n) % 7)));
+        return n * n;
+      });
+    }
+    while (!results.Empty()) taken.push_back(results.Take());
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) EXPECT_EQ(taken[n], n * n);
+  }
+}
+
+TEST(OrderedResults, HoldsNoMoreThanItsWindow) {
+  WorkPool pool(4);
+  OrderedResults<int> results(pool, 3);
+  std::atomic<int> begun{0};
+  for (int n = 0; n < 3; ++n) results.Push([&] { return ++begun; });
+  EXPECT_TRUE(results.Full());
+  EXPECT_EQ(results.Take() + results.Take() + results.Take(), 1 + 2 + 3);
+  EXPECT_TRUE(results.Empty());
+}
+
+TEST(OrderedResults, DroppedEarlyCancelsJobsNotBegunAndWaitsForRunningOnes) {
+  std::atomic<int> finished{0};
+  std::atomic<int> begun{0};
+  {
+    WorkPool pool(2);
+    std::vector<int> data(100, 1);  // destroyed after the results, as a caller's locals are
+    OrderedResults<int> results(pool, 100);
+    for (int n = 0; n < 100; ++n) {
+      results.Push([&, n] {
+        ++begun;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++finished;
+        return data[n];
+      });
+    }
+    EXPECT_EQ(results.Take(), 1);
+  }  // the stop: the jobs still queued never begin
+  EXPECT_EQ(begun.load(), finished.load()) << "a job still running when its owner was gone";
+  EXPECT_LT(begun.load(), 100);
+}
+
+}  // namespace
+}  // namespace dbsf
