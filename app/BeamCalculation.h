@@ -97,9 +97,10 @@ SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables
 
 // The BSF distribution of the calculated beam's field: the octant path for a square, the whole
 // quadrant x in [0, W/2], y in [0, H/2] for a rectangle; circles are refused. Refusal::Cancelled
-// when the progress hook stopped it (the map is then unchanged).
+// when the progress hook stopped it (the map is then unchanged). `method`: the design's map (the
+// windows' and the default) or the exact corner-rectangle sum (physics/ExactDistribution.h).
 Outcome ComputeBeamDistribution(const BeamCalculation& calculation, const DataTables& tables, RelBsfMapArray& map,
-                                const DistributionProgress& progress = {});
+                                const DistributionProgress& progress = {}, MapMethod method = kDefaultMapMethod);
 
 // Everything a front end reports for one beam.
 struct BeamReport {

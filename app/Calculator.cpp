@@ -105,6 +105,12 @@ Outcome Calculator::Calculate(FieldOption selected) {
   return {};
 }
 
+void Calculator::SetMapMethod(MapMethod method) {
+  if (method == m_mapMethod) return;
+  m_mapMethod = method;
+  m_distributionReady = 0;
+}
+
 Outcome Calculator::ComputeDistribution(FieldOption selected, const DistributionProgress& progress) {
   if (!m_hasResult) {
     return Outcome{Refusal::NoCalculation, std::nullopt, "", "no calculation has run yet"};
@@ -117,7 +123,7 @@ Outcome Calculator::ComputeDistribution(FieldOption selected, const Distribution
   calculation.Spectrum = m_spectrum;
   calculation.Central = m_central;
   auto map = std::make_unique<RelBsfMapArray>();
-  if (Outcome outcome = ComputeBeamDistribution(calculation, m_tables, *map, progress); !outcome.ok()) {
+  if (Outcome outcome = ComputeBeamDistribution(calculation, m_tables, *map, progress, m_mapMethod); !outcome.ok()) {
     return outcome;
   }
   m_map = std::move(map);

@@ -123,8 +123,13 @@ class Calculator {
   // The distribution command's computation for the option selected now, with the tube voltage
   // committed now and the dose weights of the last calculation. On success RelBsfMap and FieldSize
   // are replaced and DistributionReady = 1; a refusal or a stop by the progress hook
-  // (Refusal::Cancelled) changes nothing. Uses the fast distribution.
+  // (Refusal::Cancelled) changes nothing. Uses the fast distribution, or the exact one when
+  // SetMapMethod chose it.
   Outcome ComputeDistribution(FieldOption selected, const DistributionProgress& progress = {});
+  // Which map the distribution command computes: the design's (at start-up) or the exact one.
+  // Changing it sets DistributionReady = 0, so that the next command computes the map anew.
+  void SetMapMethod(MapMethod method);
+  MapMethod GetMapMethod() const { return m_mapMethod; }
 
   const DataTables& Tables() const { return m_tables; }
   const CalculationSettings& Settings() const { return m_settings; }
@@ -149,6 +154,7 @@ class Calculator {
   std::optional<double> m_fieldSize;
   std::optional<double> m_halfFieldMm;
   std::int16_t m_distributionReady = 0;
+  MapMethod m_mapMethod = kDefaultMapMethod;
   bool m_hasResult = false;
   BinArray m_spectrum{};
   CentralBsfResult m_central{};

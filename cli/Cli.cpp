@@ -221,7 +221,7 @@ void PrintText(std::ostream& out, const BeamReport& report) {
 }
 
 void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
-               bool distributionReady) {
+               std::optional<MapMethod> distribution) {
   const BeamCalculation& calc = report.calculation;
   const Beam& beam = calc.beam;
   const CalculationSettings& s = beam.settings;
@@ -242,7 +242,8 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j << "  \"field_height_cm\": " << JsonNumber(field.height_cm) << ",\n";
   j << "  \"field_diameter_cm\": " << NumberOrNull(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt)
     << ",\n";
-  j << "  \"distribution_ready\": " << (distributionReady ? 1 : 0) << ",\n";
+  j << "  \"distribution_ready\": " << (distribution ? 1 : 0) << ",\n";
+  if (distribution) j << "  \"map_method\": " << JsonString(MapMethodName(*distribution)) << ",\n";
   j << "  \"plausibility_checked\": " << (beam.checkPlausibility ? "true" : "false") << ",\n";
   j << "  \"settings\": {";
   const auto& boxes = Boxes();
@@ -320,15 +321,15 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
   }
   const BeamCalculation& calculation = result.report.calculation;
 
-  bool mapDone = false;
+  std::optional<MapMethod> mapDone;
   if (!options.mapFile.empty()) {
     auto map = std::make_unique<RelBsfMapArray>();
-    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, options.mapMethod);
     if (!outcome.ok()) {
       err << kProgram << ": input refused: " << RefusalText(outcome, session) << "\n";
       return kExitRefused;
     }
-    mapDone = true;
+    mapDone = options.mapMethod;
     if (!WriteFile(options.mapFile, err, [&](std::ostream& f) { WriteMapCsv(f, *map); })) return kExitCannotWrite;
   }
   if (!options.spectrumFile.empty()) {

@@ -59,7 +59,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method" || name == "threads";
+                       name == "bsf_method" || name == "map_method" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -104,6 +104,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         o.bsfMethod = *method;
       }
+      if (name == "map_method") {
+        const auto method = MapMethodByName(value);
+        if (!method) {
+          result.error = "--map-method takes design or exact, not \"" + EscapedText(value) + "\"";
+          return result;
+        }
+        o.mapMethod = *method;
+      }
     }
   }
   if (o.inputs.hvl1 && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
@@ -141,7 +149,7 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-             "                [--map FILE.csv] [--spectrum FILE.csv] [--json]\n"
+             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
@@ -196,6 +204,10 @@ std::string UsageText() {
          "  --map FILE.csv     also compute the BSF distribution over the field: 201 lines of 201 values,\n"
          "                     line i = x in mm, column j = y in mm, percent of the field centre (square\n"
          "                     and rectangular fields)\n"
+         "  --map-method M     the distribution --map writes: design (the window's map, each corner\n"
+         "                     rectangle's side counted as at least 1 cm) or exact (the ring table's\n"
+         "                     share of each ring inside the field by area, no 1 cm clamp: the outer\n"
+         "                     centimetre falls as the ring kernel gives it) [" + std::string(MapMethodName(kDefaultMapMethod)) + "]\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
          "                     (the half-value layers, the mean energy and the skin dose are null\n"

@@ -36,6 +36,7 @@ struct CliOptions {
   std::string spectrumFile;
   std::string batchFile;
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF the skin dose uses
+  MapMethod mapMethod = kDefaultMapMethod;  // --map-method: the distribution --map writes
   std::optional<unsigned> threads;          // --threads: rows of a batch computed at once; none: all cores
   BeamTexts inputs;  // the settings as typed
 };

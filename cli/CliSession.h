@@ -52,6 +52,6 @@ CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method);
 // The short text of a case, and the JSON object of a case (inputs: the texts as typed).
 void PrintText(std::ostream& out, const BeamReport& report);
 void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
-               bool distributionReady);
+               std::optional<MapMethod> distribution);  // absent: no map was computed
 
 }  // namespace dbsf::cli

@@ -1,10 +1,12 @@
 #include "NumberText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <system_error>
 
 namespace dbsf {
 namespace {
@@ -34,10 +36,18 @@ std::size_t LeadingNumberLength(std::string_view s) {
   return mantissaEnd;
 }
 
-// strtod in the "C" locale, whatever the process locale says about the decimal point.
-double ConvertCLocale(const std::string& number) {
+// A decimal number already checked by LeadingNumberLength, as the nearest double. std::from_chars
+// never looks at the locale and rounds correctly, like strtod (and several times faster, which the
+// 46 000 numbers of the point-source table feel at every start); the values it does not give (an
+// overflow to infinity, an underflow to zero) are left to strtod in the "C" locale, so every text
+// reads as it always has.
+double ConvertNumber(std::string_view number) {
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);  // from_chars takes no '+'
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc() && end == number.data() + number.size()) return value;
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(number.c_str(), nullptr, cLocale);
+  return strtod_l(std::string(number).c_str(), nullptr, cLocale);
 }
 
 }  // namespace
@@ -80,12 +90,12 @@ double ReadBoxNumber(std::string_view text) {
   const std::size_t length = LeadingNumberLength(compact);
   if (length == 0) return 0.0;
   compact.resize(length);
-  return ConvertCLocale(compact);
+  return ConvertNumber(compact);
 }
 
 std::optional<double> ParseDataToken(std::string_view token) {
   if (token.empty() || LeadingNumberLength(token) != token.size()) return std::nullopt;
-  const double value = ConvertCLocale(std::string(token));
+  const double value = ConvertNumber(token);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -139,7 +149,7 @@ StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::
     out.problem = QuotedText(text) + " is not a decimal number" + hint;
     return out;
   }
-  const double value = ConvertCLocale(std::string(s.substr(0, length)));
+  const double value = ConvertNumber(s.substr(0, length));
   if (!std::isfinite(value)) {
     out.problem = QuotedText(text) + " is not a finite number";
     return out;

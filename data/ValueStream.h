@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "DataTables.h"
 #include "NumberText.h"
@@ -45,47 +48,53 @@ class ValueStream {
     m_file.open(m_path, std::ios::binary);
     if (!m_file) return Fail(std::string("cannot be opened: ") + std::strerror(errno));
     m_buffer = m_file.rdbuf();
+    m_chunk = std::make_unique<char[]>(kChunkBytes);
     return {};
   }
 
   // A UTF-8 byte-order mark at the very start is an encoding mark, not text. Only the whole
   // three-byte mark is skipped: a stray 0xEF belongs to the first token and is reported there.
   void SkipByteOrderMark() {
-    char mark[3] = {};
-    if (m_buffer->sgetn(mark, 3) == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') return;
-    m_buffer->pubseekpos(0, std::ios::in);
+    // The first read of a plain file fills the chunk, or holds the whole file when it is shorter.
+    if (m_pos == m_end) Refill();
+    if (m_end - m_pos >= 3 && m_pos[0] == '\xEF' && m_pos[1] == '\xBB' && m_pos[2] == '\xBF') m_pos += 3;
   }
 
   // One whole line up to LF, CR or CRLF; false when the file ended before any line end.
   bool SkipLine() {
     for (;;) {
-      const int c = m_buffer->sbumpc();
-      if (c == std::char_traits<char>::eof()) return false;
+      const int c = Bump();
+      if (c == kEnd) return false;
       if (c == '\n') return true;
       if (c == '\r') {
-        if (m_buffer->sgetc() == '\n') m_buffer->sbumpc();
+        if (Peek() == '\n') Bump();
         return true;
       }
     }
   }
 
   // The next token; empty when the file has ended. A token longer than kMaxTokenLength is read to
-  // its end, so that its rest never becomes the next value, but only its start is kept.
-  std::string NextToken(bool& tooLong) {
-    const int eof = std::char_traits<char>::eof();
-    int c = m_buffer->sgetc();
-    while (c != eof && IsSeparator(c)) {
-      m_buffer->sbumpc();
-      c = m_buffer->sgetc();
-    }
-    std::string token;
+  // its end, so that its rest never becomes the next value, but only its start is kept. The view
+  // holds until the next call.
+  std::string_view NextToken(bool& tooLong) {
     tooLong = false;
-    while (c != eof && !IsSeparator(c)) {
-      if (token.size() < kMaxTokenLength) token.push_back(static_cast<char>(c)); else tooLong = true;
-      m_buffer->sbumpc();
-      c = m_buffer->sgetc();
+    for (int c = Peek(); c != kEnd && IsSeparator(c); c = Peek()) ++m_pos;
+    // Most tokens lie whole in the chunk: seen where they stand, not copied.
+    const char* start = m_pos;
+    while (m_pos != m_end && !IsSeparator(static_cast<unsigned char>(*m_pos))) ++m_pos;
+    if (m_pos != m_end || start == m_pos) {
+      const auto length = static_cast<std::size_t>(m_pos - start);
+      tooLong = length > kMaxTokenLength;
+      return {start, std::min(length, kMaxTokenLength)};
     }
-    return token;
+    // A token that runs into the end of the chunk goes on in the next.
+    m_token.assign(start, std::min(static_cast<std::size_t>(m_pos - start), kMaxTokenLength));
+    tooLong = static_cast<std::size_t>(m_pos - start) > kMaxTokenLength;
+    for (int c = Peek(); c != kEnd && !IsSeparator(c); c = Peek()) {
+      if (m_token.size() < kMaxTokenLength) m_token.push_back(static_cast<char>(c)); else tooLong = true;
+      ++m_pos;
+    }
+    return m_token;
   }
 
   // "ring 17, value 5 of 32": where a value stands.
@@ -97,7 +106,7 @@ class ValueStream {
   // Reads one value; on failure the message names the record and the value position.
   Status Read(const char* recordName, int record, int position, int perRecord, double& value) {
     bool tooLong = false;
-    const std::string token = NextToken(tooLong);
+    const std::string_view token = NextToken(tooLong);
     // Spelled out only on failure: a file of 9,600 values should not build 9,600 messages.
     const auto place = [&] { return Place(recordName, record, position, perRecord); };
     if (token.empty()) {
@@ -155,9 +164,34 @@ class ValueStream {
   Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }
 
  private:
+  static constexpr int kEnd = -1;
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
+
+  // The file is read a chunk at a time: bounded memory for a file of any size, and a scan over
+  // plain bytes in place of a stream call per character.
+  bool Refill() {
+    const std::streamsize n = m_buffer->sgetn(m_chunk.get(), static_cast<std::streamsize>(kChunkBytes));
+    m_pos = m_chunk.get();
+    m_end = m_pos + (n > 0 ? n : 0);
+    return n > 0;
+  }
+  int Peek() {
+    if (m_pos == m_end && !Refill()) return kEnd;
+    return static_cast<unsigned char>(*m_pos);
+  }
+  int Bump() {
+    const int c = Peek();
+    if (c != kEnd) ++m_pos;
+    return c;
+  }
+
   std::string m_path;
   std::ifstream m_file;
   std::streambuf* m_buffer = nullptr;
+  std::unique_ptr<char[]> m_chunk;
+  const char* m_pos = nullptr;
+  const char* m_end = nullptr;
+  std::string m_token;  // a token that crosses the end of a chunk
   long m_valuesRead = 0;
 };
 

@@ -41,6 +41,20 @@ void RectangleBsfAtGrid(double a, double b, int top, const DataTables& t, GridAr
   }
 }
 
+GridArray GridDoseWeights(const BinArray& doseWeight, double tubeVoltage, const GridArray& G) {
+  GridArray c{};
+  for (int i = 1; i <= kBinCount && i <= 2 * tubeVoltage; ++i) {
+    const double w = doseWeight[i];
+    if (!(w > 0)) continue;
+    const double E = i / 2.0;
+    const int g = GridBracket(E, G);
+    const double q = (G[g] - E) / (G[g] - G[g - 1]);
+    c[g] += w * (1 - q);
+    c[g - 1] += w * q;
+  }
+  return c;
+}
+
 namespace {
 
 // The dose-weighted BSF of a corner rectangle with sides ex along x and ey along y: the longer and

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "CentralBsf.h"
@@ -69,6 +70,11 @@ inline bool IsSquareDistribution(const DistributionInputs& in) {
 // each with the share of its quarter that lies inside the rectangle. No inverse-square weight.
 void RectangleBsfAtGrid(double a, double b, int top, const DataTables& tables, GridArray& out);
 
+// c_k of the dose-weighted average: the weight each grid index receives from the bins through
+// InterpolateAtEnergy (value = B(g) - (B(g) - B(g - 1)) q = (1 - q) B(g) + q B(g - 1)), so that
+// DoseWeightedAverage(B) = sum_k c_k B(k) for every B.
+GridArray GridDoseWeights(const BinArray& doseWeight, double tubeVoltage, const GridArray& gridEnergy);
+
 // The last steps of every distribution: the computed points (i <= rowsX and j <= i when mirror,
 // else j <= rowsY) divided by the centre value and times 100, then, for a square, the computed
 // triangle copied over the diagonal.
@@ -84,6 +90,13 @@ bool ComputeBsfDistributionLiteral(const DistributionInputs& inputs, const DataT
 // once per distinct side length. Calls progress exactly as the literal version does.
 bool ComputeBsfDistributionFast(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
                                 const DistributionProgress& progress = {});
+
+// Which distribution a map shows: the design's (the fast version of the literal algorithm, sides
+// clamped to 1 cm) or the exact corner-rectangle sum (ExactDistribution.h).
+enum class MapMethod { Design, Exact };
+inline constexpr MapMethod kDefaultMapMethod = MapMethod::Design;
+const char* MapMethodName(MapMethod method);  // "design", "exact"
+std::optional<MapMethod> MapMethodByName(std::string_view name);
 
 // The distribution the program uses (the fast one): the same numbers as the literal version.
 // Each of the three returns false when the progress hook stopped it.

@@ -38,22 +38,6 @@ namespace {
 
 constexpr double kHalfPi = kModelHalfPi;
 
-// c_k of the dose-weighted average: the weight each grid index receives from the bins through
-// InterpolateAtEnergy (value = B(g) - (B(g) - B(g - 1)) q = (1 - q) B(g) + q B(g - 1)).
-GridArray GridWeights(const DistributionInputs& in, const GridArray& G) {
-  GridArray c{};
-  for (int i = 1; i <= kBinCount && i <= 2 * in.TubeVoltage; ++i) {
-    const double w = in.DoseWeight[i];
-    if (!(w > 0)) continue;
-    const double E = i / 2.0;
-    const int g = GridBracket(E, G);
-    const double q = (G[g] - E) / (G[g] - G[g - 1]);
-    c[g] += w * (1 - q);
-    c[g - 1] += w * q;
-  }
-  return c;
-}
-
 // The precomputed ring sums of one distinct side length s.
 struct Side {
   double s = 0;
@@ -112,7 +96,7 @@ class FastDistribution {
   double Corner(const Side& X, const Side& Y) const { return Y.s < X.s ? Rectangle(X, Y) : Rectangle(Y, X); }
 
   void CollapseEnergy(const DistributionInputs& in, const DataTables& t) {
-    const GridArray c = GridWeights(in, t.GridEnergy);
+    const GridArray c = GridDoseWeights(in.DoseWeight, in.TubeVoltage, t.GridEnergy);
     const int top = std::min(in.TopGridIndex, kGridCount);
     m_C0 = 0;
     for (int k = 1; k <= top; ++k) m_C0 += c[k];

@@ -23,6 +23,7 @@
 
 #include "CentralBsf.h"
 #include "Distribution.h"
+#include "ExactDistribution.h"
 #include "FieldBsf.h"
 #include "RingLaws.h"
 #include "Spectrum.h"

@@ -28,6 +28,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Beam.h"
@@ -287,6 +288,60 @@ struct BeamResult {
   bool plausibility_checked = true;
 };
 
+// Every member of a BeamResult with its name, in the order of the JSON keys: the one list that
+// to_dict, pickling and the package's mapping view follow.
+template <class Result, class F>
+void ForEachField(Result& r, F&& f) {
+  f("central_bsf", r.central_bsf);
+  f("central_bsf_text", r.central_bsf_text);
+  f("top_grid_index", r.top_grid_index);
+  f("field_shape", r.field_shape);
+  f("field_width_cm", r.field_width_cm);
+  f("field_height_cm", r.field_height_cm);
+  f("field_diameter_cm", r.field_diameter_cm);
+  f("hvl1_mm_al", r.hvl1_mm_al);
+  f("hvl2_mm_al", r.hvl2_mm_al);
+  f("mean_energy_kev", r.mean_energy_kev);
+  f("hvl1_target_mm_al", r.hvl1_target_mm_al);
+  f("added_al_mm_for_hvl1", r.added_al_mm_for_hvl1);
+  f("mono_kev", r.mono_kev);
+  f("air_kerma_mgy", r.air_kerma_mgy);
+  f("skin_air_muen_ratio", r.skin_air_muen_ratio);
+  f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
+  f("skin_dose_absent_because", r.skin_dose_absent_because);
+  f("central_bsf_point_source", r.central_bsf_point_source);
+  f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
+  f("bsf_method", r.bsf_method);
+  f("plausibility_checked", r.plausibility_checked);
+  f("dose_weight_total", r.dose_weight_total);
+  f("central_bsf_at_grid", r.central_bsf_at_grid);
+  f("energy_kev", r.energy_kev);
+  f("spectrum", r.spectrum);
+  f("dose_weight", r.dose_weight);
+}
+
+py::dict ToDict(const BeamResult& r) {
+  py::dict d;
+  ForEachField(r, [&](const char* name, const auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, py::object>) {
+      d[name] = member;
+    } else {
+      d[name] = py::cast(member);
+    }
+  });
+  return d;
+}
+
+// The result a pickled dict describes; a dict without every field (another version's) is refused.
+BeamResult FromDict(const py::dict& d) {
+  BeamResult r;
+  ForEachField(r, [&](const char* name, auto& member) {
+    if (!d.contains(name)) throw py::value_error(std::string("a BeamResult's state has no \"") + name + "\"");
+    member = d[name].cast<std::remove_reference_t<decltype(member)>>();
+  });
+  return r;
+}
+
 BeamResult ResultOf(const BeamReport& report) {
   const BeamCalculation& calc = report.calculation;
   const Beam& beam = calc.beam;
@@ -336,6 +391,7 @@ struct DistributionResult {
   double central_bsf = 0;
   std::string field_shape;
   double field_width_cm = 0, field_height_cm = 0;
+  std::string map_method;
 };
 
 // ---- one beam ---------------------------------------------------------------------------------
@@ -361,7 +417,9 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std
   return ResultOf(result.report);
 }
 
-DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects) {
+DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects, const std::string& mapMethod) {
+  const std::optional<MapMethod> method = MapMethodByName(mapMethod);
+  if (!method) throw py::value_error("map_method takes \"design\" or \"exact\", not " + py::repr(py::str(mapMethod)).cast<std::string>());
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
   const cli::Session& session = tables.session();
   BeamCalculation calculation;
@@ -370,7 +428,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   {
     py::gil_scoped_release release;
     Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
-    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map);
+    if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, *method);
     if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
   }
   if (!refused.empty()) RaiseRefused("input refused: " + refused);
@@ -385,6 +443,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   r.field_shape = ShapeName(calculation.beam.field);
   r.field_width_cm = calculation.beam.field.width_cm;
   r.field_height_cm = calculation.beam.field.height_cm;
+  r.map_method = MapMethodName(*method);
   return r;
 }
 
@@ -767,9 +826,10 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
                     "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
                     "thickness was given.")
-      .def("__repr__", [](const BeamResult& r) {
-        return "<dbsf.BeamResult central_bsf=" + dbsf::python::OptionText(r.central_bsf) + ">";
-      });
+      .def("to_dict", &ToDict,
+           "Every result as a dict under the keys of dbsf-cli --json (arrays as NumPy arrays); "
+           "pandas.DataFrame([r.to_dict() for r in results]) makes a table of them.")
+      .def(py::pickle([](const BeamResult& r) { return ToDict(r); }, [](const py::dict& d) { return FromDict(d); }));
 
   py::class_<DistributionResult>(m, "DistributionResult", "The BSF distribution over the field of one beam.")
       .def_readonly("rel_bsf_map", &DistributionResult::rel_bsf_map,
@@ -778,7 +838,8 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("central_bsf", &DistributionResult::central_bsf, "The BSF at the field centre (the 100 %).")
       .def_readonly("field_shape", &DistributionResult::field_shape, "\"square\" or \"rectangle\".")
       .def_readonly("field_width_cm", &DistributionResult::field_width_cm, "Field width (along x).")
-      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).");
+      .def_readonly("field_height_cm", &DistributionResult::field_height_cm, "Field height (along y).")
+      .def_readonly("map_method", &DistributionResult::map_method, "\"design\" or \"exact\": the map computed.");
 
   py::class_<Tables> tables(m, "Tables", "The data tables, loaded once; every computation runs on them.");
   tables
@@ -802,9 +863,14 @@ PYBIND11_MODULE(_dbsf, m) {
       py::arg("bsf_method") = "point-source");
   DefWithBeamKeywords(
       tables, "distribution",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return DistributionOf(t, DBSF_KEYWORD_OBJECTS); },
-      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. Raises "
-      "dbsf.RefusedError like beam() (and for a circular field).\n");
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {
+        return DistributionOf(t, DBSF_KEYWORD_OBJECTS, map_method);
+      },
+      "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. "
+      "map_method=\"design\" (the window's map) or \"exact\" (dbsf-cli --map-method exact: each ring's share "
+      "of the field by area, no 1 cm clamp at the edges). Raises dbsf.RefusedError like beam() (and for a "
+      "circular field).\n",
+      py::arg("map_method") = "design");
   DefWithBeamKeywords(
       tables, "central_bsf",
       [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {

@@ -14,6 +14,7 @@
 #include "BoxReading.h"
 #include "Drawings.h"
 #include "MainActions.h"
+#include "MapActions.h"
 #include "MessageTexts.h"
 #include "ProgressText.h"
 
@@ -285,7 +286,14 @@ Form3& Form1::ensureForm3() {
 }
 
 Form2& Form1::ensureForm2() {
-  if (!m_form2) m_form2 = std::make_unique<Form2>(m_calculator);  // its Load draws the legend
+  if (!m_form2) {
+    m_form2 = std::make_unique<Form2>(m_calculator);  // its Load draws the legend
+    connect(&m_form2->actions(), &MapActions::mapMethodChosen, this, [this](MapMethod method) {
+      m_calculator.SetMapMethod(method);
+      // A map on show is computed again by the method now chosen.
+      if (m_form2->isVisible() && m_form2->mapDrawn() && !m_distributionRunning) distribute();
+    });
+  }
   return *m_form2;
 }
 

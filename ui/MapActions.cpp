@@ -81,6 +81,13 @@ MapActions::MapActions(Form2& form2, const Calculator& calculator)
                                    QKeySequence(), [] {});
   ticks->setCheckable(true);
   connect(ticks, &QAction::toggled, this, &MapActions::setTickNumbersShown);
+  // The design's map is the default; the exact corner-rectangle sum is asked for here and stays
+  // chosen until it is switched off.
+  QAction* exact = m_commands->add("ExactMap", QCoreApplication::translate("MapActions", "正確な分布 (外周 1 cm まで厳密に計算)"),
+                                   QKeySequence(), [] {});
+  exact->setCheckable(true);
+  connect(exact, &QAction::toggled, this,
+          [this](bool on) { emit mapMethodChosen(on ? MapMethod::Exact : MapMethod::Design); });
   m_commands->add("CopyReadout", QCoreApplication::translate("MapActions", "読み取り値をコピー"),
                   QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyReadout(); },
                   [this] { return !readoutText().isEmpty(); });

@@ -1,6 +1,7 @@
 // The distribution window's added commands, from the context menu on the map and by shortcut:
 // the map with its legend as a PNG picture at 1x or 2x, the map as CSV (the command line's --map
-// file), printing, and copying the read-out under the mouse.
+// file), printing, copying the read-out under the mouse, and the choice of the exact distribution
+// in place of the design's.
 #pragma once
 
 #include <QImage>
@@ -40,6 +41,12 @@ class MapActions : public QObject {
   bool tickNumbersShown() const;
 
   CommandMenu& commands() const { return *m_commands; }
+
+ signals:
+  // The context menu's "exact distribution" entry was switched on (Exact) or off (Design).
+  void mapMethodChosen(dbsf::MapMethod method);
+
+ public:
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
   void setPrintDialogRunner(PrintDialogRunner runner) { m_printDialog = std::move(runner); }
 

@@ -22,6 +22,7 @@ from . import _layout
 from ._dbsf import BeamResult, DataError, DistributionResult, RefusedError, Tables
 from ._dbsf import _set_program_path
 from ._dose_reports import DoseReportError, read_dose_report, _read_dose_report_method
+from . import _results  # the notebook-friendly side of the results: mapping view, equality, Tables.beams
 
 Tables.read_dose_report = _read_dose_report_method
 

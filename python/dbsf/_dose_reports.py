@@ -22,10 +22,21 @@ def _option_text(value):
     return os.fspath(value)
 
 
+# Event and total keys that name a quantity without its unit, and the column names a frame gives them.
+FRAME_COLUMN_NAMES = {"kvp": "kvp_kv"}
+
+
 def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None, fsd=None, angle=None,
                      inherent_al=None, waveform=None, table_transmission=None, default_field=None,
-                     device_settings=None, bsf_method=None):
+                     device_settings=None, bsf_method=None, as_frame=False):
     """The BSF and entrance skin dose of every irradiation event of an X-ray radiation dose report.
+
+    path: one file, or a list of files (then a list of reports, in their order).
+    as_frame=True (needs pandas): two pandas DataFrames instead, (events, totals) over every file:
+    one row per event with the file as a column and units in every column name (kvp_kv, al_mm,
+    dose_rp_gy, ...), and one row per acquisition plane and file with plane "all" for the whole
+    report (events, computed, dose_rp_gy, dap_gy_m2, entrance_skin_dose_sum_gy, the report's own
+    totals).
 
     Returns the report as dbsf-cli --rdsr --json gives it: a dict with "file", "device",
     "tolerated", "flags", "events" (a list of dicts, one per event, with the CLI's columns:
@@ -66,17 +77,37 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     for name, value in settings.items():
         if value is not None:
             arguments += ["--" + name.replace("_", "-"), _option_text(value)]
-    arguments += ["--", os.fspath(path)]
+    many = not isinstance(path, (str, bytes, os.PathLike))
+    paths = [os.fspath(p) for p in path] if many else [os.fspath(path)]
+    if not paths:
+        raise ValueError("read_dose_report needs at least one file")
+    arguments += ["--"] + paths
     status, out, err = tables._dose_report_run(arguments)
     if not out:
         # Refused before any report was read (the device settings file): the CLI's message.
         raise ValueError(err.strip().removeprefix("dbsf-cli: "))
     result = json.loads(out)
-    report = result["reports"][0]
-    if "error" in report:
-        raise DoseReportError(report["error"])
-    report["settings"] = result["settings"]
-    return report
+    reports = result["reports"]
+    for report in reports:
+        if "error" in report:
+            raise DoseReportError(report["error"])
+        report["settings"] = result["settings"]
+    if as_frame:
+        return _frames(reports)
+    return reports if many else reports[0]
+
+
+def _frames(reports):
+    from ._results import pandas
+    pd = pandas()
+    rename = lambda row: {FRAME_COLUMN_NAMES.get(k, k): v for k, v in row.items()}
+    events = [rename(event) for report in reports for event in report["events"]]
+    totals = []
+    for report in reports:
+        for plane in report["totals"]["planes"]:
+            totals.append(dict(file=report["file"], **rename(plane)))
+        totals.append(dict(file=report["file"], plane="all", **rename(report["totals"]["report"])))
+    return pd.DataFrame(events), pd.DataFrame(totals)
 
 
 def _read_dose_report_method(self, path, **settings):

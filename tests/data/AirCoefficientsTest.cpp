@@ -86,6 +86,21 @@ TEST_F(AirCoefficientFile, ReadsTheSameValuesWhateverTheLayout) {
   }
 }
 
+TEST_F(AirCoefficientFile, ReadsTokensAndLineEndsThatStraddleThe64KiBPiecesItReads) {
+  // A long header puts the first values, or the header's CRLF, across the 64 KiB mark at each offset.
+  for (int offset = -2; offset < 40; ++offset) {
+    SCOPED_TRACE("first value at byte " + std::to_string(65536 - offset));
+    Write(GoodTokens(), " ", 2, "\r\n", std::string(static_cast<std::size_t>(65536 - 2 - offset), 'h'));
+    std::optional<AirCoefficients> air;
+    const Status status = LoadAirCoefficients(m_dir, air);
+    ASSERT_TRUE(status.ok()) << status.message;
+    for (int i = 1; i <= kBinCount; ++i) {
+      ASSERT_EQ(air->Energy_keV[i], i / 2.0) << i;
+      ASSERT_EQ(air->MuEnAir[i], Mu(i)) << i;
+    }
+  }
+}
+
 TEST_F(AirCoefficientFile, AFolderWithoutTheFileHasNoAirCoefficients) {
   std::optional<AirCoefficients> air = AirCoefficients{};
   const Status status = LoadAirCoefficients(m_dir, air);

@@ -1,9 +1,14 @@
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,45 @@ struct StrictCase {
   std::optional<double> expected;  // nullopt: refused with `problem`
   std::string problem;
 };
+
+// Every data token reads as the nearest double, bit for bit what the C library's strtod gives: the
+// shortest round-trip texts, 17 and 25 significant digits, halfway cases, subnormals, the edges of
+// overflow and underflow, signs, and the forms the data files use ("1.5e-03", "0.00e+00").
+TEST(ParseDataToken, ReadsEveryNumberAsStrtodDoesBitForBit) {
+  std::mt19937_64 random(21);
+  std::vector<std::string> texts = {"0",        "-0",        "+1.5",      "1.",        ".5",     "5e-324",
+                                    "2.4703282292062327e-324",  "2.4703282292062328e-324", "1e-400",
+                                    "1.7976931348623157e308",   "1.7976931348623158e308", "9007199254740993",
+                                    "0.1",      "1.5e-03",   "0.00e+00",  "1E5",       "123456789012345678901234567890"};
+  char buffer[64];
+  for (int n = 0; n < 20000; ++n) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const int digits[] = {6, 15, 16, 17, 25};
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits[n % 5], value);
+    texts.push_back(buffer);
+    // Ordinary magnitudes as the tables print them.
+    const double ordinary = std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, n % 9 - 4);
+    std::snprintf(buffer, sizeof buffer, n % 2 ? "%.17g" : "%.8f", ordinary);
+    texts.push_back(buffer);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const double expected = std::strtod(text.c_str(), nullptr);  // the "C" locale of a test program
+    const std::optional<double> read = ParseDataToken(text);
+    if (!std::isfinite(expected)) {
+      EXPECT_FALSE(read);
+      continue;
+    }
+    ASSERT_TRUE(read);
+    std::uint64_t a, b;
+    std::memcpy(&a, &*read, sizeof a);
+    std::memcpy(&b, &expected, sizeof b);
+    EXPECT_EQ(a, b);
+  }
+}
 
 TEST(ReadStrictNumber, TakesOneWholeNumberAndTheBoxsUnitOrNamesWhatIsWrong) {
   const std::initializer_list<std::string_view> mm = {"mm"}, kV = {"kV"}, angle = {"\xE5\xBA\xA6", "deg"};

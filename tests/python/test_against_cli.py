@@ -177,3 +177,17 @@ def test_many_random_beams_agree_with_the_programs_batch(tables, tmp_path):
     got = tables.central_bsf(**beams, field=(field_width, field_height), errors="nan")
     np.testing.assert_array_equal(got, expected)
     assert np.isnan(got[refused]).all() and not np.isnan(np.delete(got, refused)).any()
+
+
+def test_exact_distribution_is_the_programs_exact_map(tables, tmp_path):
+    beam = dict(kv=90, field=(30, 12.4))
+    path = tmp_path / "map.csv"
+    run = run_cli(*cli_arguments(**beam), "--map", str(path), "--map-method", "exact")
+    assert run.returncode == 0, run.stderr
+    expected = [[float(v) for v in line.split(",")] for line in path.read_text().splitlines()]
+    d = tables.distribution(**beam, map_method="exact")
+    assert d.map_method == "exact"
+    assert d.rel_bsf_map.tolist() == expected
+    assert tables.distribution(**beam).map_method == "design"
+    with pytest.raises(ValueError, match="map_method"):
+        tables.distribution(**beam, map_method="Exact")

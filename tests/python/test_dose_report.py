@@ -116,3 +116,28 @@ def test_a_broken_device_settings_file_raises_value_error_with_the_programs_mess
     with pytest.raises(ValueError) as raised:
         dbsf.read_dose_report(procedure, tables=tables, device_settings=devices)
     assert "dbsf-cli: " + str(raised.value) + "\n" == run.stderr
+
+
+def test_reports_as_frames_one_row_per_event_with_units_in_the_names(tables, procedure, tmp_path):
+    pd = pytest.importorskip("pandas")
+    other = write("procedure", tmp_path / "other.dcm", 3)
+    reports = tables.read_dose_report([procedure, other])
+    assert [r["file"] for r in reports] == [str(procedure), str(other)]
+    events, totals = tables.read_dose_report([procedure, other], as_frame=True)
+    assert len(events) == sum(len(r["events"]) for r in reports) == 11
+    assert events["file"].tolist() == [str(procedure)] * 8 + [str(other)] * 3
+    assert "kvp" not in events.columns
+    flat = [e for r in reports for e in r["events"]]
+    assert [None if math.isnan(v) else v for v in events["kvp_kv"]] == [e["kvp"] for e in flat]
+    assert events["entrance_skin_dose_gy"].sum() == pytest.approx(
+        sum(e["entrance_skin_dose_gy"] or 0 for e in flat), rel=1e-12)
+    # Per file: a row per plane and one for the whole report.
+    for report in reports:
+        rows = totals[totals["file"] == report["file"]]
+        assert rows["plane"].tolist() == [p["plane"] for p in report["totals"]["planes"]] + ["all"]
+        whole = rows[rows["plane"] == "all"].iloc[0]
+        assert whole["dose_rp_gy"] == report["totals"]["report"]["dose_rp_gy"]
+        assert whole["events"] == len(report["events"])
+    # One path alone gives the same frames as a list of one.
+    alone = tables.read_dose_report(procedure, as_frame=True)
+    assert alone[0].equals(events[events["file"] == str(procedure)])

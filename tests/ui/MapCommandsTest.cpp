@@ -233,6 +233,25 @@ class MapCommandsTest : public QObject {
     QCOMPARE(lightPixelsBelowTick(), 0);
   }
 
+  void exactDistributionFromTheMenuAndBack() {
+    // The design's map at first; the menu entry computes the exact one over the shown map (its edge
+    // falls below the design's, which repeats the value 1 cm inside), and switching it off brings
+    // the design's map back bit for bit.
+    MapShown shown;
+    const RelBsfMapArray design = shown.form1.calculator().RelBsfMap();
+    QCOMPARE(shown.form1.calculator().GetMapMethod(), MapMethod::Design);
+    QVERIFY(uitest::ClickMenuEntry(shown.map(), QPoint(100, 100), "ExactMap"));
+    QCOMPARE(shown.form1.calculator().GetMapMethod(), MapMethod::Exact);
+    QCOMPARE(shown.form1.calculator().DistributionReady(), std::int16_t{1});
+    const RelBsfMapArray& exact = shown.form1.calculator().RelBsfMap();
+    QCOMPARE(exact[0][0], 100.0);
+    QVERIFY(exact[50][0] < design[50][0] - 1);
+    QVERIFY(exact[50][50] < design[50][50] - 1);
+    QVERIFY(uitest::ClickMenuEntry(shown.map(), QPoint(100, 100), "ExactMap"));
+    QCOMPARE(shown.form1.calculator().GetMapMethod(), MapMethod::Design);
+    QVERIFY(shown.form1.calculator().RelBsfMap() == design);
+  }
+
   void copyingTheReadOutUnderTheMouse() {
     for (const bool byMenu : {true, false}) {
       MapShown shown;

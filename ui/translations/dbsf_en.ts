@@ -574,6 +574,10 @@ Box to correct: </translation>
       <source>目盛の数値 (mm) を表示</source>
       <translation>Show the tick numbers (mm)</translation>
     </message>
+    <message>
+      <source>正確な分布 (外周 1 cm まで厳密に計算)</source>
+      <translation>Exact distribution (the outer centimetre computed exactly)</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
