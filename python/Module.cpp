@@ -312,6 +312,8 @@ void ForEachField(Result& r, F&& f) {
   f("central_bsf_point_source", r.central_bsf_point_source);
   f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
   f("bsf_method", r.bsf_method);
+  f("bsf_method_fallback", r.bsf_method_fallback);
+  f("entrance_surface_air_kerma_mgy", r.entrance_surface_air_kerma_mgy);
   f("plausibility_checked", r.plausibility_checked);
   f("dose_weight_total", r.dose_weight_total);
   f("central_bsf_at_grid", r.central_bsf_at_grid);
