@@ -77,7 +77,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
       return kExitDataFile;
     }
   }
-  if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource); !s.ok()) {
+  if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource, &session.tables); !s.ok()) {
     err << kProgram << ": data file problem: " << s.message << "\n";
     return kExitDataFile;
   }

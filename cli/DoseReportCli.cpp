@@ -92,6 +92,8 @@ std::string SettingsJson(const DoseReportSettings& s) {
                      ",\"table_transmission\":" + JsonNumber(s.tableTransmission) + ",\"default_field_cm\":";
   text += s.defaultField ? "[" + JsonNumber(s.defaultField->width_cm) + "," + JsonNumber(s.defaultField->height_cm) + "]"
                          : std::string("null");
+  text += ",\"field_source\":" + JsonString(FieldChoiceName(s.fieldChoice)) +
+          ",\"field_consistency\":" + JsonNumber(s.fieldConsistencyFactor);
   return text + ",\"device_entries\":" + std::to_string(s.devices.size()) + "}";
 }
 
@@ -227,6 +229,20 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       o.waveform = *waveform;
     } else if (name == "table_transmission") {
       if (!(o.tableTransmission = number(0.0, 1.0, true, {}))) return result;
+    } else if (name == "field_source") {
+      const std::string v = NormalisedName(value);
+      if (v == "auto") {
+        o.fieldChoice = FieldChoice::Auto;
+      } else if (v == "collimation") {
+        o.fieldChoice = FieldChoice::Collimation;
+      } else if (v == "dap") {
+        o.fieldChoice = FieldChoice::Dap;
+      } else {
+        result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
+        return result;
+      }
+    } else if (name == "field_consistency") {
+      if (!(o.fieldConsistencyFactor = number(1.0, 1e6, false, {}))) return result;
     } else if (name == "default_field") {
       o.defaultField = DefaultFieldOf(value);
       if (!o.defaultField) {
@@ -271,13 +287,20 @@ std::string DoseReportUsageText() {
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
          "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
+         "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
+         "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
+         "                           collimation or dap: only that field, else --default-field\n"
+         "  --field-consistency F    the factor by which the collimated field and DAP / Dose (RP) may\n"
+         "                           differ before they contradict each other (default 2, at least 1)\n"
          "  --bsf-method M           the BSF of the entrance skin dose: point-source (default; with\n"
          "                           dBSF-SkinDose-PointSource.dat) or design; where the point-source BSF\n"
          "                           is absent the design's is used and the event is flagged\n"
          "                           bsf_method_fallback with the reason; both BSFs are reported and the\n"
          "                           bsf_method column says which was used\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
-         "                           transmission, keyed by Device Observer UID or manufacturer + model\n"
+         "                           transmission and the geometry the reports leave out (sid_cm,\n"
+         "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"
+         "                           shutter_plane_cm), keyed by Device Observer UID or manufacturer + model\n"
          "  --data DIR               the data folder\n"
          "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data-file\n"
          "problem, 64 bad command line or device settings file, 65 a file is not a readable dose report\n"
@@ -294,6 +317,8 @@ DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
   if (options.waveform) s.waveform = *options.waveform;
   if (options.tableTransmission) s.tableTransmission = *options.tableTransmission;
   s.defaultField = options.defaultField;
+  if (options.fieldChoice) s.fieldChoice = *options.fieldChoice;
+  if (options.fieldConsistencyFactor) s.fieldConsistencyFactor = *options.fieldConsistencyFactor;
   return s;
 }
 

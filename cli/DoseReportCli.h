@@ -35,6 +35,8 @@ struct DoseReportOptions {
   std::optional<std::int16_t> waveform;
   std::optional<double> tableTransmission;
   std::optional<rdsr::FieldSize_cm> defaultField;
+  std::optional<rdsr::FieldChoice> fieldChoice;   // --field-source
+  std::optional<double> fieldConsistencyFactor;   // --field-consistency
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
 };
 

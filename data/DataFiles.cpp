@@ -27,6 +27,26 @@ std::string GridColumnName(const GridArray& gridEnergy, int k) {
 
 }  // namespace
 
+bool RingSumPossible(double energy_keV, double sum) {
+  if (!(sum <= kMaxRingSum)) return false;
+  if (energy_keV >= kMarginFrom_keV && energy_keV <= kMarginTo_keV) return sum >= kMinRingSum + kBackscatterMargin;
+  if (energy_keV > kBackscatterFrom_keV) return sum > kMinRingSum;
+  return sum >= kMinRingSum;
+}
+
+std::string RingSumExpectation(double energy_keV) {
+  std::string text = "expected " + ValueStream::Number(kMinRingSum) + " to " + ValueStream::Number(kMaxRingSum);
+  if (energy_keV >= kMarginFrom_keV && energy_keV <= kMarginTo_keV) {
+    text += ", and at least " + ValueStream::Number(kMinRingSum + kBackscatterMargin) + " at " +
+            ValueStream::Number(kMarginFrom_keV) + " to " + ValueStream::Number(kMarginTo_keV) +
+            " keV, where every phantom backscatters";
+  } else if (energy_keV > kBackscatterFrom_keV) {
+    text += ", and above " + ValueStream::Number(kMinRingSum) + " above " + ValueStream::Number(kBackscatterFrom_keV) +
+            " keV, where every phantom backscatters";
+  }
+  return text;
+}
+
 Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
   ValueStream in(path);
   if (Status s = in.Open(); !s.ok()) return s;
@@ -52,12 +72,13 @@ Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
   for (int k = 1; k <= kGridCount; ++k) {
     double sum = 1.0;
     for (int r = 1; r <= kRingCount; ++r) sum += table[k][r];
-    if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+    if (!RingSumPossible(gridEnergy[k], sum)) {
       return in.Fail("rings 1 to 300, value " + std::to_string(k + 1) + " of " + std::to_string(perRing) + " (" +
                      GridColumnName(gridEnergy, k) + "): the ring sum 1 + sum of the differential BSF is " +
-                     ValueStream::Number(sum) + ", expected " + ValueStream::Number(kMinRingSum) + " to " +
-                     ValueStream::Number(kMaxRingSum) +
-                     " (no water or soft-tissue phantom backscatters more; is the table scaled, e.g. in percent?)");
+                     ValueStream::Number(sum) + ", " + RingSumExpectation(gridEnergy[k]) +
+                     (sum > kMaxRingSum ? " (no water or soft-tissue phantom backscatters more; is the table scaled, "
+                                          "e.g. in percent?)"
+                                        : ""));
     }
   }
   tables.DiffBsf = table;

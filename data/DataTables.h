@@ -11,7 +11,7 @@
 // number or bin energy against its place in the file (a shifted, reversed or mis-sorted file), the
 // coefficients above 0, the differential BSF not negative, and the ring sum 1 + sum of DiffBsf(k, r)
 // over r = 1..300 inside the physically possible range at every grid energy (kMinRingSum to
-// kMaxRingSum). Columns 5 and 7 of the coefficient file are not read for anything and may hold any
+// kMaxRingSum, above 1 above 5 keV and by a margin at 30 to 100 keV: RingSumPossible). Columns 5 and 7 of the coefficient file are not read for anything and may hold any
 // number.
 #pragma once
 
@@ -42,6 +42,20 @@ using RingArray = std::array<double, kRingCount + 1>;  // index = ring; entry 0 
 // another quantity.
 inline constexpr double kMinRingSum = 1.0;
 inline constexpr double kMaxRingSum = 1.8;
+// Above 5 keV every phantom backscatters something, so there the sum must exceed 1 (a table of
+// zeros, which would give every BSF as 1, is refused). From 30 to 100 keV a 30 cm radius field on
+// water or soft tissue backscatters 25 to 75 % of the primary dose (the references above; the
+// shipped table's least sum there is 1.317 at 30 keV), so a sum below 1 + kBackscatterMargin
+// there is no phantom's: a table of almost nothing, or of another quantity.
+inline constexpr double kBackscatterFrom_keV = 5.0;
+inline constexpr double kMarginFrom_keV = 30.0;
+inline constexpr double kMarginTo_keV = 100.0;
+inline constexpr double kBackscatterMargin = 0.05;
+
+// Whether the ring sum at a grid energy is one a phantom can give (the bounds above); when not, the
+// expectation as a message states it ("expected 1 to 1.8, and above 1 above 5 keV").
+bool RingSumPossible(double energy_keV, double sum);
+std::string RingSumExpectation(double energy_keV);
 
 // The record coordinates are checked to a tenth of the step between records: far more than the
 // rounding of any printed form of a whole ring number or a bin energy of 0.5 keV steps, far less

@@ -15,9 +15,21 @@ std::string Number(double value) {
   return text;
 }
 
+// "FSD 50 cm, rings 1 to 300, value 8 of 32 (35 keV)": where a ring sum of a block stands.
+std::string SumPlace(double fsd_cm, int k, double energy_keV) {
+  return "FSD " + Number(fsd_cm) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of " +
+         std::to_string(kGridCount + 1) + " (" + detail::ValueStream::Number(energy_keV) + " keV)";
+}
+
+double RingSum(const RingArray& rings) {
+  double sum = 1.0;
+  for (int r = 1; r <= kRingCount; ++r) sum += rings[r];
+  return sum;
+}
+
 }  // namespace
 
-Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables) {
+Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables, const DataTables* parallel) {
   detail::ValueStream in(path);
   if (Status s = in.Open(); !s.ok()) return s;
   if (!in.SkipLine()) return in.Fail("the file ends early: no end to the header line, the distance count is missing");
@@ -64,14 +76,43 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables) {
     }
     // The same physical bound as the parallel table's: the BSF of the largest field stays in range.
     for (int k = 1; k <= kGridCount; ++k) {
-      double sum = 1.0;
-      for (int r = 1; r <= kRingCount; ++r) sum += read.DiffBsfAt[m][k][r];
-      if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
-        return in.Fail("FSD " + Number(read.Fsd_cm[m]) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of " +
-                       std::to_string(perRing) + " (" + detail::ValueStream::Number(gridEnergy[k]) +
-                       " keV): the ring sum 1 + sum of the divergent-beam dBSF is " + detail::ValueStream::Number(sum) +
-                       ", expected " + detail::ValueStream::Number(kMinRingSum) + " to " +
-                       detail::ValueStream::Number(kMaxRingSum));
+      const double sum = RingSum(read.DiffBsfAt[m][k]);
+      if (!RingSumPossible(gridEnergy[k], sum)) {
+        return in.Fail(SumPlace(read.Fsd_cm[m], k, gridEnergy[k]) + ": the ring sum 1 + sum of the divergent-beam dBSF is " +
+                       detail::ValueStream::Number(sum) + ", " + RingSumExpectation(gridEnergy[k]));
+      }
+    }
+  }
+  // An extra block, or values the count does not cover, would be a table of other distances.
+  bool tooLong = false;
+  if (const std::string extra = in.NextToken(tooLong); !extra.empty()) {
+    return in.Fail("after the last distance block (FSD " + Number(read.Fsd_cm[M - 1]) + " cm, ring 300): \"" +
+                   EscapedText(extra) + "\" follows where the file must end (only blanks may follow; is the count " +
+                   std::to_string(M) + " of distances right?)");
+  }
+  // The BSF of a point source rises with its distance towards that of the parallel beam, its limit:
+  // the ring sums must not fall from one distance to the next, nor exceed the parallel table's,
+  // where the difference is large against the Monte Carlo noise of the sums (30 to 100 keV: 0.002
+  // to 0.03 between the shipped nodes, their noise below 0.0005). A fall means swapped blocks or
+  // distances.
+  for (int k = 1; k <= kGridCount; ++k) {
+    if (gridEnergy[k] < kMarginFrom_keV || gridEnergy[k] > kMarginTo_keV) continue;
+    double before = 0;
+    for (int m = 0; m < M; ++m) {
+      const double sum = RingSum(read.DiffBsfAt[m][k]);
+      if (m > 0 && sum < before) {
+        return in.Fail(SumPlace(read.Fsd_cm[m], k, gridEnergy[k]) + ": the ring sum " + detail::ValueStream::Number(sum) +
+                       " is below the " + detail::ValueStream::Number(before) + " of FSD " + Number(read.Fsd_cm[m - 1]) +
+                       " cm; the BSF of a point source rises with its distance (are two blocks swapped?)");
+      }
+      before = sum;
+    }
+    if (parallel != nullptr) {
+      const double limit = RingSum(parallel->DiffBsf[k]);
+      if (before > limit) {
+        return in.Fail(SumPlace(read.Fsd_cm[M - 1], k, gridEnergy[k]) + ": the ring sum " +
+                       detail::ValueStream::Number(before) + " is above the parallel-beam table's " +
+                       detail::ValueStream::Number(limit) + ", the limit of a point source at any distance");
       }
     }
   }
@@ -79,7 +120,8 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables) {
   return {};
 }
 
-Status LoadPointSourceTables(const std::string& directory, std::optional<PointSourceTables>& tables) {
+Status LoadPointSourceTables(const std::string& directory, std::optional<PointSourceTables>& tables,
+                             const DataTables* parallel) {
   namespace fs = std::filesystem;
   const fs::path path = directory.empty() ? fs::path(kPointSourceFileName) : fs::path(directory) / kPointSourceFileName;
   std::error_code ec;
@@ -89,7 +131,7 @@ Status LoadPointSourceTables(const std::string& directory, std::optional<PointSo
     return {};
   }
   PointSourceTables read;
-  if (Status s = ReadPointSourceFile(path.string(), read); !s.ok()) return s;
+  if (Status s = ReadPointSourceFile(path.string(), read, parallel); !s.ok()) return s;
   tables = read;
   return {};
 }

@@ -4,8 +4,10 @@
 // distances (a whole number, 1 to kMaxPointSourceDistances), the M distances in cm (finite, above 0,
 // strictly increasing); then for each distance in that order 300 records of 32 values: the ring
 // number r (checked: 1, 2, ... 300) and D(E, r; FSD) at the 31 grid energies of DiffBsf. The values
-// are one stream separated by commas and/or white space, as in the other files, and nothing after
-// the last needed value is read.
+// are one stream separated by commas and/or white space, as in the other files, and nothing may
+// follow the last block but blanks. Each block's ring sums are bounded as the parallel table's
+// (RingSumPossible), and from 30 to 100 keV they must not fall from one distance to the next nor,
+// given the parallel table, exceed its sums.
 //
 // D(E, r; FSD) is what ring r of the entrance surface, irradiated by a point source at distance FSD
 // above the point of interest, adds to the BSF there: the beam-centre BSF of a field is 1 + the sum
@@ -37,11 +39,13 @@ struct PointSourceTables {
 
 // Reads the whole file; `tables` is changed only when every value was read and checked. A failure
 // names the file, the place (distance list, or distance, ring and value position) and the cause.
-Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables);
+// `parallel`, when given, is the parallel-beam table the sums may not exceed.
+Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables, const DataTables* parallel = nullptr);
 
 // Reads kPointSourceFileName from `directory` (empty: the current folder). No such file: success
 // with `tables` empty. A file that is there but cannot be read or is broken: the reader's failure,
 // `tables` unchanged.
-Status LoadPointSourceTables(const std::string& directory, std::optional<PointSourceTables>& tables);
+Status LoadPointSourceTables(const std::string& directory, std::optional<PointSourceTables>& tables,
+                             const DataTables* parallel = nullptr);
 
 }  // namespace dbsf

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 1; k <= kGridCount && expected.ok; ++k) {
       double sum = 1.0;  // summed as the reader sums, ring by ring
       for (int r = 1; r <= kRingCount; ++r) sum += expected.values[(r - 1) * perRing + k];
-      if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+      if (!fuzz::RingSumWithinBounds(k, sum)) {
         expected.ok = false;
         expected.place = "rings 1 to 300, value " + std::to_string(k + 1) + " of " + std::to_string(perRing);
       }

@@ -1,8 +1,10 @@
 // ReadPointSourceFile on arbitrary bytes: never a crash or a hang; it accepts exactly the files the
 // stream rule accepts whose values pass the checks (a whole count of 1 to 16 distances, each above
 // 0 and above the one before, each block's ring numbers its rings within 0.1, no negative
-// contribution, every ring sum 1 + sum over the rings from 1 to 1.8), with their values, and
-// otherwise names the file and the failing place and leaves the tables untouched.
+// contribution, every ring sum 1 + sum over the rings within its bounds (fuzz::RingSumWithinBounds),
+// not falling from one distance to the next at 30 to 100 keV, nothing but blanks after the last
+// block), with their values, and otherwise names the file and the failing place and leaves the
+// tables untouched.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,7 +121,25 @@ Expected ReadIndependently(const Input& input) {
       double sum = 1.0;  // summed as the reader sums, ring by ring
       for (int r = 1; r <= kRingCount; ++r)
         sum += out.values[static_cast<std::size_t>(m) * kPerBlock + (r - 1) * kPerRing + k];
-      if (!(sum >= kMinRingSum && sum <= kMaxRingSum)) {
+      if (!fuzz::RingSumWithinBounds(k, sum)) {
+        out.place = "FSD " + Digits17(out.fsd[m]) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of 32";
+        return out;
+      }
+    }
+  }
+  if (text.find_first_not_of(separators, at) != std::string_view::npos) {
+    out.place = "after the last distance block";
+    return out;
+  }
+  // From 30 to 100 keV (grid energies 7 to 21) the sums do not fall from one distance to the next.
+  for (int k = 7; k <= 21; ++k) {
+    for (int m = 1; m < distances; ++m) {
+      double before = 1.0, sum = 1.0;
+      for (int r = 1; r <= kRingCount; ++r) {
+        before += out.values[static_cast<std::size_t>(m - 1) * kPerBlock + (r - 1) * kPerRing + k];
+        sum += out.values[static_cast<std::size_t>(m) * kPerBlock + (r - 1) * kPerRing + k];
+      }
+      if (sum < before) {
         out.place = "FSD " + Digits17(out.fsd[m]) + " cm, rings 1 to 300, value " + std::to_string(k + 1) + " of 32";
         return out;
       }
@@ -161,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           fuzz::Check(v == expected.values[m * kPerBlock + (r - 1) * kPerRing + k], "the values of the file");
           sum += v;
         }
-        fuzz::Check(sum >= kMinRingSum && sum <= kMaxRingSum, "every ring sum within its bounds");
+        fuzz::Check(fuzz::RingSumWithinBounds(k, sum), "every ring sum within its bounds");
       }
     }
   } else {

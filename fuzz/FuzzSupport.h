@@ -95,6 +95,15 @@ inline FileText MakeFileText(const std::uint8_t* data, std::size_t size, int nee
   });
 }
 
+// The bounds of a ring sum 1 + sum over the rings at grid energy k (1, 5, 10, ... 150 keV), as the
+// readers state them: at most 1.8; at 30 to 100 keV at least 1.05; above 5 keV above 1; else 1 or more.
+inline bool RingSumWithinBounds(int k, double sum) {
+  const double energy_keV = k == 1 ? 1.0 : 5.0 * (k - 1);
+  if (!(sum <= 1.8)) return false;
+  if (energy_keV >= 30 && energy_keV <= 100) return sum >= 1.05;
+  return energy_keV > 5 ? sum > 1 : sum >= 1;
+}
+
 struct Reading {
   bool ok = false;
   std::string place;            // on failure: "ring 3, value 5 of 32", or "header"

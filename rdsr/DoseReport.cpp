@@ -1,6 +1,8 @@
 #include "DoseReport.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "NumberText.h"
 
@@ -53,6 +55,67 @@ const char* ReferencePointName(ReferencePointDefinition definition) {
     case ReferencePointDefinition::Other: return "other";
   }
   return "other";
+}
+
+namespace {
+
+// Lower case without blanks, for comparing texts of the same meaning.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '_' && c != '-') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The first number of the text followed by "cm" or "mm", in mm.
+std::optional<double> DistanceInText(const std::string& squeezed) {
+  for (std::size_t at = 0; at < squeezed.size(); ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(squeezed[at]))) continue;
+    std::size_t end = at;
+    while (end < squeezed.size() && (std::isdigit(static_cast<unsigned char>(squeezed[end])) || squeezed[end] == '.')) ++end;
+    const double value = std::strtod(squeezed.substr(at, end - at).c_str(), nullptr);
+    const std::string unit = squeezed.substr(end, 2);
+    if (unit == "cm" || unit == "mm") {
+      const double mm = unit == "cm" ? value * 10.0 : value;
+      return mm > 0.0 && std::isfinite(mm) ? std::optional<double>(mm) : std::nullopt;
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReferencePointMeaning> ReferencePointMeaningOf(ReferencePointDefinition definition,
+                                                             const std::string& text) {
+  using From = ReferencePointMeaning::From;
+  if (definition == ReferencePointDefinition::FromIsocenter15cm) return ReferencePointMeaning{From::Isocenter, 150.0};
+  if (definition == ReferencePointDefinition::InFrontOfInputSurface30cm) {
+    return ReferencePointMeaning{From::ImageInputSurface, 300.0};
+  }
+  const std::string t = Squeezed(text);
+  const std::optional<double> distance = DistanceInText(t);
+  if (!distance) return std::nullopt;
+  // The focus first: "530 mm from tube focus towards the image receptor" also names the receptor.
+  if (Contains(t, "focus") || Contains(t, "focalspot") || Contains(t, "fromtube") || Contains(t, "fromsource") ||
+      Contains(t, "fromthesource")) {
+    return ReferencePointMeaning{From::Focus, *distance};
+  }
+  if (Contains(t, "isocent")) {
+    // Toward the source: "below" (the tube under the table), "toward(s) source", "from isocenter".
+    // A point beyond the isocentre or toward the receptor is not a meaning the rule knows.
+    if (Contains(t, "above") || Contains(t, "detector") || Contains(t, "receptor") || Contains(t, "beyond")) {
+      return std::nullopt;
+    }
+    return ReferencePointMeaning{From::Isocenter, *distance};
+  }
+  if (Contains(t, "infrontof") && (Contains(t, "inputsurface") || Contains(t, "detector") || Contains(t, "receptor"))) {
+    return ReferencePointMeaning{From::ImageInputSurface, *distance};
+  }
+  return std::nullopt;
 }
 
 // A wedge or strip filter states its thinnest and thickest part; the beam's mean path through it is

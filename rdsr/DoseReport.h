@@ -53,6 +53,28 @@ enum class ReferencePointDefinition {
 };
 const char* ReferencePointName(ReferencePointDefinition definition);
 
+// What a reference point definition says about where the point lies, read from its code or from
+// a free text of the same meaning. Real reports word it in many ways: "15cm below BeamIsocenter",
+// "15 cm from isocenter toward source", "15cm in Front of Image Input Surface", "530 mm from tube
+// focus towards the image receptor". The comparison ignores case and blanks and takes the distance
+// in cm or mm.
+struct ReferencePointMeaning {
+  enum class From { Isocenter, ImageInputSurface, Focus };
+  From from = From::Isocenter;
+  // Toward the source from the isocentre or the input surface; away from it for the focus.
+  double distance_mm = 0.0;
+};
+std::optional<ReferencePointMeaning> ReferencePointMeaningOf(ReferencePointDefinition definition,
+                                                             const std::string& text);
+
+// Collimator shutters as a maker's private "Wedges and Shutters" container gives them: each a
+// distance from the beam axis in a plane at a fixed distance from the focus (the device settings
+// name the plane; 1 m by default, as the open skin-dose tools read them).
+struct Shutters {
+  std::optional<double> left_mm, right_mm, top_mm, bottom_mm;
+  bool complete() const { return left_mm && right_mm && top_mm && bottom_mm; }
+};
+
 struct IrradiationEvent {
   // As read (units converted; absent where the report has no usable value).
   std::string uid;
@@ -67,6 +89,9 @@ struct IrradiationEvent {
   std::optional<double> fieldWidth_mm;
   std::optional<double> fieldArea_m2;
   std::optional<double> sourceToDetector_mm;
+  // "Final Distance Source to Detector", a concept under makers' private codes, matched by its
+  // meaning; used where Distance Source to Detector is absent.
+  std::optional<double> finalSourceToDetector_mm;
   std::optional<double> sourceToIsocenter_mm;
   std::optional<double> sourceToReferencePoint_mm;
   std::optional<double> sourceToTablePlane_mm;
@@ -74,6 +99,10 @@ struct IrradiationEvent {
   std::string referencePointText;  // the text or code meaning for Other
   std::optional<double> doseRp_Gy;  // reference air kerma at the reference point, free in air
   std::optional<double> dap_Gym2;
+  std::optional<Shutters> shutters;  // absent: no shutter container
+  // The Distance Source to Reference Point that the accumulated dose data of the event's plane
+  // state (a mini C-arm writes it only there); set on reading.
+  std::optional<double> planeSourceToReferencePoint_mm;
 
   // Derived on reading.
   double addedAl_mm = 0.0;  // all aluminium filters, each at the mean of its minimum and maximum
@@ -97,6 +126,7 @@ struct AccumulatedDose {
   ReferencePointDefinition referencePoint = ReferencePointDefinition::NotGiven;
   std::string referencePointText;
   std::vector<Flag> flags;
+  std::optional<double> sourceToReferencePoint_mm;
 };
 
 struct Device {

@@ -247,6 +247,9 @@ class Walker {
                                                 InternalUnitOf(kind) + "; not used"});
       return std::nullopt;
     }
+    if (!IsUcumSpelling(kind, unitCode)) {
+      AddOnce("unit_spelling", "'" + unitCode + "' read as " + name + " in " + InternalUnitOf(kind) + " x " + MessageNumber(*factor));
+    }
     // A number near the top of the double range can pass the token rule and overflow in the unit.
     const double converted = *value * *factor;
     if (!std::isfinite(converted)) {
@@ -377,6 +380,13 @@ XRayFilter ReadFilter(const DSRDocumentTreeNode& container, Walker& walker) {
   return filter;
 }
 
+// Keys of the numbers read by meaning, apart from the concept codes.
+constexpr const char* kFinalSid = "final distance source to detector";
+constexpr const char* kLeftShutter = "left shutter";
+constexpr const char* kRightShutter = "right shutter";
+constexpr const char* kTopShutter = "top shutter";
+constexpr const char* kBottomShutter = "bottom shutter";
+
 IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
   IrradiationEvent event;
   event.number = number;
@@ -396,12 +406,32 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
       {code::kDap, QuantityKind::DoseAreaProduct},
   };
   std::map<std::string, std::string> names;
+  // Concepts under makers' private codes, known by their meaning (lower case, without blanks).
+  static const std::map<std::string, std::string> byMeaning = {
+      {"finaldistancesourcetodetector", kFinalSid},
+      {"leftshutter", kLeftShutter},
+      {"rightshutter", kRightShutter},
+      {"topshutter", kTopShutter},
+      {"bottomshutter", kBottomShutter},
+  };
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
     walker.CheckItem(node);
     const std::string conceptName = node.getConceptName().getCodeValue().c_str();
     if (conceptName == code::kFilters) {
       event.filters.push_back(ReadFilter(node, walker));
       return;
+    }
+    const bool known = kinds.count(conceptName) > 0 || conceptName == code::kEventUid ||
+                       conceptName == code::kDateTimeStarted || conceptName == code::kEventType ||
+                       conceptName == code::kProtocol || conceptName == code::kAcquisitionPlane ||
+                       conceptName == code::kReferencePointDefinition;
+    if (!known && node.getValueType() == DSRTypes::VT_Num) {
+      const auto private_ = byMeaning.find(Normalised(node.getConceptName().getCodeMeaning().c_str()));
+      if (private_ != byMeaning.end()) {
+        numbers[private_->second].Add(walker.Number(node, QuantityKind::Length));
+        names[private_->second] = ConceptText(node);
+        return;
+      }
     }
     if (const auto kind = kinds.find(conceptName); kind != kinds.end()) {
       numbers[conceptName].Add(walker.Number(node, kind->second));
@@ -441,6 +471,11 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
   event.sourceToTablePlane_mm = value(code::kSourceToTablePlane);
   event.doseRp_Gy = value(code::kDoseRp);
   event.dap_Gym2 = value(code::kDap);
+  event.finalSourceToDetector_mm = value(kFinalSid);
+  if (numbers.count(kLeftShutter) || numbers.count(kRightShutter) || numbers.count(kTopShutter) ||
+      numbers.count(kBottomShutter)) {
+    event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
+  }
   if (event.plane == Plane::Unknown) event.flags.push_back({"plane_missing", "no acquisition plane given"});
   return event;
 }
@@ -449,10 +484,12 @@ AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
   AccumulatedDose totals;
   Walker walker(totals.flags);
   walker.CheckItem(container);
-  Readings dap, doseRp;
+  Readings dap, doseRp, referenceDistance;
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
     walker.CheckItem(node);
-    if (IsConcept(node, code::kAcquisitionPlane)) {
+    if (IsConcept(node, code::kSourceToReferencePoint)) {
+      referenceDistance.Add(walker.Number(node, QuantityKind::Length));
+    } else if (IsConcept(node, code::kAcquisitionPlane)) {
       totals.plane = Walker::PlaneOf(node);
     } else if (IsConcept(node, code::kDapTotal)) {
       dap.Add(walker.Number(node, QuantityKind::DoseAreaProduct));
@@ -466,6 +503,7 @@ AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
   ForEachChild(container, visit);
   totals.dapTotal_Gym2 = dap.Value("Dose Area Product Total", totals.flags);
   totals.doseRpTotal_Gy = doseRp.Value("Dose (RP) Total", totals.flags);
+  totals.sourceToReferencePoint_mm = referenceDistance.Value("Distance Source to Reference Point", totals.flags);
   return totals;
 }
 
@@ -879,6 +917,14 @@ ReadResult ReadOnThisThread(const std::string& path) {
   fallback(report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
 
   for (IrradiationEvent& event : report.events) {
+    for (const AccumulatedDose& totals : report.accumulated) {
+      const bool samePlane = totals.plane == event.plane || (report.accumulated.size() == 1 &&
+                                                             (event.plane == Plane::Unknown || totals.plane == Plane::Unknown));
+      if (samePlane && totals.sourceToReferencePoint_mm) {
+        event.planeSourceToReferencePoint_mm = totals.sourceToReferencePoint_mm;
+        break;
+      }
+    }
     if (event.referencePoint == ReferencePointDefinition::NotGiven) {
       for (const AccumulatedDose& totals : report.accumulated) {
         if (totals.plane == event.plane && totals.referencePoint != ReferencePointDefinition::NotGiven) {

@@ -59,6 +59,11 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
       {"entrance_surface_air_kerma_gy",
        [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
+      // Which rule gave the field, the distance to the reference point and the source-to-detector
+      // distance; empty where none did.
+      {"field_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.fieldSource))); }},
+      {"d_rp_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.dRpSource))); }},
+      {"sid_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.sidSource))); }},
       {"flags", [](const std::string&, const R& r) { return Cell::Of(FlagsText(AllFlags(r))); }},
       {"error", [](const std::string&, const R& r) { return Cell::Of(r.error); }},
   };

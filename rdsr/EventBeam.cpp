@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Beam.h"
 #include "NumberText.h"
 
 namespace dbsf::rdsr {
@@ -35,7 +36,211 @@ double Centimetres(double mm) { return mm / 10.0; }
 // the sides between them); 10 nm is far below anything a report states.
 double OnSideGrid(double side_cm) { return std::round(side_cm * 1e6) / 1e6; }
 
+bool Positive(const std::optional<double>& value) { return value && *value > 0.0 && std::isfinite(*value); }
+
+struct Rectangle_cm {
+  double width_cm = 0.0, height_cm = 0.0;
+  double area() const { return width_cm * height_cm; }
+};
+
+std::string RectangleText(const Rectangle_cm& r) { return MessageNumber(r.width_cm) + " x " + MessageNumber(r.height_cm) + " cm"; }
+
+// The area at the reference point of a field stated in a plane `plane_cm` from the focus (similar
+// triangles), in cm^2.
+double AreaAtReferencePoint_cm2(const Rectangle_cm& field, double plane_cm, double dRp_cm) {
+  const double scale = dRp_cm / plane_cm;
+  return field.area() * scale * scale;
+}
+
+bool Agree(double a, double b, double factor) { return a <= factor * b && b <= factor * a; }
+
+// The field at the skin (r.fieldWidth_cm, r.fieldHeight_cm, r.fieldSource) by the rules of
+// FieldChoice; false, with the reasons in r.error, when none is usable. Needs r.fsd_cm (0 when
+// unknown), r.sid_cm and r.dRp_cm.
+bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, const DoseReportSettings& settings,
+                  ResolvedEvent& r) {
+  const bool fsdKnown = r.fsd_cm > 0.0;
+  const double factor = settings.fieldConsistencyFactor;
+  std::string unusable;  // why a field the report states cannot be used
+
+  // The collimated field: in the receptor plane, scaled by FSD / SID.
+  std::optional<Rectangle_cm> receptor;  // cm, at the SID
+  if (event.receptorFieldWidth_mm && event.receptorFieldHeight_mm) {
+    receptor = Rectangle_cm{Centimetres(*event.receptorFieldWidth_mm), Centimetres(*event.receptorFieldHeight_mm)};
+    if (!r.sid_cm) unusable = "no Distance Source to Detector, so the field cannot be scaled to the skin";
+  }
+  // DAP / Dose (RP): the field area at the reference point, in cm^2.
+  std::optional<double> dapArea_cm2;
+  if (Positive(event.dap_Gym2) && Positive(event.doseRp_Gy) && r.dRp_cm) {
+    const double area = *event.dap_Gym2 / *event.doseRp_Gy * 1e4;
+    if (std::isfinite(area) && area > 0.0) dapArea_cm2 = area;
+  }
+  // The shutters: distances from the beam axis in their plane.
+  std::optional<Rectangle_cm> shutters;
+  const double shutterPlane_cm = geometry.shutterPlane_cm.value_or(100.0);
+  if (event.shutters && event.shutters->complete()) {
+    const Rectangle_cm s{Centimetres(*event.shutters->left_mm + *event.shutters->right_mm),
+                         Centimetres(*event.shutters->top_mm + *event.shutters->bottom_mm)};
+    if (s.width_cm > 0.0 && s.height_cm > 0.0 && std::isfinite(s.area())) shutters = s;
+  }
+
+  auto use = [&](const Rectangle_cm& atSkin, FieldOrigin origin) {
+    r.fieldWidth_cm = OnSideGrid(atSkin.width_cm);
+    r.fieldHeight_cm = OnSideGrid(atSkin.height_cm);
+    r.fieldSource = origin;
+  };
+  auto useCollimation = [&] {
+    const double scale = r.fsd_cm / *r.sid_cm;
+    use({receptor->width_cm * scale, receptor->height_cm * scale}, FieldOrigin::Collimation);
+  };
+  // The DAP field at the skin, shaped as the collimated field where the report gives one that
+  // DAP / Dose (RP) does not contradict (its sides are then wrong, its shape need not be right
+  // either), else square.
+  bool contradicted = false;
+  auto useDap = [&](const std::string& why) {
+    const double scale = r.fsd_cm / *r.dRp_cm;
+    const double area = *dapArea_cm2 * scale * scale;
+    const Rectangle_cm* shape = receptor && !contradicted ? &*receptor : nullptr;
+    const double aspect = shape ? shape->width_cm / shape->height_cm : 1.0;
+    use({std::sqrt(area * aspect), std::sqrt(area / aspect)}, FieldOrigin::Dap);
+    r.flags.push_back({"field_from_dap", "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
+                                             RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" +
+                                             (shape ? "shape of the collimated field" : "square") +
+                                             ")" + (why.empty() ? "" : "; " + why)});
+  };
+  auto useDefault = [&]() -> bool {
+    if (geometry.defaultField) {
+      use({geometry.defaultField->width_cm, geometry.defaultField->height_cm}, FieldOrigin::DeviceDefaultField);
+      r.flags.push_back({"default_field", "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
+                                              " at the skin used"});
+      return true;
+    }
+    if (settings.defaultField) {
+      use({settings.defaultField->width_cm, settings.defaultField->height_cm}, FieldOrigin::DefaultField);
+      r.flags.push_back({"default_field", "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
+                                              MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
+      return true;
+    }
+    return false;
+  };
+
+  if (fsdKnown) {
+    const bool collimationUsable = receptor && r.sid_cm;
+    // The collimated field against DAP / Dose (RP), both at the reference point.
+    if (collimationUsable && dapArea_cm2) {
+      const double collimated = AreaAtReferencePoint_cm2(*receptor, *r.sid_cm, *r.dRp_cm);
+      if (!Agree(collimated, *dapArea_cm2, factor)) {
+        contradicted = true;
+        r.flags.push_back({"field_contradicts_dap",
+                           "the collimated field is " + MessageNumber(collimated) + " cm2 at the reference point, DAP / Dose (RP) " +
+                               MessageNumber(*dapArea_cm2) + " cm2: more than a factor " + MessageNumber(factor) + " apart"});
+      }
+    }
+    switch (settings.fieldChoice) {
+      case FieldChoice::Collimation:
+        if (collimationUsable) {
+          useCollimation();
+          return true;
+        }
+        if (useDefault()) return true;
+        break;
+      case FieldChoice::Dap:
+        if (dapArea_cm2) {
+          useDap("--field-source dap");
+          return true;
+        }
+        if (useDefault()) return true;
+        AddError(r.error, "no field from DAP / Dose (RP): needs both and the distance to the reference point");
+        r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
+        return false;
+      case FieldChoice::Auto:
+        if (collimationUsable && !contradicted) {
+          useCollimation();
+          return true;
+        }
+        if (!collimationUsable && shutters && dapArea_cm2) {
+          const double atRp = AreaAtReferencePoint_cm2(*shutters, shutterPlane_cm, *r.dRp_cm);
+          if (Agree(atRp, *dapArea_cm2, factor)) {
+            const double scale = r.fsd_cm / shutterPlane_cm;
+            use({shutters->width_cm * scale, shutters->height_cm * scale}, FieldOrigin::Shutters);
+            r.flags.push_back({"field_from_shutters", "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
+                                                          " cm from the focus, within a factor " + MessageNumber(factor) +
+                                                          " of DAP / Dose (RP)"});
+            return true;
+          }
+          r.flags.push_back({"shutters_contradict_dap", "shutters " + RectangleText(*shutters) + " at " +
+                                                            MessageNumber(shutterPlane_cm) + " cm from the focus give " +
+                                                            MessageNumber(atRp) + " cm2 at the reference point, DAP / Dose (RP) " +
+                                                            MessageNumber(*dapArea_cm2) + " cm2; not used"});
+        } else if (!collimationUsable && shutters) {
+          r.flags.push_back({"shutters_unchecked", "shutters " + RectangleText(*shutters) +
+                                                       " not used: no DAP / Dose (RP) to check them against"});
+        }
+        if (dapArea_cm2) {
+          useDap(contradicted ? "" : unusable);
+          return true;
+        }
+        if (useDefault()) return true;
+        break;
+    }
+  } else if (!receptor && useDefault()) {
+    return true;
+  }
+  if (!unusable.empty()) {
+    AddError(r.error, unusable);
+  } else if (!fsdKnown && (receptor || dapArea_cm2 || shutters)) {
+    return false;  // the skin plane's error says why
+  } else {
+    AddError(r.error, "no field");
+  }
+  return false;
+}
+
 }  // namespace
+
+const char* FieldChoiceName(FieldChoice choice) {
+  switch (choice) {
+    case FieldChoice::Auto: return "auto";
+    case FieldChoice::Collimation: return "collimation";
+    case FieldChoice::Dap: return "dap";
+  }
+  return "auto";
+}
+
+const char* SourceName(ReferenceDistanceSource source) {
+  switch (source) {
+    case ReferenceDistanceSource::None: return "";
+    case ReferenceDistanceSource::Event: return "event";
+    case ReferenceDistanceSource::PlaneTotals: return "plane_totals";
+    case ReferenceDistanceSource::IsocenterDefinition: return "isocenter_definition";
+    case ReferenceDistanceSource::InputSurfaceDefinition: return "input_surface_definition";
+    case ReferenceDistanceSource::FocusDefinition: return "definition_from_focus";
+    case ReferenceDistanceSource::DeviceSettings: return "device_settings";
+  }
+  return "";
+}
+
+const char* SourceName(SidSource source) {
+  switch (source) {
+    case SidSource::None: return "";
+    case SidSource::Event: return "event";
+    case SidSource::FinalDistance: return "final_distance";
+    case SidSource::DeviceSettings: return "device_settings";
+  }
+  return "";
+}
+
+const char* SourceName(FieldOrigin origin) {
+  switch (origin) {
+    case FieldOrigin::None: return "";
+    case FieldOrigin::Collimation: return "collimation";
+    case FieldOrigin::Shutters: return "shutters";
+    case FieldOrigin::Dap: return "dap";
+    case FieldOrigin::DefaultField: return "default_field";
+    case FieldOrigin::DeviceDefaultField: return "device_default_field";
+  }
+  return "";
+}
 
 const char* SkinPlaneName(SkinPlane plane) {
   switch (plane) {
@@ -87,6 +292,20 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       entry.manufacturer = value;
     } else if (key == "model") {
       entry.model = value;
+    } else if (key == "default_field_cm") {
+      const std::optional<Field> field = ParseFieldText(value);
+      if (!field) return fail("default_field_cm: '" + value + "' is not a side or WIDTHxHEIGHT in cm");
+      entry.geometry.defaultField = FieldSize_cm{field->width_cm, field->height_cm};
+    } else if (key == "sid_cm" || key == "reference_point_distance_cm" || key == "skin_plane_fsd_cm" ||
+               key == "shutter_plane_cm") {
+      const std::optional<double> distance = ParseDataToken(value);
+      if (!distance) return fail(key + ": '" + value + "' is not a number");
+      if (!(*distance > 0.0 && *distance <= 1000.0)) return fail(key + " must lie in (0, 1000] cm");
+      FixedGeometry& g = entry.geometry;
+      (key == "sid_cm" ? g.sid_cm
+       : key == "reference_point_distance_cm" ? g.referencePointDistance_cm
+       : key == "skin_plane_fsd_cm" ? g.skinPlaneFsd_cm
+                                    : g.shutterPlane_cm) = *distance;
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
       const std::optional<double> number_ = ParseDataToken(value);
@@ -172,38 +391,110 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     beamKnown = false;
   }
 
-  // The reference point's distance: stated, else from its definition on the central ray.
-  if (event.sourceToReferencePoint_mm && *event.sourceToReferencePoint_mm > 0.0) {
-    r.dRp_cm = Centimetres(*event.sourceToReferencePoint_mm);
-  } else if (event.referencePoint == ReferencePointDefinition::FromIsocenter15cm && event.sourceToIsocenter_mm) {
-    r.dRp_cm = Centimetres(*event.sourceToIsocenter_mm) - 15.0;
-    r.flags.push_back({"d_rp_derived", "Distance Source to Isocenter - 15 cm"});
-  } else if (event.referencePoint == ReferencePointDefinition::InFrontOfInputSurface30cm && event.sourceToDetector_mm) {
-    r.dRp_cm = Centimetres(*event.sourceToDetector_mm) - 30.0;
-    r.flags.push_back({"d_rp_derived", "Distance Source to Detector - 30 cm"});
-  }
-  if (r.dRp_cm && !(*r.dRp_cm > 0.0)) r.dRp_cm.reset();
-  if (event.sourceToDetector_mm && *event.sourceToDetector_mm > 0.0) r.sid_cm = Centimetres(*event.sourceToDetector_mm);
+  const FixedGeometry geometry = entry ? entry->geometry : FixedGeometry{};
 
-  // The skin plane.
+  // The source-to-detector distance: the event's, else the final one of a maker's private code,
+  // else the device's.
+  if (Positive(event.sourceToDetector_mm)) {
+    r.sid_cm = Centimetres(*event.sourceToDetector_mm);
+    r.sidSource = SidSource::Event;
+  } else if (Positive(event.finalSourceToDetector_mm)) {
+    r.sid_cm = Centimetres(*event.finalSourceToDetector_mm);
+    r.sidSource = SidSource::FinalDistance;
+    r.flags.push_back({"sid_final", "Final Distance Source to Detector " + MessageNumber(*r.sid_cm) + " cm used"});
+  } else if (geometry.sid_cm) {
+    r.sid_cm = geometry.sid_cm;
+    r.sidSource = SidSource::DeviceSettings;
+    r.flags.push_back({"sid_from_device", "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
+                                              std::to_string(entry->line)});
+  }
+
+  // The reference point's distance, by the first rule that gives one.
+  std::string tried = "Distance Source to Reference Point (event, plane totals)";
+  // True when the distance is usable and taken; the caller adds the rule's flag.
+  auto setReference = [&](double d_cm, ReferenceDistanceSource source) {
+    if (!(d_cm > 0.0) || !std::isfinite(d_cm)) return false;
+    r.dRp_cm = d_cm;
+    r.dRpSource = source;
+    return true;
+  };
+  if (Positive(event.sourceToReferencePoint_mm)) {
+    setReference(Centimetres(*event.sourceToReferencePoint_mm), ReferenceDistanceSource::Event);
+  } else if (Positive(event.planeSourceToReferencePoint_mm) &&
+             setReference(Centimetres(*event.planeSourceToReferencePoint_mm), ReferenceDistanceSource::PlaneTotals)) {
+    r.flags.push_back({"d_rp_from_plane_totals", "Distance Source to Reference Point of the plane's accumulated dose data"});
+  }
+  const std::string definition = event.referencePoint == ReferencePointDefinition::Other ||
+                                         event.referencePoint == ReferencePointDefinition::NotGiven
+                                     ? event.referencePointText
+                                     : ReferencePointName(event.referencePoint);
+  if (!r.dRp_cm) {
+    using From = ReferencePointMeaning::From;
+    const std::optional<ReferencePointMeaning> meaning = ReferencePointMeaningOf(event.referencePoint, event.referencePointText);
+    if (!meaning) {
+      tried += definition.empty() ? ", no reference point definition" : ", the definition '" + definition + "' (not understood)";
+    } else {
+      const std::string offset = MessageNumber(Centimetres(meaning->distance_mm)) + " cm";
+      if (meaning->from == From::Isocenter) {
+        tried += ", the definition '" + definition + "' with Distance Source to Isocenter";
+        if (Positive(event.sourceToIsocenter_mm) &&
+            setReference(Centimetres(*event.sourceToIsocenter_mm) - Centimetres(meaning->distance_mm),
+                         ReferenceDistanceSource::IsocenterDefinition)) {
+          r.flags.push_back({"d_rp_derived", "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
+        }
+      } else if (meaning->from == From::ImageInputSurface) {
+        tried += ", the definition '" + definition + "' with the source-to-detector distance";
+        if (r.sid_cm && setReference(*r.sid_cm - Centimetres(meaning->distance_mm),
+                                     ReferenceDistanceSource::InputSurfaceDefinition)) {
+          r.flags.push_back({"d_rp_derived", "source-to-detector distance - " + offset + " ('" + definition + "')"});
+        }
+      } else if (setReference(Centimetres(meaning->distance_mm), ReferenceDistanceSource::FocusDefinition)) {
+        r.flags.push_back({"d_rp_from_definition", offset + " from the focus, as the definition '" + definition + "' states"});
+      }
+    }
+  }
+  if (!r.dRp_cm) {
+    tried += ", reference_point_distance_cm of the device settings";
+    if (geometry.referencePointDistance_cm &&
+        setReference(*geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
+      r.flags.push_back({"d_rp_from_device", "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
+                                                 " from the device settings entry at line " + std::to_string(entry->line)});
+    }
+  }
+
+  // The skin plane; a device's fixed skin plane replaces the reference point, not a plane the user chose.
   r.skinPlane = settings.skinPlane;
   std::optional<double> fsd_cm;
-  switch (settings.skinPlane) {
-    case SkinPlane::ReferencePoint:
-      fsd_cm = r.dRp_cm;
-      if (!fsd_cm) AddError(r.error, "no distance to the reference point, so no skin plane at it");
-      break;
-    case SkinPlane::TablePlane:
-      if (event.sourceToTablePlane_mm) {
-        fsd_cm = Centimetres(*event.sourceToTablePlane_mm) + settings.patientSupportOffset_cm;
-      } else {
-        AddError(r.error, "no Distance Source to Table Plane, so no skin plane at the table");
-      }
-      break;
-    case SkinPlane::FixedFsd:
-      fsd_cm = settings.fixedFsd_cm;
-      if (!fsd_cm) AddError(r.error, "no fixed FSD given");
-      break;
+  if (settings.skinPlane == SkinPlane::ReferencePoint && geometry.skinPlaneFsd_cm) {
+    r.skinPlane = SkinPlane::FixedFsd;
+    fsd_cm = geometry.skinPlaneFsd_cm;
+    r.flags.push_back({"fsd_from_device", "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
+                                              " from the device settings entry at line " + std::to_string(entry->line)});
+  } else {
+    switch (settings.skinPlane) {
+      case SkinPlane::ReferencePoint:
+        fsd_cm = r.dRp_cm;
+        if (!fsd_cm) {
+          std::string cause = "no distance to the reference point (tried: " + tried + "), so no skin plane at it";
+          if (!event.sourceToDetector_mm && !event.finalSourceToDetector_mm && !event.sourceToIsocenter_mm &&
+              !event.sourceToTablePlane_mm && !event.sourceToReferencePoint_mm) {
+            cause += "; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device settings)";
+          }
+          AddError(r.error, cause);
+        }
+        break;
+      case SkinPlane::TablePlane:
+        if (event.sourceToTablePlane_mm) {
+          fsd_cm = Centimetres(*event.sourceToTablePlane_mm) + settings.patientSupportOffset_cm;
+        } else {
+          AddError(r.error, "no Distance Source to Table Plane, so no skin plane at the table");
+        }
+        break;
+      case SkinPlane::FixedFsd:
+        fsd_cm = settings.fixedFsd_cm;
+        if (!fsd_cm) AddError(r.error, "no fixed FSD given");
+        break;
+    }
   }
   if (fsd_cm && !(*fsd_cm > 0.0 && std::isfinite(*fsd_cm))) {
     AddError(r.error, "a skin plane at " + MessageNumber(*fsd_cm) + " cm from the source");
@@ -213,25 +504,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   r.fsd_cm = fsd_cm.value_or(0.0);
   if (!fsdKnown) beamKnown = false;
 
-  // The field at the skin: the receptor-plane field scaled by FSD / SID (similar triangles from
-  // the focal spot), else the user's default field.
-  if (event.receptorFieldWidth_mm && event.receptorFieldHeight_mm) {
-    if (!r.sid_cm) {
-      AddError(r.error, "no Distance Source to Detector, so the field cannot be scaled to the skin");
-      beamKnown = false;
-    } else if (fsdKnown) {
-      r.fieldWidth_cm = OnSideGrid(Centimetres(*event.receptorFieldWidth_mm * r.fsd_cm / *r.sid_cm));
-      r.fieldHeight_cm = OnSideGrid(Centimetres(*event.receptorFieldHeight_mm * r.fsd_cm / *r.sid_cm));
-    }
-  } else if (settings.defaultField) {
-    r.fieldWidth_cm = settings.defaultField->width_cm;
-    r.fieldHeight_cm = settings.defaultField->height_cm;
-    r.flags.push_back({"default_field", "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
-                                            MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
-  } else {
-    AddError(r.error, "no field");
-    beamKnown = false;
-  }
+  if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
   if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
     const double low = settings.minimumFieldSide_cm;
     const double high = settings.maximumFieldSide_cm;

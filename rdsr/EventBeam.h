@@ -35,6 +35,21 @@ struct TubeSettings {
   std::optional<double> tableTransmission;
 };
 
+struct FieldSize_cm {
+  double width_cm = 0.0;
+  double height_cm = 0.0;
+};
+
+// The geometry of a unit whose reports leave it out (a mini C-arm without SID, a radiography room
+// without any distance). Absent: the report's, else none.
+struct FixedGeometry {
+  std::optional<double> sid_cm;
+  std::optional<double> referencePointDistance_cm;
+  std::optional<double> skinPlaneFsd_cm;  // the skin plane for the device's events, in place of the reference point
+  std::optional<FieldSize_cm> defaultField;
+  std::optional<double> shutterPlane_cm;  // where the private shutter positions are given (default 100 cm)
+};
+
 // One entry of the device settings file: keyed by the Device Observer UID, or by manufacturer and
 // model (compared without regard to case and surrounding blanks).
 struct DeviceEntry {
@@ -42,6 +57,7 @@ struct DeviceEntry {
   std::string manufacturer;
   std::string model;
   TubeSettings tube;
+  FixedGeometry geometry;
   int line = 0;  // where the entry starts in its file
 };
 
@@ -58,6 +74,11 @@ struct DeviceSettingsFile {
 //   inherent_al_mm = 3.5
 //   waveform = 1
 //   table_transmission = 0.8
+//   sid_cm = 45                        (the geometry the reports leave out)
+//   reference_point_distance_cm = 30
+//   skin_plane_fsd_cm = 100
+//   default_field_cm = 20x25           (W x H, or one side)
+//   shutter_plane_cm = 100
 // Blank lines and lines starting with '#' are skipped; numbers use a decimal point.
 DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::string& fileName);
 DeviceSettingsFile ReadDeviceSettings(const std::string& path);
@@ -66,10 +87,11 @@ DeviceSettingsFile ReadDeviceSettings(const std::string& path);
 // model; nullptr when none matches.
 const DeviceEntry* FindDevice(const std::vector<DeviceEntry>& entries, const Device& device);
 
-struct FieldSize_cm {
-  double width_cm = 0.0;
-  double height_cm = 0.0;
-};
+// Which field an event is computed with (--field-source): auto takes the collimated field when
+// DAP / Dose (RP) agrees with it (or cannot check it), else the field from DAP / Dose (RP), else
+// the default field; the other two take only the field they name, else the default field.
+enum class FieldChoice { Auto, Collimation, Dap };
+const char* FieldChoiceName(FieldChoice choice);  // "auto", "collimation", "dap"
 
 // The user's options for a whole run.
 struct DoseReportSettings {
@@ -83,6 +105,10 @@ struct DoseReportSettings {
   double tableTransmission = 1.0;  // 1: the table and pad are not accounted for
   // The field at the skin for events that state none (none: such events are not computed).
   std::optional<FieldSize_cm> defaultField;
+  FieldChoice fieldChoice = FieldChoice::Auto;
+  // The collimated (or shutter) field at the reference point and DAP / Dose (RP) contradict each
+  // other when their areas differ by more than this factor.
+  double fieldConsistencyFactor = 2.0;
   std::vector<DeviceEntry> devices;
   // The limits of the calculator that the resolution checks first, to say in the event's terms why:
   // the energy bins reach 150 keV, the ring data fields of 1 to 40 cm.
@@ -90,6 +116,23 @@ struct DoseReportSettings {
   double minimumFieldSide_cm = kMinFieldSide_cm;
   double maximumFieldSide_cm = kMaxFieldSide_cm;
 };
+
+// Which rule gave a value; each rule also leaves a flag. None: no rule did.
+enum class ReferenceDistanceSource {
+  None,
+  Event,                   // the event's Distance Source to Reference Point
+  PlaneTotals,             // the one in the accumulated dose data of the event's plane
+  IsocenterDefinition,     // the definition (code or text) applied to the isocentre distance
+  InputSurfaceDefinition,  // the definition applied to the source-to-detector distance
+  FocusDefinition,         // a definition text that states the distance from the focus
+  DeviceSettings,          // reference_point_distance_cm
+};
+enum class SidSource { None, Event, FinalDistance, DeviceSettings };
+enum class FieldOrigin { None, Collimation, Shutters, Dap, DefaultField, DeviceDefaultField };
+// The column texts: "" for None, else e.g. "event", "plane_totals", "final_distance", "dap".
+const char* SourceName(ReferenceDistanceSource source);
+const char* SourceName(SidSource source);
+const char* SourceName(FieldOrigin origin);
 
 // The beam of one event at the skin, in the calculator's terms, with the dose geometry.
 struct ResolvedEvent {
@@ -105,6 +148,9 @@ struct ResolvedEvent {
   SkinPlane skinPlane = SkinPlane::ReferencePoint;
   std::optional<double> sid_cm;
   std::optional<double> dRp_cm;
+  ReferenceDistanceSource dRpSource = ReferenceDistanceSource::None;
+  SidSource sidSource = SidSource::None;
+  FieldOrigin fieldSource = FieldOrigin::None;
   std::optional<double> doseRp_Gy;
   double tableTransmission = 1.0;
   // Dose (RP) x (d_RP / FSD)^2 x table transmission: the air kerma free in air at the skin, without

@@ -1,6 +1,7 @@
 #include "Units.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace dbsf::rdsr {
@@ -46,6 +47,28 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// A product of units without its separator: "Gy.m2", "Gy*m2", "Gy m2", "Gy·m2" and "Gym2" all give
+// "Gym2". Makers write the dose-area product in each of these ways; UCUM itself writes "Gy.m2".
+std::string WithoutSeparators(std::string_view code) {
+  std::string out;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (code[i] == '.' || code[i] == '*' || code[i] == ' ' || code[i] == '^') continue;
+    if (code.substr(i, 2) == "\xC2\xB7") {  // U+00B7 middle dot
+      ++i;
+      continue;
+    }
+    out += code[i];
+  }
+  return out;
+}
+
+const UnitFactor* Exact(QuantityKind kind, std::string_view code) {
+  for (const UnitFactor& unit : kUnits) {
+    if (unit.kind == kind && unit.code == code) return &unit;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* InternalUnitOf(QuantityKind kind) {
@@ -61,10 +84,15 @@ const char* InternalUnitOf(QuantityKind kind) {
 
 std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumCode) {
   const std::string_view code = Trimmed(ucumCode);
+  if (const UnitFactor* unit = Exact(kind, code)) return unit->factor;
+  if (kind != QuantityKind::DoseAreaProduct) return std::nullopt;
+  const std::string compact = WithoutSeparators(code);
   for (const UnitFactor& unit : kUnits) {
-    if (unit.kind == kind && unit.code == code) return unit.factor;
+    if (unit.kind == kind && WithoutSeparators(unit.code) == compact) return unit.factor;
   }
   return std::nullopt;
 }
+
+bool IsUcumSpelling(QuantityKind kind, std::string_view ucumCode) { return Exact(kind, Trimmed(ucumCode)) != nullptr; }
 
 }  // namespace dbsf::rdsr

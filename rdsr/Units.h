@@ -18,6 +18,11 @@ const char* InternalUnitOf(QuantityKind kind);
 // The factor that turns a value in `ucumCode` into the kind's internal unit (e.g. "cm" -> 10 for a
 // length in mm); nullopt when the code is not a unit of that kind. Codes are case-sensitive, as
 // UCUM's are; surrounding blanks are ignored.
+// A dose-area product is also taken in the spellings real reports use for the same product
+// ("Gym2", "Gy*m2", "Gy m2", "Gy·m2", "dGy*cm2", ...).
 std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumCode);
+
+// Whether the code is the UCUM spelling itself (the reader flags the others).
+bool IsUcumSpelling(QuantityKind kind, std::string_view ucumCode);
 
 }  // namespace dbsf::rdsr

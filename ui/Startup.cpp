@@ -82,8 +82,8 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory, const
 }
 
 bool LoadPointSourceOrReport(const std::string& directory, std::optional<PointSourceTables>& tables,
-                             const std::vector<std::string>& searched) {
-  const Status status = LoadPointSourceTables(directory, tables);
+                             const std::vector<std::string>& searched, const DataTables* parallel) {
+  const Status status = LoadPointSourceTables(directory, tables, parallel);
   if (status.ok()) return true;
   tables.reset();
   ReportDataProblem(status, searched);
@@ -96,7 +96,7 @@ int RunProgram(QApplication& app, const std::string& programPath, const std::str
   const std::optional<DataTables> tables = LoadTablesOrReport(directory, searched);
   if (!tables) return 2;
   std::optional<PointSourceTables> pointSource;
-  if (!LoadPointSourceOrReport(directory, pointSource, searched)) return 2;
+  if (!LoadPointSourceOrReport(directory, pointSource, searched, &*tables)) return 2;
   Form1 form1(*tables);
   form1.setDataDirectory(directory);
   form1.setPointSourceTables(std::move(pointSource));

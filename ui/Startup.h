@@ -30,9 +30,9 @@ std::optional<DataTables> LoadTablesOrReport(const std::string& directory,
 // Loads the optional point-source table from `directory` with the command line's loader: a folder
 // without the file gives `tables` empty and true; a file that is there but cannot be read or is
 // broken shows the same message box as LoadTablesOrReport (file, place, cause, the folders searched)
-// and returns false.
+// and returns false. `parallel`: the parallel-beam table its sums may not exceed.
 bool LoadPointSourceOrReport(const std::string& directory, std::optional<PointSourceTables>& tables,
-                             const std::vector<std::string>& searched = {});
+                             const std::vector<std::string>& searched = {}, const DataTables* parallel = nullptr);
 
 // The whole program: data from the current folder, else from the data folder shipped with the
 // program (or from `dataDirectory` when given), with the point-source table when the folder has it;

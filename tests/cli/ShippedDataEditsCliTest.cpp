@@ -16,6 +16,7 @@
 
 #include "AirCoefficients.h"
 #include "DataTables.h"
+#include "PointSourceTables.h"
 #include "ProgramRun.h"
 #include "SyntheticTables.h"
 
@@ -87,7 +88,7 @@ class ShippedDataEdits : public ::testing::TestWithParam<DataEditCase> {
   void SetUp() override {
     m_dir = testing::MakeTempDirectory(std::string("shipped-edit-") + GetParam().name);
     m_scratch = testing::MakeTempDirectory(std::string("shipped-edit-out-") + GetParam().name);
-    for (const char* name : {kDiffBsfFileName, kCoefficientFileName, kAirCoefficientFileName}) {
+    for (const char* name : {kDiffBsfFileName, kCoefficientFileName, kAirCoefficientFileName, kPointSourceFileName}) {
       fs::copy_file(kShare / name, fs::path(m_dir) / name);
     }
   }
@@ -149,6 +150,52 @@ INSTANTIATE_TEST_SUITE_P(
          {"rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the differential BSF is 2.7",
           "expected 1 to 1.8"},
          "ring sums summed outside the program: 1 + 100 x 0.0172 at 10 keV"},
+        {"DiffBsfAllZero",
+         [](const fs::path& d) {
+           Edit(d, kDiffBsfFileName, [](Table& table) {
+             for (auto& row : table.rows) std::fill(row.begin() + 1, row.end(), std::string("0"));
+           });
+         },
+         kDiffBsfFileName,
+         {"rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the differential BSF is 1, expected 1 to "
+          "1.8, and above 1 above 5 keV"},
+         "a table of zeros gives every BSF as 1; 10 keV is the first grid energy above 5 keV"},
+        // The point-source file: rows 1 to 300 the block of FSD 40 cm, then 50, 70, 100 and 150 cm.
+        {"PointSourceAllZero",
+         [](const fs::path& d) {
+           Edit(d, kPointSourceFileName, [](Table& table) {
+             for (std::size_t n = 1; n < table.rows.size(); ++n) {
+               std::fill(table.rows[n].begin() + 1, table.rows[n].end(), std::string("0"));
+             }
+           });
+         },
+         kPointSourceFileName,
+         {"FSD 40 cm, rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the divergent-beam dBSF is 1, "
+          "expected 1 to 1.8, and above 1 above 5 keV"},
+         "the first block at the first grid energy above 5 keV"},
+        {"PointSourceBlocksOf100And150Swapped",
+         [](const fs::path& d) {
+           Edit(d, kPointSourceFileName, [](Table& table) {
+             std::swap_ranges(table.rows.begin() + 901, table.rows.begin() + 1201, table.rows.begin() + 1201);
+           });
+         },
+         kPointSourceFileName,
+         {"FSD 150 cm, rings 1 to 300, value 8 of 32 (30 keV): the ring sum 1.310", "is below the 1.312",
+          "of FSD 100 cm"},
+         "ring sums of the shipped blocks summed outside the program: 1.3106 (100 cm) and 1.3126 (150 cm) at 30 keV"},
+        {"PointSourceExtraBlock",
+         [](const fs::path& d) {
+           Edit(d, kPointSourceFileName, [](Table& table) {
+             table.rows[0][0] = std::string("4");  // "5 40 50 70 100 150" becomes "4 40 50 70 100"
+             table.rows[0].pop_back();
+           });
+         },
+         kPointSourceFileName, {"after the last distance block (FSD 100 cm, ring 300): \"1\" follows"},
+         "four distances named, five blocks given: the fifth block's first ring number follows"},
+        {"PointSourceTrailingGarbage",
+         [](const fs::path& d) { Edit(d, kPointSourceFileName, [](Table& table) { table.rows.emplace_back(1, std::string("end")); }); },
+         kPointSourceFileName, {"after the last distance block (FSD 150 cm, ring 300): \"end\" follows"},
+         "a word after the last block"},
         {"RingsInReverseOrder",
          [](const fs::path& d) { Edit(d, kDiffBsfFileName, [](Table& table) { std::reverse(table.rows.begin(), table.rows.end()); }); },
          kDiffBsfFileName, {"ring 1, value 1 of 32: the ring number is 300, expected 1"}, "the last record first"},

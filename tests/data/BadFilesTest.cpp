@@ -342,6 +342,30 @@ std::vector<BadFileCase> BadFileCases() {
       {"RingSumJustBelowThePhysicalLimit",
        [](const Folder& f, FileTokens& t) { ScaleRingSum(t, kGridCount, 0.8 - 1e-9); WriteBoth(f, t); },
        Expect::AcceptedAsStream, "", {}, "the limit itself is possible"},
+      {"DiffBsfAllZero",
+       [](const Folder& f, FileTokens& t) {
+         for (int k = 1; k <= kGridCount; ++k) ScaleRingSum(t, k, 0);
+         WriteBoth(f, t);
+       },
+       Expect::Refused, kDiffBsfFileName,
+       {"rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the differential BSF is 1, expected 1 to 1.8, "
+        "and above 1 above 5 keV"},
+       "a table of zeros would give every BSF as 1; 10 keV is the first grid energy above 5 keV"},
+      {"NoBackscatterAtOneAndFiveKeV",
+       [](const Folder& f, FileTokens& t) {
+         ScaleRingSum(t, 1, 0);
+         ScaleRingSum(t, 2, 0);
+         WriteBoth(f, t);
+       },
+       Expect::AcceptedAsStream, "", {}, "at 1 and 5 keV the backscatter may be too small to show"},
+      {"RingSumBelowTheMarginAt30keV",
+       [](const Folder& f, FileTokens& t) { ScaleRingSum(t, 7, 0.05 - 1e-9); WriteBoth(f, t); },
+       Expect::Refused, kDiffBsfFileName,
+       {"value 8 of 32 (30 keV)", "is 1.049999999", "and at least 1.05 at 30 to 100 keV, where every phantom backscatters"},
+       "every phantom backscatters at least 5 % at 30 keV on a 30 cm radius field"},
+      {"RingSumAtTheMarginAt100keV",
+       [](const Folder& f, FileTokens& t) { ScaleRingSum(t, 21, 0.05 + 1e-9); WriteBoth(f, t); },
+       Expect::AcceptedAsStream, "", {}, "the margin itself is possible"},
       {"CoefficientRowsShiftedByOne",
        [](const Folder& f, FileTokens& t) {
          const std::vector<std::string> bin1(t.coefficient.begin(), t.coefficient.begin() + 7);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,8 @@ TEST_F(PointSourceFile, ReadsEveryDistanceAndRingWhateverTheLayout) {
   for (const Layout& layout : {Layout{"blanks, 32 to a line", " ", 32}, Layout{"commas, 7 to a line", ",", 7},
                                Layout{"tabs, one long line", "\t", 1000000}}) {
     SCOPED_TRACE(layout.name);
-    std::vector<std::string> tokens = GoodTokens(fsd);
-    tokens.push_back("trailing words are never read");
-    Write(tokens, layout.separator, layout.perLine);
+    Write(GoodTokens(fsd), layout.separator, layout.perLine);
+    std::ofstream(Path(), std::ios::app) << " \t\r\n, \n";  // blanks and commas may follow the last block
     std::optional<PointSourceTables> tables;
     const Status status = LoadPointSourceTables(m_dir, tables);
     ASSERT_TRUE(status.ok()) << status.message;
@@ -104,7 +104,13 @@ TEST_F(PointSourceFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
     std::size_t replaceAt;  // token replaced by `text` (SIZE_MAX: none)
     const char* text;
     const char* place;  // expected in the message
+    std::function<void(std::vector<std::string>&)> change = nullptr;  // a further edit of the tokens
   };
+  // The tokens of block m (32 x 300 from At(2, m, 1, 1)).
+  const auto block = [](std::vector<std::string>& t, int m) {
+    return t.begin() + static_cast<std::ptrdiff_t>(At(2, m, 1, 1));
+  };
+  constexpr std::ptrdiff_t kBlock = kRingCount * 32;
   const std::size_t none = SIZE_MAX;
   const Case cases[] = {
       {"no distances", 0, 0, "0", "the count of source distances 0 is not a whole number from 1 to 16"},
@@ -118,12 +124,39 @@ TEST_F(PointSourceFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
       {"a negative contribution", 0, At(2, 0, 250, 31), "-1e-6",
        "FSD 50 cm, ring 250, value 31 of 32: the divergent-beam dBSF at 145 keV is -1e-06, expected 0 or more"},
       {"a table in percent", 0, At(2, 1, 1, 2), "95", "FSD 100 cm, rings 1 to 300, value 2 of 32 (1 keV): the ring sum"},
+      {"a table of zeros", 0, none,  "",
+       "FSD 50 cm, rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the divergent-beam dBSF is 1, "
+       "expected 1 to 1.8, and above 1 above 5 keV",
+       [](std::vector<std::string>& t) {
+         for (std::size_t n = At(2, 0, 1, 1); n < t.size(); ++n) {
+           if ((n - At(2, 0, 1, 1)) % 32 != 0) t[n].assign(1, '0');
+         }
+       }},
+      // D of block 0 at 30 keV sums to 1e-3 x 1.07 x sum over r of e^(-r/80) = 1.07 x 0.077629 (a geometric
+      // series), so 1 + 0.0831 = 1.0831: above 1.05; scaled by 0.6, 1.0498 is not.
+      {"little backscatter at 30 keV", 0, none, "",
+       "FSD 50 cm, rings 1 to 300, value 8 of 32 (30 keV): the ring sum 1 + sum of the divergent-beam dBSF is 1.049",
+       [](std::vector<std::string>& t) {
+         for (int r = 1; r <= kRingCount; ++r) t[At(2, 0, r, 8)] = Digits17(0.6 * D(0, r, 7));
+       }},
+      {"blocks swapped", 0, none, "",
+       "FSD 100 cm, rings 1 to 300, value 8 of 32 (30 keV): the ring sum 1.083",
+       [&](std::vector<std::string>& t) { std::swap_ranges(block(t, 0), block(t, 0) + kBlock, block(t, 1)); }},
+      {"a word after the last block", 0, none, "",
+       "after the last distance block (FSD 100 cm, ring 300): \"end\" follows where the file must end",
+       [](std::vector<std::string>& t) { t.push_back("end"); }},
+      {"an extra block", 0, none, "", "after the last distance block (FSD 100 cm, ring 300): \"1\" follows",
+       [&](std::vector<std::string>& t) {
+         const std::vector<std::string> last(block(t, 1), block(t, 1) + kBlock);
+         t.insert(t.end(), last.begin(), last.end());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> tokens = GoodTokens(fsd);
     if (c.dropFrom > 0) tokens.resize(c.dropFrom);
     if (c.replaceAt != none) tokens[c.replaceAt] = c.text;
+    if (c.change) c.change(tokens);
     Write(tokens);
     std::optional<PointSourceTables> tables;
     const Status status = LoadPointSourceTables(m_dir, tables);
@@ -132,6 +165,28 @@ TEST_F(PointSourceFile, BrokenFilesAreRefusedWithFilePlaceAndCause) {
     EXPECT_NE(status.message.find(c.place), std::string::npos) << status.message;
     EXPECT_FALSE(tables.has_value());  // left as it was
   }
+}
+
+// The point-source BSF rises towards the parallel beam's with distance, never beyond it: a table
+// whose sums at 30 to 100 keV exceed those of the parallel table it is loaded with is refused.
+TEST_F(PointSourceFile, SumsAboveTheParallelTablesAreRefused) {
+  Write(GoodTokens({50, 100}));
+  DataTables parallel{};
+  // Block 1 (FSD 100 cm) sums to 1 + 2 x 0.077629 x (1 + 0.01 k) at grid energy k: 1.1661 at 30 keV.
+  for (int k = 1; k <= kGridCount; ++k)
+    for (int r = 1; r <= kRingCount; ++r) parallel.DiffBsf[k][r] = D(1, r, k);
+  std::optional<PointSourceTables> tables;
+  Status status = LoadPointSourceTables(m_dir, tables, &parallel);
+  EXPECT_TRUE(status.ok()) << status.message << " (equal to the parallel table is its limit)";
+  parallel.DiffBsf[7][150] -= 1e-4;
+  tables.reset();
+  status = LoadPointSourceTables(m_dir, tables, &parallel);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.message.find("FSD 100 cm, rings 1 to 300, value 8 of 32 (30 keV): the ring sum 1.166"),
+            std::string::npos)
+      << status.message;
+  EXPECT_NE(status.message.find("is above the parallel-beam table's 1.166"), std::string::npos) << status.message;
+  EXPECT_FALSE(tables.has_value());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Expected {
   std::optional<double> sourceToTablePlane_mm;
   ReferencePointDefinition referencePoint = ReferencePointDefinition::FromIsocenter15cm;
   std::optional<double> doseRp_Gy = 0.001;
-  std::optional<double> dap_Gym2 = 1e-5;
+  std::optional<double> dap_Gym2 = 4.32e-6;
 };
 
 struct EventCase {
@@ -111,11 +111,11 @@ std::vector<EventCase> EventCases() {
          e.sourceToReferencePoint = Num{"0.6", "m"};
          e.fieldWidth = Num{"12", "cm"};
          e.doseRp = Num{"1.5", "mGy"};
-         e.dap = Num{"0.1", "Gy.cm2"};
+         e.dap = Num{"0.0432", "Gy.cm2"};
          e.filters = {{{"113653", "DCM", "Flat filter"}, Copper(), Num{"0.03", "cm"}, Num{"0.03", "cm"}}};
          e.sourceToTablePlane = Num{"70", "cm"};
        },
-       {}, [](Expected& x) { x.doseRp_Gy = 0.0015; x.dap_Gym2 = 1e-5; x.sourceToTablePlane_mm = 700.0; }, {}},
+       {}, [](Expected& x) { x.doseRp_Gy = 0.0015; x.dap_Gym2 = 4.32e-6; x.sourceToTablePlane_mm = 700.0; }, {}},
       {"DapInMicrograyMetreSquared", [](FixtureEvent& e) { e.dap = Num{"25", "uGy.m2"}; },
        {}, [](Expected& x) { x.dap_Gym2 = 25e-6; }, {}},
       {"UnexpectedUnitIsNotUsed",
@@ -221,8 +221,8 @@ TEST(DoseReportReading, BiplaneEventsAndTotalsKeepTheirPlanes) {
   b.doseRp = Num{"2", "mGy"};
   b.type = StationaryAcquisition();
   fixture.events = {a, b};
-  fixture.totals = {{PlaneA(), Num{"3", "Gy.cm2"}, Num{"0.004", "Gy"}, ReferencePoint30cm()},
-                    {PlaneB(), Num{"0.0001", "Gy.m2"}, Num{"7", "mGy"}, ReferencePoint15cm()}};
+  fixture.totals = {{PlaneA(), Num{"3", "Gy.cm2"}, Num{"0.004", "Gy"}, ReferencePoint30cm(), std::nullopt, std::nullopt},
+                    {PlaneB(), Num{"0.0001", "Gy.m2"}, Num{"7", "mGy"}, ReferencePoint15cm(), std::nullopt, std::nullopt}};
   ASSERT_EQ(WriteDoseReport(fixture, folder / "biplane.dcm"), "");
   const ReadResult read = ReadDoseReport((folder / "biplane.dcm").string());
   ASSERT_TRUE(read.ok()) << read.error;

@@ -122,6 +122,118 @@ std::vector<ResolveCase> ResolveCases() {
        false, 0.0, 0.0, 60.0, 60.0, 0.001, "no Distance Source to Detector"},
       {"NoDoseRp", [](IrradiationEvent& e, DoseReportSettings&) { e.doseRp_Gy.reset(); },
        true, 7.2, 6.0, 60.0, 60.0, std::nullopt, "no Dose (RP)"},
+      // The field against DAP / Dose (RP): 1 mGy over the collimated field at the reference point
+      // (72 x 60 mm = 43.2 cm2) is a DAP of 4.32e-6 Gy.m2.
+      {"DapAgreeingKeepsTheCollimatedField", [](IrradiationEvent& e, DoseReportSettings&) { e.dap_Gym2 = 4.32e-6; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      {"DapNearlyTwiceTheCollimatedFieldStillAgrees", [](IrradiationEvent& e, DoseReportSettings&) { e.dap_Gym2 = 8.6e-6; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      // 100 cm2 from DAP against 43.2 cm2: more than a factor 2, so the DAP field, square.
+      {"DapContradictingTheCollimatedFieldGivesASquareDapField",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.dap_Gym2 = 1e-5; },
+       true, 10.0, 10.0, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
+      {"AWiderConsistencyFactorKeepsTheCollimatedField",
+       [](IrradiationEvent& e, DoseReportSettings& s) { e.dap_Gym2 = 1e-5; s.fieldConsistencyFactor = 3.0; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      {"GarbageTwoByFiveMillimetreFieldGivesTheTenCentimetreDapField",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm = 2.0;
+         e.fieldHeight_mm = 5.0;
+         DeriveReceptorField(e);
+         e.dap_Gym2 = 1e-5;
+       },
+       true, 10.0, 10.0, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
+      {"FieldSourceCollimationKeepsTheContradictedField",
+       [](IrradiationEvent& e, DoseReportSettings& s) {
+         e.fieldWidth_mm = 2.0;
+         e.fieldHeight_mm = 5.0;
+         DeriveReceptorField(e);
+         e.dap_Gym2 = 1e-5;
+         s.fieldChoice = FieldChoice::Collimation;
+       },
+       false, 0.12, 0.3, 60.0, 60.0, 0.001, "outside 1 to 40 cm", "field_contradicts_dap"},
+      // 43.2 cm2 in the shape of 120 x 100: sqrt(43.2 x 1.2) = 7.2, sqrt(43.2 / 1.2) = 6.
+      {"FieldSourceDapTakesTheShapeOfTheCollimatedField",
+       [](IrradiationEvent& e, DoseReportSettings& s) { e.dap_Gym2 = 4.32e-6; s.fieldChoice = FieldChoice::Dap; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "field_from_dap"},
+      {"FieldSourceDapWithoutDap", [](IrradiationEvent&, DoseReportSettings& s) { s.fieldChoice = FieldChoice::Dap; },
+       false, 0.0, 0.0, 60.0, 60.0, 0.001, "no field from DAP / Dose (RP)"},
+      {"NoSourceToDetectorFallsToTheDapField",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.sourceToDetector_mm.reset(); e.dap_Gym2 = 4.32e-6; },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "field_from_dap"},
+      // Shutters 60 + 60 by 50 + 50 mm at 1 m: 12 x 10 cm there, 7.2 x 6 at 60 cm, 43.2 cm2.
+      {"ShuttersAgreeingWithDap",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm.reset();
+         e.fieldHeight_mm.reset();
+         DeriveReceptorField(e);
+         e.shutters = Shutters{60.0, 60.0, 50.0, 50.0};
+         e.dap_Gym2 = 4.32e-6;
+       },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "field_from_shutters"},
+      {"ShuttersContradictingDapAreNotUsed",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm.reset();
+         e.fieldHeight_mm.reset();
+         DeriveReceptorField(e);
+         e.shutters = Shutters{60.0, 60.0, 50.0, 50.0};
+         e.dap_Gym2 = 1e-5;
+       },
+       true, 10.0, 10.0, 60.0, 60.0, 0.001, "", "shutters_contradict_dap"},
+      {"ShuttersWithoutDapAreNotUsed",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm.reset();
+         e.fieldHeight_mm.reset();
+         DeriveReceptorField(e);
+         e.shutters = Shutters{60.0, 60.0, 50.0, 50.0};
+       },
+       false, 0.0, 0.0, 60.0, 60.0, 0.001, "no field", "shutters_unchecked"},
+      // The distance to the reference point, rule by rule.
+      {"DRpFromThePlaneTotals",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.planeSourceToReferencePoint_mm = 650.0;
+       },
+       true, 7.8, 6.5, 65.0, 65.0, 0.001, "", "d_rp_from_plane_totals"},
+      {"DRpFromFreeTextBelowTheIsocentre",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::Other;
+         e.referencePointText = "15cm below BeamIsocenter";
+       },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "d_rp_derived"},
+      {"DRpFromATextThatStatesItFromTheFocus",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::Other;
+         e.referencePointText = "530 mm from tube focus towards the image receptor";
+       },
+       true, 6.36, 5.3, 53.0, 53.0, 0.001, "", "d_rp_from_definition"},
+      {"DRpUnknownSaysWhatWasTried",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.referencePoint = ReferencePointDefinition::Other;
+         e.referencePointText = "Unknown";
+       },
+       false, 0.0, 0.0, 0.0, std::nullopt, std::nullopt,
+       "no distance to the reference point (tried: Distance Source to Reference Point (event, plane totals), the "
+       "definition 'Unknown' (not understood), reference_point_distance_cm of the device settings)"},
+      {"SidFromTheFinalDistance",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToDetector_mm.reset();
+         e.finalSourceToDetector_mm = 1000.0;
+       },
+       true, 7.2, 6.0, 60.0, 60.0, 0.001, "", "sid_final"},
+      {"NoGeometryAtAllAsksForTheFsd",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.sourceToReferencePoint_mm.reset();
+         e.sourceToDetector_mm.reset();
+         e.sourceToIsocenter_mm.reset();
+         e.sourceToTablePlane_mm.reset();
+         e.referencePoint = ReferencePointDefinition::Other;
+         e.referencePointText = "Unknown";
+       },
+       false, 0.0, 0.0, 0.0, std::nullopt, std::nullopt, "give --fsd CM"},
   };
 }
 
@@ -160,6 +272,37 @@ TEST_P(Resolution, GivesTheHandWorkedBeamAndDose) {
 
 INSTANTIATE_TEST_SUITE_P(Events, Resolution, ::testing::ValuesIn(ResolveCases()),
                          [](const ::testing::TestParamInfo<ResolveCase>& param) { return std::string(param.param.name); });
+
+TEST(ReferencePoint, FreeTextsOfTheSameMeaningAreRead) {
+  using From = ReferencePointMeaning::From;
+  struct Case {
+    const char* text;
+    std::optional<From> from;
+    double distance_mm;
+  };
+  const Case cases[] = {
+      {"15cm below BeamIsocenter", From::Isocenter, 150.0},
+      {"15 cm from Isocenter toward Source", From::Isocenter, 150.0},
+      {"15cm in Front of Image Input Surface", From::ImageInputSurface, 150.0},
+      {"30 CM IN FRONT OF THE DETECTOR", From::ImageInputSurface, 300.0},
+      {"530 mm from tube focus towards the image receptor", From::Focus, 530.0},
+      {"Unknown", std::nullopt, 0.0},
+      {"15 cm above isocenter", std::nullopt, 0.0},
+      {"Interventional Reference Point", std::nullopt, 0.0},
+      {"15 inches below isocenter", std::nullopt, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto meaning = ReferencePointMeaningOf(ReferencePointDefinition::Other, c.text);
+    ASSERT_EQ(meaning.has_value(), c.from.has_value());
+    if (!meaning) continue;
+    EXPECT_EQ(meaning->from, *c.from);
+    EXPECT_EQ(meaning->distance_mm, c.distance_mm);
+  }
+  // The codes, whatever text stands beside them.
+  EXPECT_EQ(ReferencePointMeaningOf(ReferencePointDefinition::InFrontOfInputSurface30cm, "")->distance_mm, 300.0);
+  EXPECT_EQ(ReferencePointMeaningOf(ReferencePointDefinition::FromIsocenter15cm, "")->from, From::Isocenter);
+}
 
 TEST(Resolution, TubeSettingsComeFromTheDeviceEntryElseTheOptions) {
   const DeviceSettingsFile file = ParseDeviceSettings(
@@ -237,7 +380,7 @@ TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
 
 TEST(EntranceSkinDose, TotalsPerPlaneAndOverTheReport) {
   DoseReport report;
-  report.accumulated = {{Plane::A, 0.004, 3e-4, ReferencePointDefinition::NotGiven, "", {}}};
+  report.accumulated = {{Plane::A, 0.004, 3e-4, ReferencePointDefinition::NotGiven, "", {}, std::nullopt}};
   std::vector<EventResult> results;
   auto add = [&](Plane plane, double dose, double dap, std::optional<double> esd, const char* error) {
     EventResult r;

@@ -21,6 +21,13 @@ TEST(Units, KnownCodesConvertAndOthersAreRefused) {
       {QuantityKind::DoseAreaProduct, "Gy.m2", 1.0}, {QuantityKind::DoseAreaProduct, "Gy.cm2", 1e-4},
       {QuantityKind::DoseAreaProduct, "dGy.cm2", 1e-5}, {QuantityKind::DoseAreaProduct, "mGy.cm2", 1e-7},
       {QuantityKind::DoseAreaProduct, "uGy.m2", 1e-6}, {QuantityKind::DoseAreaProduct, "Gy", std::nullopt},
+      // The spellings real reports use for the same products.
+      {QuantityKind::DoseAreaProduct, "Gym2", 1.0},    {QuantityKind::DoseAreaProduct, "Gy*m2", 1.0},
+      {QuantityKind::DoseAreaProduct, "Gy m2", 1.0},   {QuantityKind::DoseAreaProduct, "Gy\xC2\xB7m2", 1.0},
+      {QuantityKind::DoseAreaProduct, "dGy*cm2", 1e-5}, {QuantityKind::DoseAreaProduct, "mGycm2", 1e-7},
+      {QuantityKind::DoseAreaProduct, "uGym2", 1e-6},  {QuantityKind::DoseAreaProduct, "Gy.m^2", 1.0},
+      {QuantityKind::DoseAreaProduct, "GYM2", std::nullopt}, {QuantityKind::DoseAreaProduct, "Gy.m3", std::nullopt},
+      {QuantityKind::Length, "c.m", std::nullopt},
       {QuantityKind::Voltage, "kV", 1.0},         {QuantityKind::Voltage, "V", 1e-3},
       {QuantityKind::Voltage, "kv", std::nullopt}, {QuantityKind::Voltage, "", std::nullopt},
   };

@@ -701,7 +701,7 @@ std::string ValidationReport(const std::string& shareDir) {
 
   // 3. The divergent beam.
   std::optional<PointSourceTables> pointSource;
-  const Status psStatus = LoadPointSourceTables(shareDir, pointSource);
+  const Status psStatus = LoadPointSourceTables(shareDir, pointSource, &tables);
   md << PointSourceSection(shareDir, tables, psStatus, pointSource);
 
   // 4. Typical beams.

@@ -201,6 +201,54 @@
       <source>関係タイプのない項目があります</source>
       <translation>an item without a relationship type</translation>
     </message>
+    <message>
+      <source>基準点までの距離を基準点の定義の文言から取りました</source>
+      <translation>distance to the reference point taken from the text of its definition</translation>
+    </message>
+    <message>
+      <source>基準点までの距離を装置設定ファイルから取りました</source>
+      <translation>distance to the reference point from the device settings file</translation>
+    </message>
+    <message>
+      <source>基準点までの距離を照射面の累積線量から取りました</source>
+      <translation>distance to the reference point from the plane's accumulated dose data</translation>
+    </message>
+    <message>
+      <source>コリメートされた照射野が DAP / 基準点線量と矛盾します</source>
+      <translation>collimated field contradicts DAP / Dose (RP)</translation>
+    </message>
+    <message>
+      <source>照射野を DAP / 基準点線量から求めました</source>
+      <translation>field from DAP / Dose (RP)</translation>
+    </message>
+    <message>
+      <source>照射野をシャッター位置から求めました</source>
+      <translation>field from the shutter positions</translation>
+    </message>
+    <message>
+      <source>皮膚面の FSD を装置設定ファイルから取りました</source>
+      <translation>skin-plane FSD from the device settings file</translation>
+    </message>
+    <message>
+      <source>シャッター位置が DAP / 基準点線量と矛盾し使いません</source>
+      <translation>shutter positions contradict DAP / Dose (RP); not used</translation>
+    </message>
+    <message>
+      <source>DAP / 基準点線量で確かめられないシャッター位置は使いません</source>
+      <translation>shutter positions that DAP / Dose (RP) cannot check are not used</translation>
+    </message>
+    <message>
+      <source>線源・検出器間距離を最終の距離から取りました</source>
+      <translation>source-to-detector distance from the final distance</translation>
+    </message>
+    <message>
+      <source>線源・検出器間距離を装置設定ファイルから取りました</source>
+      <translation>source-to-detector distance from the device settings file</translation>
+    </message>
+    <message>
+      <source>UCUM と異なる綴りの単位を同じ単位として読みました</source>
+      <translation>a unit in another spelling than UCUM's read as that unit</translation>
+    </message>
   </context>
   <context>
     <name>DoseReportWindow</name>

@@ -57,7 +57,21 @@ struct RunCase {
   double angle_deg = 12.0, inherentAl_mm = 2.5;
   int waveform = 1;
   double airKerma_Gy = 0.001;  // Dose (RP) x (d_RP / FSD)^2 x transmission
+  // The rules that gave the field, the distance to the reference point and the SID, and a flag.
+  const char* fieldSource = "collimation";
+  const char* dRpSource = "event";
+  const char* sidSource = "event";
+  const char* flag = "";
 };
+
+// A reference point definition as free text, without the event's distance to it.
+std::function<void(FixtureEvent&)> ReferencePointText(const char* text) {
+  return [text](FixtureEvent& e) {
+    e.referencePointCode.reset();
+    e.referencePointText = text;
+    e.sourceToReferencePoint.reset();
+  };
+}
 
 std::vector<RunCase> RunCases() {
   return {
@@ -81,6 +95,7 @@ std::vector<RunCase> RunCases() {
          e.fieldWidth.reset();
          e.fieldHeight.reset();
          e.fieldArea = Num{"0.04", "m2"};  // 200 mm square at SID 1000 mm -> 120 mm at 600 mm
+         e.dap = Num{"0.0000144", "Gy.m2"};  // 1 mGy over that 144 cm2
        },
        {}, 100, 0, 0.3, 12.0, 12.0, 60},
       {"TablePlanePlusSupportOffset",
@@ -95,8 +110,9 @@ std::vector<RunCase> RunCases() {
          e.referencePointCode = ReferencePoint30cm();
          e.sourceToDetector = Num{"1200", "mm"};  // d_RP = 90 cm
          e.doseRp = Num{"2", "mGy"};
+         e.dap = Num{"0.0000135", "Gy.m2"};  // 2 mGy over 90 x 75 mm at the reference point
        },
-       {}, 80, 0, 0.3, 9.0, 7.5, 90, 12.0, 2.5, 1, 0.002},
+       {}, 80, 0, 0.3, 9.0, 7.5, 90, 12.0, 2.5, 1, 0.002, "collimation", "input_surface_definition", "event", "d_rp_derived"},
       {"PlaneBInOtherUnits",
        [](FixtureEvent& e) {
          e.plane = PlaneB();
@@ -108,6 +124,44 @@ std::vector<RunCase> RunCases() {
        {}, 80, 0, 0.3, 6.0, 5.0, 65, 12.0, 2.5, 1, 0.0015},
       {"TubeFromTheOptions", nullptr, {"--angle", "10", "--inherent-al", "3.5", "--waveform", "2"}, 80, 0, 0.3, 7.2,
        6.0, 60, 10.0, 3.5, 2},
+      // Free-text reference points: isocentre 750 mm - 15 cm = 60 cm; SID 1000 mm - 30 cm = 70 cm
+      // (the 120 x 100 mm field at 70 cm: 8.4 x 7; its DAP at 1 mGy is 58.8 cm2, within a factor 2 of
+      // the fixture's 43.2); 530 mm from the focus (6.36 x 5.3 cm at 53 cm, 33.7 cm2).
+      {"FreeTextBelowBeamIsocenter", ReferencePointText("15cm below BeamIsocenter"), {}, 80, 0, 0.3, 7.2, 6.0, 60,
+       12.0, 2.5, 1, 0.001, "collimation", "isocenter_definition", "event", "d_rp_derived"},
+      {"FreeTextFromIsocenterTowardSource", ReferencePointText("15 CM from isocenter toward the source"), {}, 80, 0, 0.3,
+       7.2, 6.0, 60, 12.0, 2.5, 1, 0.001, "collimation", "isocenter_definition", "event", "d_rp_derived"},
+      {"FreeTextInFrontOfImageInputSurface", ReferencePointText("30cm in Front of Image Input Surface"), {}, 80, 0, 0.3,
+       8.4, 7.0, 70, 12.0, 2.5, 1, 0.001, "collimation", "input_surface_definition", "event", "d_rp_derived"},
+      {"FreeTextInFrontOfTheDetectorInMillimetres", ReferencePointText("300 mm in front of the detector"), {}, 80, 0, 0.3,
+       8.4, 7.0, 70, 12.0, 2.5, 1, 0.001, "collimation", "input_surface_definition", "event", "d_rp_derived"},
+      {"FreeTextFromTubeFocus", ReferencePointText("530 mm from tube focus towards the image receptor"), {}, 80, 0, 0.3,
+       6.36, 5.3, 53, 12.0, 2.5, 1, 0.001, "collimation", "definition_from_focus", "event", "d_rp_from_definition"},
+      {"FinalDistanceSourceToDetectorUnderAPrivateCode",
+       [](FixtureEvent& e) {
+         e.sourceToDetector.reset();
+         e.finalSourceToDetector = Num{"1000", "mm"};
+       },
+       {}, 80, 0, 0.3, 7.2, 6.0, 60, 12.0, 2.5, 1, 0.001, "collimation", "event", "final_distance", "sid_final"},
+      // Shutters 60 + 60 by 50 + 50 mm at 1 m from the focus: 7.2 x 6 cm at 60 cm, 43.2 cm2 as DAP says.
+      {"ShutterContainer",
+       [](FixtureEvent& e) {
+         e.fieldWidth.reset();
+         e.fieldHeight.reset();
+         e.shutters = FixtureShutters{Num{"60", "mm"}, Num{"60", "mm"}, Num{"50", "mm"}, Num{"50", "mm"}};
+       },
+       {}, 80, 0, 0.3, 7.2, 6.0, 60, 12.0, 2.5, 1, 0.001, "shutters", "event", "event", "field_from_shutters"},
+      // A 2 x 5 mm collimated field (1.2 x 3 mm at the reference point) against DAP / Dose (RP) =
+      // 1e-5 Gy.m2 / 1 mGy = 100 cm2: the DAP field, 10 x 10 cm.
+      {"GarbageCollimatedFieldGivesTheDapField",
+       [](FixtureEvent& e) {
+         e.fieldWidth = Num{"2", "mm"};
+         e.fieldHeight = Num{"5", "mm"};
+         e.dap = Num{"0.00001", "Gy.m2"};
+       },
+       {}, 80, 0, 0.3, 10.0, 10.0, 60, 12.0, 2.5, 1, 0.001, "dap", "event", "event", "field_contradicts_dap"},
+      {"DapInTheSpellingGym2", [](FixtureEvent& e) { e.dap = Num{"0.00000432", "Gym2"}; },
+       {"--field-source", "dap"}, 80, 0, 0.3, 7.2, 6.0, 60, 12.0, 2.5, 1, 0.001, "dap", "event", "event", "field_from_dap"},
   };
 }
 
@@ -134,6 +188,12 @@ TEST_P(DoseReportRun, EachEventIsTheSingleBeamModesBeamWithTheHandWorkedSkinDose
   EXPECT_NEAR(e["field_height_cm"].number, c.height_cm, 1e-12);
   EXPECT_NEAR(e["fsd_cm"].number, c.fsd_cm, 1e-12);
   EXPECT_NEAR(e["incident_air_kerma_gy"].number, c.airKerma_Gy, 1e-15);
+  EXPECT_EQ(e["field_source"].text, c.fieldSource);
+  EXPECT_EQ(e["d_rp_source"].text, c.dRpSource);
+  EXPECT_EQ(e["sid_source"].text, c.sidSource);
+  if (*c.flag) {
+    EXPECT_NE(e["flags"].text.find(c.flag), std::string::npos) << e["flags"].text;
+  }
 
   const Output single = RunProgram({"--json", "--kv", Text(c.kv), "--added-al", Text(c.al_mm), "--added-cu", Text(c.cu_mm),
                              "--angle", Text(c.angle_deg), "--inherent-al", Text(c.inherentAl_mm), "--waveform",
@@ -160,6 +220,96 @@ TEST_P(DoseReportRun, EachEventIsTheSingleBeamModesBeamWithTheHandWorkedSkinDose
 INSTANTIATE_TEST_SUITE_P(Fixtures, DoseReportRun, ::testing::ValuesIn(RunCases()),
                          [](const ::testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
 
+// The event's numbers against the single-beam mode's for the hand-worked beam (the window's tube
+// defaults), and its skin dose against the hand formula.
+void ExpectTheSingleBeam(const Json& e, double kv, double cu_mm, double width_cm, double height_cm, double fsd_cm,
+                         double airKerma_Gy) {
+  EXPECT_EQ(e["error"].text, "");
+  EXPECT_NEAR(e["field_width_cm"].number, width_cm, 1e-12);
+  EXPECT_NEAR(e["field_height_cm"].number, height_cm, 1e-12);
+  EXPECT_NEAR(e["fsd_cm"].number, fsd_cm, 1e-12);
+  EXPECT_NEAR(e["incident_air_kerma_gy"].number, airKerma_Gy, 1e-15);
+  const Output single = RunProgram({"--json", "--kv", Text(kv), "--added-al", "0", "--added-cu", Text(cu_mm), "--angle",
+                                    "12", "--inherent-al", "2.5", "--waveform", "1", "--field",
+                                    Text(width_cm) + "x" + Text(height_cm), "--fsd", Text(fsd_cm), "--thickness", "0"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  const Json beam = dbsf::testing::ParseJson(single.out);
+  EXPECT_EQ(e["central_bsf"].number, beam["central_bsf"].number);
+  EXPECT_EQ(e["hvl1_mm_al"].number, beam["hvl1_mm_al"].number);
+  const double expected = airKerma_Gy * beam["central_bsf"].number * beam["skin_air_muen_ratio"].number;
+  EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
+}
+
+// Units whose reports leave their geometry out, given by the device settings file: a mini C-arm
+// with no SID (its distance to the reference point only in the plane's accumulated dose data) and
+// a radiography room with no distance at all.
+TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
+  TempFolder folder;
+  FixtureReport mini;
+  mini.model = "Mini One";
+  mini.observerUid = "1.2.826.0.1.3680043.10.543.2";
+  mini.totals = {{SinglePlane(), Num{"0.0000024", "Gy.m2"}, Num{"0.001", "Gy"}, std::nullopt,
+                  "15cm in Front of Image Input Surface", Num{"300", "mm"}}};
+  FixtureEvent small = TypicalEvent("1.2.3.32.1");
+  small.sourceToDetector.reset();
+  small.sourceToIsocenter.reset();
+  small.sourceToReferencePoint.reset();
+  small.referencePointCode.reset();
+  small.fieldWidth = Num{"90", "mm"};  // at SID 45 cm: 6 x 4 cm at 30 cm, 24 cm2
+  small.fieldHeight = Num{"60", "mm"};
+  small.dap = Num{"0.0000024", "Gy.m2"};
+  mini.events.push_back(small);
+  const std::string miniPath = (folder / "mini.dcm").string();
+  ASSERT_EQ(WriteDoseReport(mini, miniPath), "");
+
+  FixtureReport room;
+  room.model = "Room One";
+  room.observerUid = "1.2.826.0.1.3680043.10.543.3";
+  FixtureEvent chest = TypicalEvent("1.2.3.33.1");
+  chest.type = StationaryAcquisition();
+  chest.kvp = Num{"70", "kV"};
+  chest.filters.clear();
+  chest.sourceToDetector.reset();
+  chest.sourceToIsocenter.reset();
+  chest.sourceToReferencePoint.reset();
+  chest.referencePointCode.reset();
+  chest.referencePointText = "Unknown";
+  chest.fieldWidth = Num{"300", "mm"};  // at SID 120 cm: 25 x 20 cm at 100 cm
+  chest.fieldHeight = Num{"240", "mm"};
+  chest.dap = Num{"0.0000605", "Gy.m2"};  // 1 mGy over 720 cm2 x (110/120)^2 at the reference point
+  room.events.push_back(chest);
+  const std::string roomPath = (folder / "room.dcm").string();
+  ASSERT_EQ(WriteDoseReport(room, roomPath), "");
+
+  // Without the settings: the room's error says what it needs.
+  const Output bare = RunProgram({"--rdsr", roomPath, "--json"});
+  EXPECT_EQ(bare.status, 1);
+  const Json bareJson = dbsf::testing::ParseJson(bare.out);
+  const Json& refused = bareJson["reports"].items.at(0)["events"].items.at(0);
+  EXPECT_NE(refused["error"].text.find("the report states no geometry for this event: give --fsd CM"), std::string::npos)
+      << refused["error"].text;
+
+  std::ofstream(folder / "devices.ini") << "[device]\nobserver_uid = 1.2.826.0.1.3680043.10.543.2\nsid_cm = 45\n"
+                                        << "[device]\nmanufacturer = ACME Medical\nmodel = Room One\nsid_cm = 120\n"
+                                        << "reference_point_distance_cm = 110\nskin_plane_fsd_cm = 100\n";
+  const Output run = RunProgram({"--rdsr", miniPath, roomPath, "--device-settings", (folder / "devices.ini").string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json json = dbsf::testing::ParseJson(run.out);
+  const Json& c = json["reports"].items.at(0)["events"].items.at(0);
+  ExpectTheSingleBeam(c, 80, 0.3, 6.0, 4.0, 30.0, 0.001);
+  EXPECT_EQ(c["sid_source"].text, "device_settings");
+  EXPECT_EQ(c["d_rp_source"].text, "plane_totals");
+  EXPECT_EQ(c["field_source"].text, "collimation");
+  const Json& r = json["reports"].items.at(1)["events"].items.at(0);
+  ExpectTheSingleBeam(r, 70, 0.0, 25.0, 20.0, 100.0, 0.001 * 1.1 * 1.1);
+  EXPECT_EQ(r["sid_source"].text, "device_settings");
+  EXPECT_EQ(r["d_rp_source"].text, "device_settings");
+  EXPECT_EQ(r["skin_plane"].text, "fixed_fsd");
+  for (const char* flag : {"sid_from_device", "d_rp_from_device", "fsd_from_device"}) {
+    EXPECT_NE(r["flags"].text.find(flag), std::string::npos) << flag << ": " << r["flags"].text;
+  }
+}
+
 TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   TempFolder folder;
   FixtureReport fixture;
@@ -172,6 +322,7 @@ TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   fixture.events.push_back(zero);
   FixtureEvent tiny = TypicalEvent("1.2.3.31.4");
   tiny.fieldWidth = Num{"15", "mm"};  // 0.9 cm at the skin
+  tiny.dap = Num{"0.00000054", "Gy.m2"};  // 1 mGy over 9 x 60 mm at the reference point: consistent
   fixture.events.push_back(tiny);
   const std::string path = (folder / "report.dcm").string();
   ASSERT_EQ(WriteDoseReport(fixture, path), "");
