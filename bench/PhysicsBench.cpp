@@ -6,11 +6,15 @@
 // The synthetic tables stand in for the shipped ones; neither version's cost depends on the values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "FieldBsf.h"
 #include "Physics.h"
+#include "SpectrumLaws.h"
 #include "SyntheticTables.h"
 
 namespace {
@@ -135,6 +139,82 @@ void SpectrumArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(Spectrum, Literal, &ComputeSpectrumLiteral)->Apply(SpectrumArgs);
 BENCHMARK_CAPTURE(Spectrum, Fast, &ComputeSpectrum)->Apply(SpectrumArgs);
+
+// Per waveform, on one thread: whole beams (the spectrum, the dose weights and the beam-centre BSF
+// of a rectangle, as Python's central_bsf computes them) over 64 random beams (40 to 150 kV, target
+// 8 to 20 degrees, fixed seed), against the bare (bin, electron-step) pair loop of the same beams:
+// for every phase of the waveform and every bin below 2V, the sum over the electron energies of a
+// precomputed factor times an attenuation carried by two products per step. The pair loop is the
+// least any evaluation of the model's double sum does; the ratio of the two times is how far the
+// beam is from that bound. range(0): waveform. Items: beams.
+struct RandomBeam {
+  CalculationSettings settings;
+  Field field;
+};
+
+const std::vector<RandomBeam>& RandomBeams(std::int16_t waveform) {
+  static std::vector<RandomBeam> beams[4];
+  std::vector<RandomBeam>& b = beams[waveform];
+  if (b.empty()) {
+    std::uint64_t state = 21;
+    const auto uniform = [&](double low, double high) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return low + (high - low) * static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    for (int n = 0; n < 64; ++n) {
+      CalculationSettings s = Settings(std::round(uniform(40, 150) * 10) / 10, waveform);
+      s.TargetAngle = std::round(uniform(8, 20) * 10) / 10;
+      s.AddedAl = std::round(uniform(0, 5) * 10) / 100;
+      b.push_back({s, Field::Rectangle(std::round(uniform(5, 40)), std::round(uniform(5, 40)))});
+    }
+  }
+  return b;
+}
+
+void WaveformBeams(benchmark::State& state) {
+  const auto& beams = RandomBeams(static_cast<std::int16_t>(state.range(0)));
+  BinArray spectrum{};
+  CentralBsfResult central;
+  for (auto _ : state) {
+    for (const RandomBeam& beam : beams) {
+      ComputeSpectrum(beam.settings, Tables(), spectrum);
+      ComputeFieldCentralBsf(beam.settings.TubeVoltage, 80, beam.field, Tables(), spectrum, false, central);
+      benchmark::DoNotOptimize(central.CentralBsf);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * beams.size()));
+}
+
+void BarePairLoop(benchmark::State& state) {
+  const auto& beams = RandomBeams(static_cast<std::int16_t>(state.range(0)));
+  std::vector<double> factor(kBinCount + 1, 1e-3);
+  for (auto _ : state) {
+    for (const RandomBeam& beam : beams) {
+      const CalculationSettings& s = beam.settings;
+      const int mMax = std::min(static_cast<int>(std::floor(2 * s.TubeVoltage)), kBinCount);
+      double total = 0;
+      spectrum::ForEachPhase(s.Rectification, [&](const spectrum::Phase& phase) {
+        const double V = std::sin(kModelPi * phase.angle_deg / 180) * s.TubeVoltage;
+        int mTop = 1;
+        while (mTop < mMax && 0.5 * (mTop + 1) <= V) ++mTop;
+        spectrum::ForBinsUpTo(2 * V, [&](int i) {
+          double sum = 0, a = 1e-3 * i, r = 1.0001, q = 1.00001;
+          for (int m = i; m <= mTop; ++m) {
+            sum = sum + a * factor[m];
+            a = a * r;
+            r = r * q;
+          }
+          total = total + phase.weight * sum;
+        });
+      });
+      benchmark::DoNotOptimize(total);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * beams.size()));
+}
+
+BENCHMARK(WaveformBeams)->ArgName("waveform")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarePairLoop)->ArgName("waveform")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,15 +40,6 @@ std::string FieldDescription(const Field& field) {
   return "field " + MessageNumber(field.width_cm) + " x " + MessageNumber(field.height_cm) + " cm";
 }
 
-std::string NumberOrNull(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
-
-std::string OptionName(std::string name) {
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
 }  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
@@ -89,16 +80,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
 std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
   if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
-  if (outcome.boxes.size() > 1) {
-    std::string options;
-    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
-    text += " (" + options + ")";
-  } else if (outcome.box) {
-    text += " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
-  } else if (!outcome.input.empty()) {
-    text += " (--" + OptionName(outcome.input) + ")";
-  }
-  return text;
+  return text + RefusalOptions(outcome);
 }
 
 CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
@@ -220,6 +202,16 @@ void PrintText(std::ostream& out, const BeamReport& report) {
   }
 }
 
+// The settings under names that carry their units, in the units of the window's boxes (filters in
+// mm); the "settings" block keeps the calculator's internal names and units (filters in cm) for
+// readers of earlier outputs.
+constexpr std::pair<Box, const char*> kSettingKeys[] = {
+    {Box::Text5, "tube_voltage_kv"},          {Box::Text1, "target_angle_deg"},
+    {Box::Text2, "inherent_al_mm"},           {Box::Text3, "added_al_mm"},
+    {Box::Text4, "added_cu_mm"},              {Box::Text8, "focus_receptor_distance_cm"},
+    {Box::Text9, "focus_surface_distance_cm"}, {Box::Text23, "subject_thickness_cm"},
+};
+
 void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
                std::optional<MapMethod> distribution) {
   const BeamCalculation& calc = report.calculation;
@@ -229,77 +221,76 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   const Field& field = beam.field;
   const std::optional<FieldOption> option = FieldOptionOf(field);
   const std::optional<double> halfSide = field.IsSquare() ? std::optional(0.5 * field.width_cm) : std::nullopt;
-  std::ostringstream j;
-  j << "{\n";
-  j << "  \"central_bsf\": " << JsonNumber(c.CentralBsf) << ",\n";
-  j << "  \"central_bsf_text\": " << JsonString(calc.CentralBsfText) << ",\n";
-  j << "  \"top_grid_index\": " << c.TopGridIndex << ",\n";
-  j << "  \"field_size_cm\": " << NumberOrNull(halfSide) << ",\n";
-  j << "  \"half_field_mm\": " << NumberOrNull(halfSide ? std::optional(10 * *halfSide) : std::nullopt) << ",\n";
-  j << "  \"field_shape\": " << JsonString(field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle")
-    << ",\n";
-  j << "  \"field_width_cm\": " << JsonNumber(field.width_cm) << ",\n";
-  j << "  \"field_height_cm\": " << JsonNumber(field.height_cm) << ",\n";
-  j << "  \"field_diameter_cm\": " << NumberOrNull(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt)
-    << ",\n";
-  j << "  \"distribution_ready\": " << (distribution ? 1 : 0) << ",\n";
-  if (distribution) j << "  \"map_method\": " << JsonString(MapMethodName(*distribution)) << ",\n";
-  j << "  \"plausibility_checked\": " << (beam.checkPlausibility ? "true" : "false") << ",\n";
-  j << "  \"settings\": {";
+  const auto textOrNull = [](const std::string& t) { return t.empty() ? Json(nullptr) : Json(t); };
+  Json j;
+  j["central_bsf"] = JsonValue(c.CentralBsf);
+  j["central_bsf_text"] = calc.CentralBsfText;
+  j["top_grid_index"] = c.TopGridIndex;
+  j["field_size_cm"] = JsonValue(halfSide);  // the half side, as the window's FieldSize; kept for earlier readers
+  j["field_half_side_cm"] = JsonValue(halfSide);
+  j["half_field_mm"] = JsonValue(halfSide ? std::optional(10 * *halfSide) : std::nullopt);
+  j["field_shape"] = field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
+  j["field_width_cm"] = JsonValue(field.width_cm);
+  j["field_height_cm"] = JsonValue(field.height_cm);
+  j["field_diameter_cm"] = JsonValue(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt);
+  j["distribution_ready"] = distribution ? 1 : 0;
+  if (distribution) j["map_method"] = MapMethodName(*distribution);
+  j["plausibility_checked"] = beam.checkPlausibility;
   const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    j << (i ? ", " : "") << JsonString(boxes[i].settingName) << ": " << JsonNumber(s.*boxes[i].field);
+  Json settings;
+  for (const BoxInfo& box : boxes) settings[box.settingName] = JsonValue(s.*box.field);
+  settings["Rectification"] = s.Rectification;
+  settings["FieldOption"] = option ? Json(static_cast<int>(*option)) : Json(nullptr);
+  j["settings"] = settings;
+  Json withUnits;
+  for (const auto& [box, key] : kSettingKeys) {
+    const BoxInfo& info = InfoOf(box);
+    withUnits[key] = JsonValue(s.*info.field / info.factor);
   }
-  j << ", \"Rectification\": " << s.Rectification << ", \"FieldOption\": "
-    << (option ? std::to_string(static_cast<int>(*option)) : "null") << "},\n";
-  j << "  \"inputs\": {";
+  withUnits["waveform"] = s.Rectification;
+  j["settings_with_units"] = withUnits;
+  Json given;
   const auto shown = UsedBoxTexts(inputs);
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    j << JsonString(boxes[i].cliName) << ": " << (shown[i] ? JsonString(*shown[i]) : "null") << ", ";
-  }
-  const auto textOrNull = [](const std::optional<std::string>& t) { return t ? JsonString(*t) : std::string("null"); };
-  j << "\"hvl1\": " << textOrNull(inputs.hvl1) << ", ";
-  j << "\"waveform\": " << s.Rectification << ", \"field\": "
-    << (field.IsCircle() ? "null" : field.IsSquare() ? JsonNumber(field.width_cm) : JsonString(FieldText(field)))
-    << ", \"circle\": " << (field.IsCircle() ? JsonNumber(field.width_cm) : "null")
-    << ", \"mono_kev\": " << textOrNull(inputs.monoKev) << ", \"air_kerma\": " << textOrNull(inputs.airKerma)
-    << "},\n";
-  j << "  \"data_directory\": " << JsonString(session.DirectoryName()) << ",\n";
+  for (std::size_t i = 0; i < boxes.size(); ++i) given[boxes[i].cliName] = JsonValue(shown[i]);
+  given["hvl1"] = JsonValue(inputs.hvl1);
+  given["waveform"] = s.Rectification;
+  given["field"] = field.IsCircle() ? Json(nullptr) : field.IsSquare() ? JsonValue(field.width_cm) : Json(FieldText(field));
+  given["circle"] = field.IsCircle() ? JsonValue(field.width_cm) : Json(nullptr);
+  given["mono_kev"] = JsonValue(inputs.monoKev);
+  given["air_kerma"] = JsonValue(inputs.airKerma);
+  j["inputs"] = given;
+  j["data_directory"] = session.DirectoryName();
   const std::optional<BeamQuality>& quality = report.quality;
-  j << "  \"beam_quality\": ";
   if (quality) {
-    j << "{\"hvl1_mm_al\": " << JsonNumber(quality->Hvl1_mmAl) << ", \"hvl2_mm_al\": " << JsonNumber(quality->Hvl2_mmAl)
-      << ", \"mean_energy_kev\": " << JsonNumber(quality->MeanEnergy_keV) << "},\n";
+    j["beam_quality"] = Json{{"hvl1_mm_al", JsonValue(quality->Hvl1_mmAl)},
+                             {"hvl2_mm_al", JsonValue(quality->Hvl2_mmAl)},
+                             {"mean_energy_kev", JsonValue(quality->MeanEnergy_keV)}};
   } else {
-    j << "null,\n";
+    j["beam_quality"] = nullptr;
   }
-  j << "  \"hvl1_mm_al\": " << NumberOrNull(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt) << ",\n";
-  j << "  \"hvl2_mm_al\": " << NumberOrNull(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt) << ",\n";
-  j << "  \"mean_energy_kev\": " << NumberOrNull(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt)
-    << ",\n";
-  j << "  \"hvl1_target_mm_al\": " << NumberOrNull(beam.hvl1Target_mmAl) << ",\n";
-  j << "  \"added_al_mm_for_hvl1\": "
-    << NumberOrNull(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt) << ",\n";
-  j << "  \"mono_kev\": " << NumberOrNull(beam.monoEnergy_keV) << ",\n";
-  j << "  \"air_kerma_mgy\": " << NumberOrNull(beam.airKerma_mGy) << ",\n";
-  j << "  \"skin_air_muen_ratio\": " << NumberOrNull(report.skinDose.SkinAirMuEnRatio) << ",\n";
-  j << "  \"entrance_skin_dose_mgy\": " << NumberOrNull(report.skinDose.EntranceSkinDose_mGy) << ",\n";
-  j << "  \"central_bsf_point_source\": " << NumberOrNull(report.pointSource.CentralBsfPointSource) << ",\n";
-  j << "  \"central_bsf_point_source_absent_because\": "
-    << (report.pointSource.absentBecause.empty() ? "null" : JsonString(report.pointSource.absentBecause)) << ",\n";
-  j << "  \"bsf_method\": " << JsonString(BsfMethodName(report.bsfMethodUsed)) << ",\n";
-  j << "  \"bsf_method_requested\": " << JsonString(BsfMethodName(report.bsfMethodRequested)) << ",\n";
-  const std::optional<std::string> fallback = report.BsfMethodFallback();
-  j << "  \"bsf_method_fallback\": " << (fallback ? JsonString(*fallback) : "null") << ",\n";
-  j << "  \"entrance_surface_air_kerma_mgy\": " << NumberOrNull(report.skinDose.EntranceSurfaceAirKerma_mGy) << ",\n";
-  j << "  \"skin_dose_absent_because\": "
-    << (report.skinDose.absentBecause.empty() ? "null" : JsonString(report.skinDose.absentBecause)) << ",\n";
-  j << "  \"dose_weight_total\": " << JsonNumber(c.DoseWeightTotal) << ",\n";
-  j << "  \"central_bsf_at_grid\": " << JsonArray(c.CentralBsfAtGrid) << ",\n";
-  j << "  \"spectrum\": " << JsonArray(calc.Spectrum) << ",\n";
-  j << "  \"dose_weight\": " << JsonArray(c.DoseWeight) << "\n";
-  j << "}\n";
-  out << j.str();
+  j["hvl1_mm_al"] = JsonValue(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
+  j["hvl2_mm_al"] = JsonValue(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
+  j["mean_energy_kev"] = JsonValue(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
+  j["hvl1_target_mm_al"] = JsonValue(beam.hvl1Target_mmAl);
+  j["added_al_mm_for_hvl1"] = JsonValue(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
+  j["mono_kev"] = JsonValue(beam.monoEnergy_keV);
+  j["air_kerma_mgy"] = JsonValue(beam.airKerma_mGy);
+  j["skin_air_muen_ratio"] = JsonValue(report.skinDose.SkinAirMuEnRatio);
+  j["entrance_skin_dose_mgy"] = JsonValue(report.skinDose.EntranceSkinDose_mGy);
+  j["central_bsf_point_source"] = JsonValue(report.pointSource.CentralBsfPointSource);
+  j["central_bsf_point_source_absent_because"] = textOrNull(report.pointSource.absentBecause);
+  j["bsf_method"] = BsfMethodName(report.bsfMethodUsed);
+  j["bsf_method_requested"] = BsfMethodName(report.bsfMethodRequested);
+  j["bsf_method_fallback"] = JsonValue(report.BsfMethodFallback());
+  j["entrance_surface_air_kerma_mgy"] = JsonValue(report.skinDose.EntranceSurfaceAirKerma_mGy);
+  j["skin_dose_absent_because"] = textOrNull(report.skinDose.absentBecause);
+  j["dose_weight_total"] = JsonValue(c.DoseWeightTotal);
+  j["central_bsf_at_grid"] = JsonArray(c.CentralBsfAtGrid);
+  j["spectrum"] = JsonArray(calc.Spectrum);
+  j["dose_weight"] = JsonArray(c.DoseWeight);
+  std::ostringstream text;
+  WriteJsonLines(text, j);
+  out << text.str();
 }
 
 namespace {
@@ -347,12 +338,7 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
 // --- batch -------------------------------------------------------------------------------------
 
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The input columns of the output, in this order; the header may name them in any order, and hvl1.
 constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",

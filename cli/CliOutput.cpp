@@ -1,33 +1,39 @@
 #include "CliOutput.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 namespace dbsf::cli {
 
-std::string JsonNumber(double value) { return std::isfinite(value) ? FullPrecision(value) : "null"; }
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out.push_back(ch);
-        }
-    }
+Json JsonValue(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  // A whole number is written without ".0" (60, not 60.0), as the CSV writes it; up to 2^53 every
+  // whole double is an exact integer. -0 keeps its sign as a double.
+  if (value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0 && !(value == 0 && std::signbit(value))) {
+    return static_cast<std::int64_t>(value);
   }
-  return out + "\"";
+  return value;
+}
+
+Json JsonValue(const std::optional<double>& value) { return value ? JsonValue(*value) : Json(nullptr); }
+
+Json JsonValue(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+std::string JsonText(const Json& value) {
+  // Not ASCII-only: UTF-8 stays readable; `replace`: a byte that is not UTF-8 becomes U+FFFD
+  // instead of the exception the strict writer throws.
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void WriteJsonLines(std::ostream& out, const Json& object) {
+  std::string text = "{\n";
+  bool first = true;
+  for (const auto& [key, value] : object.items()) {
+    if (!first) text += ",\n";
+    text += "  " + JsonText(Json(key)) + ": " + JsonText(value);
+    first = false;
+  }
+  out << text << "\n}\n";
 }
 
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& cells, std::string& cause) {

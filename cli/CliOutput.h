@@ -1,10 +1,13 @@
 // Text forms of the CLI's results: full-precision numbers, JSON and CSV pieces, the output files.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Calculator.h"
 #include "ResultCsv.h"
@@ -16,19 +19,32 @@ using dbsf::FullPrecision;
 using dbsf::WriteMapCsv;
 using dbsf::WriteSpectrumCsv;
 
-// A JSON number in full precision; null for a value that is not finite (JSON has no NaN).
-std::string JsonNumber(double value);
-// A JSON string literal with its quotes; bytes of 0x80 and above pass through (UTF-8).
-std::string JsonString(std::string_view text);
+// JSON is built as nlohmann::json values (Debian's nlohmann-json3-dev), whose writer escapes every
+// control byte, quote and backslash and writes each double as the shortest text that reads back as
+// the same double (a whole number as an integer); members keep the order they are added in.
+using Json = nlohmann::ordered_json;
+
+// A number; null for a value that is not finite (JSON has no NaN) or absent.
+Json JsonValue(double value);
+Json JsonValue(const std::optional<double>& value);
+// A text, as UTF-8: what is not well-formed UTF-8 (a dose report's raw Latin-1 byte, say) becomes
+// U+FFFD when written, so that the output is always valid JSON in UTF-8.
+inline Json JsonValue(std::string_view text) { return Json(std::string(text)); }
+inline Json JsonValue(const char* text) { return Json(std::string(text)); }
+inline Json JsonValue(const std::string& text) { return Json(text); }
+// Absent: null.
+Json JsonValue(const std::optional<std::string>& text);
 template <class Array>
-std::string JsonArray(const Array& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ",";
-    out += JsonNumber(values[i]);
-  }
-  return out + "]";
+Json JsonArray(const Array& values) {
+  Json out = Json::array();
+  for (const double v : values) out.push_back(JsonValue(v));
+  return out;
 }
+
+// One value as compact JSON text (no line end).
+std::string JsonText(const Json& value);
+// An object with one member per line ("  \"key\": value"), each value compact, and a line end.
+void WriteJsonLines(std::ostream& out, const Json& object);
 
 // One CSV line split into cells (RFC 4180 quoting: "a,b" and "" inside quotes). Returns false with
 // a cause when a quote is not closed or text follows a closing quote.

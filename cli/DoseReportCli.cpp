@@ -33,38 +33,33 @@ std::string CsvText(const Cell& cell) {
   return "";
 }
 
-std::string JsonText(const Cell& cell) {
+Json CellJson(const Cell& cell) {
   switch (cell.kind) {
-    case Cell::Kind::Text: return JsonString(cell.text);
-    case Cell::Kind::Number: return JsonNumber(cell.number);
-    case Cell::Kind::Empty: return "null";
+    case Cell::Kind::Text: return JsonValue(cell.text);
+    case Cell::Kind::Number: return JsonValue(cell.number);
+    case Cell::Kind::Empty: return nullptr;
   }
-  return "null";
+  return nullptr;
 }
-
-std::string JsonOptional(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
 
 template <class Items, class Item>
-std::string JsonList(const Items& items, Item item) {
-  std::string text = "[";
-  bool first = true;
-  for (const auto& i : items) {
-    if (!first) text += ',';
-    text += item(i);
-    first = false;
-  }
-  return text + "]";
+Json JsonList(const Items& items, Item item) {
+  Json list = Json::array();
+  for (const auto& i : items) list.push_back(item(i));
+  return list;
 }
 
-std::string TotalsJson(const DoseTotals& t) {
-  std::string text = "{";
-  if (t.plane) text += "\"plane\":" + JsonString(PlaneName(*t.plane)) + ",";
-  text += "\"events\":" + std::to_string(t.events) + ",\"computed\":" + std::to_string(t.computed) +
-          ",\"dose_rp_gy\":" + JsonNumber(t.doseRp_Gy) + ",\"dap_gy_m2\":" + JsonNumber(t.dap_Gym2) +
-          ",\"entrance_skin_dose_sum_gy\":" + JsonNumber(t.entranceSkinDoseSum_Gy) +
-          ",\"reported_dose_rp_total_gy\":" + JsonOptional(t.reportedDoseRpTotal_Gy) +
-          ",\"reported_dap_total_gy_m2\":" + JsonOptional(t.reportedDapTotal_Gym2) + "}";
-  return text;
+Json TotalsJson(const DoseTotals& t) {
+  Json j;
+  if (t.plane) j["plane"] = PlaneName(*t.plane);
+  j["events"] = t.events;
+  j["computed"] = t.computed;
+  j["dose_rp_gy"] = JsonValue(t.doseRp_Gy);
+  j["dap_gy_m2"] = JsonValue(t.dap_Gym2);
+  j["entrance_skin_dose_sum_gy"] = JsonValue(t.entranceSkinDoseSum_Gy);
+  j["reported_dose_rp_total_gy"] = JsonValue(t.reportedDoseRpTotal_Gy);
+  j["reported_dap_total_gy_m2"] = JsonValue(t.reportedDapTotal_Gym2);
+  return j;
 }
 
 std::string ShortNumber(double value) {
@@ -82,43 +77,45 @@ std::string TotalsText(const DoseTotals& t) {
   return text;
 }
 
-std::string SettingsJson(const DoseReportSettings& s) {
-  std::string text = "{\"skin_plane\":" + JsonString(SkinPlaneName(s.skinPlane)) +
-                     ",\"support_offset_cm\":" + JsonNumber(s.patientSupportOffset_cm) +
-                     ",\"fixed_fsd_cm\":" + JsonOptional(s.fixedFsd_cm) +
-                     ",\"target_angle_deg\":" + JsonNumber(s.targetAngle_deg) +
-                     ",\"inherent_al_mm\":" + JsonNumber(s.inherentAl_mm) +
-                     ",\"waveform\":" + std::to_string(s.waveform) +
-                     ",\"table_transmission\":" + JsonNumber(s.tableTransmission) + ",\"default_field_cm\":";
-  text += s.defaultField ? "[" + JsonNumber(s.defaultField->width_cm) + "," + JsonNumber(s.defaultField->height_cm) + "]"
-                         : std::string("null");
-  text += ",\"field_source\":" + JsonString(FieldChoiceName(s.fieldChoice)) +
-          ",\"field_consistency\":" + JsonNumber(s.fieldConsistencyFactor);
-  return text + ",\"device_entries\":" + std::to_string(s.devices.size()) + "}";
+Json SettingsJson(const DoseReportSettings& s) {
+  Json j;
+  j["skin_plane"] = SkinPlaneName(s.skinPlane);
+  j["support_offset_cm"] = JsonValue(s.patientSupportOffset_cm);
+  j["fixed_fsd_cm"] = JsonValue(s.fixedFsd_cm);
+  j["target_angle_deg"] = JsonValue(s.targetAngle_deg);
+  j["inherent_al_mm"] = JsonValue(s.inherentAl_mm);
+  j["waveform"] = s.waveform;
+  j["table_transmission"] = JsonValue(s.tableTransmission);
+  j["default_field_cm"] = s.defaultField ? Json::array({JsonValue(s.defaultField->width_cm), JsonValue(s.defaultField->height_cm)})
+                                         : Json(nullptr);
+  j["field_source"] = FieldChoiceName(s.fieldChoice);
+  j["field_consistency"] = JsonValue(s.fieldConsistencyFactor);
+  j["device_entries"] = s.devices.size();
+  return j;
 }
 
+// One report as one JSON object; the reports of a run are written one after another, so that only
+// one is held at a time.
 void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings) {
   const Device& d = r.report.device;
-  out << "{\"file\":" << JsonString(r.report.file) << ",\"device\":{\"manufacturer\":" << JsonString(d.manufacturer)
-      << ",\"model\":" << JsonString(d.model) << ",\"observer_uid\":" << JsonString(d.observerUid)
-      << ",\"serial_number\":" << JsonString(d.serialNumber) << "}";
-  out << ",\"tolerated\":" << JsonList(r.report.tolerated, [](const std::string& s) { return JsonString(s); });
-  out << ",\"flags\":" << JsonList(r.report.flags, [](const Flag& f) { return JsonString(FlagText(f)); });
-  out << ",\"events\":[";
-  for (std::size_t i = 0; i < r.events.size(); ++i) {
-    out << (i ? "," : "") << "{";
-    bool first = true;
-    for (const EventColumn& column : EventColumns()) {
-      out << (first ? "" : ",") << JsonString(column.name) << ":" << JsonText(column.value(r.report.file, r.events[i]));
-      first = false;
-    }
-    out << "}";
+  Json j;
+  j["file"] = r.report.file;
+  j["device"] = Json{{"manufacturer", d.manufacturer}, {"model", d.model}, {"observer_uid", d.observerUid},
+                     {"serial_number", d.serialNumber}};
+  j["tolerated"] = JsonList(r.report.tolerated, [](const std::string& s) { return JsonValue(s); });
+  j["flags"] = JsonList(r.report.flags, [](const Flag& f) { return JsonValue(FlagText(f)); });
+  Json events = Json::array();
+  for (const EventResult& event : r.events) {
+    Json e;
+    for (const EventColumn& column : EventColumns()) e[column.name] = CellJson(column.value(r.report.file, event));
+    events.push_back(std::move(e));
   }
-  out << "],\"totals\":{\"planes\":[";
-  for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) out << (i ? "," : "") << TotalsJson(r.totals[i]);
-  out << "],\"report\":" << TotalsJson(r.totals.back()) << "}";
-  out << ",\"notes\":"
-      << JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonString(s); }) << "}";
+  j["events"] = std::move(events);
+  Json planes = Json::array();
+  for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
+  j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
+  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonValue(s); });
+  out << JsonText(j);
 }
 
 }  // namespace
@@ -189,6 +186,24 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       return v.value;
     };
+    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
+    // own check of it, refused in the single-beam mode's words.
+    const auto boxSetting = [&](Box box) -> std::optional<double> {
+      const BoxInfo& info = InfoOf(box);
+      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
+                                               : ReadStrictNumber(value, {info.unit});
+      if (!v.value) {
+        result.error = option + ": " + v.problem;
+        return std::nullopt;
+      }
+      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
+      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
+        result.error = outcome.message + RefusalOptions(outcome);
+        result.refused = true;
+        return std::nullopt;
+      }
+      return v.value;
+    };
     if (name == "data") {
       o.dataDirectory = value;
     } else if (name == "device_settings") {
@@ -215,11 +230,11 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true, {"cm"}))) return result;
+      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
     } else if (name == "angle") {
-      if (!(o.targetAngle_deg = number(0.0, 90.0, true, {"度", "deg"}))) return result;
+      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
     } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = number(0.0, 100.0, false, {"mm"}))) return result;
+      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
     } else if (name == "waveform") {
       const std::optional<std::int16_t> waveform = ParseWaveformText(value);
       if (!waveform) {
@@ -354,7 +369,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       unreadable = true;
       err << kProgram << ": " << read.error << "\n";
       if (options.json) {
-        out << (firstReport ? "" : ",") << "{\"file\":" << JsonString(file) << ",\"error\":" << JsonString(read.error) << "}";
+        out << (firstReport ? "" : ",") << JsonText(Json{{"file", file}, {"error", read.error}});
         firstReport = false;
       }
       continue;
@@ -391,7 +406,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     }
   }
   if (options.json) {
-    out << "],\"settings\":" << SettingsJson(settings) << "}\n";
+    out << "],\"settings\":" << JsonText(SettingsJson(settings)) << "}\n";
   } else {
     for (const std::string& note : notes) err << kProgram << ": note: " << note << "\n";
   }
@@ -413,6 +428,10 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
       return kExitCannotWrite;
     }
     return kExitDone;
+  }
+  if (parsed.refused) {
+    err << kProgram << ": input refused: " << parsed.error << "\n";
+    return kExitRefused;
   }
   if (!parsed.ok()) {
     err << kProgram << ": " << parsed.error << "\n\n" << DoseReportUsageText();

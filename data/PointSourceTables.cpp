@@ -85,7 +85,7 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables, c
   }
   // An extra block, or values the count does not cover, would be a table of other distances.
   bool tooLong = false;
-  if (const std::string extra(in.NextToken(tooLong)); !extra.empty()) {
+  if (const std::string_view extra = in.NextToken(tooLong); !extra.empty()) {
     return in.Fail("after the last distance block (FSD " + Number(read.Fsd_cm[M - 1]) + " cm, ring 300): \"" +
                    EscapedText(extra) + "\" follows where the file must end (only blanks may follow; is the count " +
                    std::to_string(M) + " of distances right?)");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 namespace dbsf {
 
@@ -46,25 +47,68 @@ void WorkPool::Work() {
 }
 
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body) {
+  ParallelFor(
+      count, threads,
+      [&](std::size_t i) {
+        body(i);
+        return true;
+      },
+      ParallelControl{});
+}
+
+void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& body,
+                 const ParallelControl& control) {
   if (count == 0) return;
+  threads = std::max(1u, threads);
   // Chunks small enough that the threads end together, large enough that handing them out costs
   // nothing beside a beam.
-  const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{std::max(1u, threads)}), 1, 64);
-  const auto helpers = static_cast<unsigned>(
-      std::min<std::size_t>(std::max(1u, threads), (count + chunk - 1) / chunk) - 1);
+  const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threads}), 1, 64);
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, (count + chunk - 1) / chunk));
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancelled{false};
   const auto work = [&] {
-    for (;;) {
+    for (bool going = true; going;) {
       const std::size_t begin = next.fetch_add(chunk);
-      if (begin >= count) return;
+      if (begin >= count || cancelled.load() || (control.stopAbove && begin > control.stopAbove->load())) return;
       const std::size_t end = std::min(count, begin + chunk);
-      for (std::size_t i = begin; i < end; ++i) body(i);
+      for (std::size_t i = begin; i < end && going; ++i) going = body(i);
     }
   };
+  const bool watching = static_cast<bool>(control.keepGoing);
+  // The caller is one of the threads, unless it watches.
+  const unsigned helpers = watching ? threads : threads - 1;
+  std::mutex mutex;
+  std::condition_variable finished;
+  unsigned running = 0;
   std::vector<std::thread> pool;
   pool.reserve(helpers);
-  for (unsigned n = 0; n < helpers; ++n) pool.emplace_back(work);
-  work();
+  for (unsigned n = 0; n < helpers; ++n) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    try {
+      pool.emplace_back([&] {
+        work();
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_one();
+      });
+    } catch (const std::system_error&) {
+      std::lock_guard lock(mutex);
+      --running;
+      break;
+    }
+  }
+  if (!watching || pool.empty()) work();  // with no worker at all, the watcher does the work
+  if (watching) {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, control.every, [&] { return running == 0; })) {
+      lock.unlock();
+      if (!cancelled.load() && !control.keepGoing()) cancelled.store(true);
+      lock.lock();
+    }
+  }
   for (std::thread& thread : pool) thread.join();
 }
 

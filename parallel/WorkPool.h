@@ -12,6 +12,8 @@
 // module's arrays share it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -51,8 +53,26 @@ class WorkPool {
 };
 
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (the caller's among them), handing out
-// chunks of indices in increasing order. Returns when every index has run.
+// chunks of indices in increasing order. Returns when every index has run. Where the system gives
+// fewer threads than asked (a limit on threads or memory), those it gives share the work.
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body);
+
+// How a caller stops a ParallelFor early, and watches it.
+struct ParallelControl {
+  // No chunk that begins above this index is begun (a fault found at that index, say); may be
+  // lowered while the loop runs. Null: none.
+  const std::atomic<std::size_t>* stopAbove = nullptr;
+  // Called on the calling thread every `every` while the workers run, the caller doing none of
+  // the work itself unless no worker thread can be had; false cancels every chunk not yet begun
+  // (Ctrl-C in an interpreter, say). Empty: the caller works beside the workers.
+  std::function<bool()> keepGoing;
+  std::chrono::milliseconds every{100};
+};
+
+// The same with a body that returns false to end its thread's work (every index below the one
+// that returned false has still run when this returns, if stopAbove is lowered to it first).
+void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& body,
+                 const ParallelControl& control);
 
 template <class Result>
 class OrderedResults {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -33,6 +32,7 @@
 
 #include "Beam.h"
 #include "BeamCalculation.h"
+#include "WorkPool.h"
 #include "CliSession.h"
 #include "NumberText.h"
 #ifdef DBSF_PYTHON_DOSE_REPORTS
@@ -99,11 +99,7 @@ py::object DefaultOf(const char* name) {
 
 // A number as the text the CLI's option would carry: the shortest round-trip text, which the
 // CLI's number rules read back as the same double.
-std::string OptionText(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
+std::string OptionText(double value) { return FullPrecision(value); }
 
 // One beam's keyword values; `given` false where the keyword is None.
 struct BeamValues {
@@ -487,68 +483,25 @@ unsigned ThreadCount(const py::object& threads) {
   return static_cast<unsigned>(wanted);
 }
 
-// Runs body(n) for n = 0 .. count - 1 on up to `threadCount` threads without the GIL, handing out
-// chunks of elements in increasing order. A body returning false ends its thread, and no chunk
-// above `stopAbove` is begun, so every element below a fault has run when this returns. Every
-// 0.1 s the calling thread takes the GIL and checks for signals: Ctrl-C stops the workers and
-// raises KeyboardInterrupt.
+// Runs body(n) for n = 0 .. count - 1 on up to `threadCount` threads of the shared pool rules
+// (ParallelFor) without the GIL. A body returning false ends its thread, and no chunk above
+// `stopAbove` is begun, so every element below a fault has run when this returns. Every 0.1 s the
+// calling thread takes the GIL and checks for signals: Ctrl-C stops the workers and raises
+// KeyboardInterrupt. Where the system gives fewer threads, those it gives share the work; with
+// none, this thread does it all (and Ctrl-C waits for the end).
 template <class Body>
 void RunInParallel(std::size_t count, unsigned threadCount, const std::atomic<std::size_t>& stopAbove, Body body) {
-  const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threadCount}), 1, 64);
-  threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, (count + chunk - 1) / chunk));
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> cancelled{false};
-  std::mutex doneMutex;
-  std::condition_variable doneChanged;
-  unsigned running = 0;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
-    const auto work = [&] {
-      for (bool going = true; going;) {
-        const std::size_t begin = next.fetch_add(chunk);
-        if (begin >= count || begin > stopAbove.load() || cancelled.load()) break;
-        const std::size_t end = std::min(count, begin + chunk);
-        for (std::size_t n = begin; n < end && going; ++n) going = body(n);
-      }
+    ParallelControl control;
+    control.stopAbove = &stopAbove;
+    control.keepGoing = [&] {
+      py::gil_scoped_acquire acquire;
+      interrupted = PyErr_CheckSignals() != 0;
+      return !interrupted;
     };
-    // As many threads as the system gives, up to threadCount: where it can create no more (a
-    // limit on threads or on memory), the ones created share the work; with none, this thread
-    // does it all (and Ctrl-C waits for the end).
-    std::vector<std::thread> pool;
-    for (unsigned worker = 0; worker < threadCount; ++worker) {
-      {
-        std::lock_guard lock(doneMutex);
-        ++running;
-      }
-      try {
-        pool.emplace_back([&] {
-          work();
-          std::lock_guard lock(doneMutex);
-          --running;
-          doneChanged.notify_one();
-        });
-      } catch (const std::system_error&) {
-        std::lock_guard lock(doneMutex);
-        --running;
-        break;
-      }
-    }
-    if (pool.empty()) work();
-    std::unique_lock lock(doneMutex);
-    while (!doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-      lock.unlock();
-      {
-        py::gil_scoped_acquire acquire;
-        if (!interrupted && PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          cancelled.store(true);
-        }
-      }
-      lock.lock();
-    }
-    lock.unlock();
-    for (auto& thread : pool) thread.join();
+    ParallelFor(count, threadCount, std::function<bool(std::size_t)>(body), control);
   }
   if (interrupted) throw py::error_already_set();
 }

@@ -1,5 +1,6 @@
 #include "DoseReportWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -11,9 +12,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include "Controls.h"
+#include "DoseReportColumns.h"
 #include "DoseReportTable.h"
 #include "DoseReportTexts.h"
 #include "EventPhysics.h"
@@ -36,20 +42,27 @@ std::string CsvText(const rdsr::Cell& cell) {
   return "";
 }
 
-QString ShownText(const rdsr::Cell& cell) {
-  switch (cell.kind) {
-    case rdsr::Cell::Kind::Text: return QString::fromStdString(cell.text);
-    case rdsr::Cell::Kind::Number: return QString::number(cell.number, 'g', 6);
-    case rdsr::Cell::Kind::Empty: return QString();
-  }
-  return QString();
-}
-
 QString Number(double value) { return QString::number(value, 'g', 6); }
 
-QString PlaneText(const std::optional<rdsr::Plane>& plane) {
-  if (!plane) return QCoreApplication::translate("DoseReportWindow", "全体");
-  return QString::fromLatin1(rdsr::PlaneName(*plane));
+// The window's preferred size, what it leaves for the window manager's frame, and the widest a
+// column of the events table starts.
+constexpr QSize kPreferredSize(1100, 700);
+constexpr QSize kFrameAllowance(16, 40);
+constexpr int kWidestColumn = 320;
+
+// The event rows of one report as the command line writes them.
+std::string EventRowsCsv(const std::string& file, const rdsr::ReportResult& result) {
+  std::string out;
+  for (const rdsr::EventResult& event : result.events) {
+    bool first = true;
+    for (const rdsr::EventColumn& column : rdsr::EventColumns()) {
+      if (!first) out += ',';
+      out += CsvText(column.value(file, event));
+      first = false;
+    }
+    out += '\n';
+  }
+  return out;
 }
 
 // A field of the settings: empty gives `fallback` (nullopt for an optional field), else the
@@ -74,15 +87,7 @@ std::string DoseReportCsv(const std::string& file, const rdsr::ReportResult& res
     first = false;
   }
   out += '\n';
-  for (const rdsr::EventResult& event : result.events) {
-    first = true;
-    for (const rdsr::EventColumn& column : rdsr::EventColumns()) {
-      if (!first) out += ',';
-      out += CsvText(column.value(file, event));
-      first = false;
-    }
-    out += '\n';
-  }
+  out += EventRowsCsv(file, result);
   return out;
 }
 
@@ -93,9 +98,14 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   if (const Status status = LoadAirCoefficients(form1.dataDirectory(), m_air); !status.ok()) m_air.reset();
 
   auto* layout = new QVBoxLayout(this);
+  // Tight margins and rows: on a laptop screen every pixel of height goes to the events table.
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
   m_source = new QLabel(this);
   m_source->setObjectName(QStringLiteral("Source"));
   m_source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path must not widen the window; the whole text is in the tooltip.
+  m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(m_source);
 
   // The settings the report does not carry, the window's defaults at first.
@@ -104,6 +114,8 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   layout->addLayout(settings);
   auto* left = new QFormLayout;
   auto* right = new QFormLayout;
+  left->setVerticalSpacing(2);
+  right->setVerticalSpacing(2);
   settings->addLayout(left);
   settings->addSpacing(24);
   settings->addLayout(right);
@@ -147,24 +159,62 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_state->setWordWrap(true);
   layout->addWidget(m_state);
 
-  m_events = new QTableWidget(this);
+  // The events, the totals and the reading notes share the room left, in a splitter the user can
+  // move; the events take what the others do not need.
+  auto* tables = m_tables = new QSplitter(Qt::Vertical, this);
+  tables->setObjectName(QStringLiteral("Tables"));
+  tables->setChildrenCollapsible(false);
+  m_events = new QTableWidget(tables);
   m_events->setObjectName(QStringLiteral("Events"));
   m_events->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_events->setSelectionMode(QAbstractItemView::SingleSelection);
   m_events->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_events->setMinimumSize(960, 320);
-  layout->addWidget(m_events, 1);
-
-  m_totals = new QTableWidget(this);
+  m_events->setMinimumHeight(108);  // the header and three rows
+  m_events->setWordWrap(false);
+  m_events->verticalHeader()->hide();  // the event number is a column of its own
+  m_events->verticalHeader()->setDefaultSectionSize(m_events->fontMetrics().height() + 6);
+  m_totals = new QTableWidget(tables);
   m_totals->setObjectName(QStringLiteral("Totals"));
   m_totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_totals->setMinimumHeight(120);
-  layout->addWidget(m_totals);
+  m_totals->setMinimumHeight(56);
+  m_totals->setWordWrap(false);
+  m_totals->verticalHeader()->hide();
+  m_totals->verticalHeader()->setDefaultSectionSize(m_totals->fontMetrics().height() + 6);
+  tables->addWidget(m_events);
+  tables->addWidget(m_totals);
+  layout->addWidget(tables, 1);
+  connect(tables, &QSplitter::splitterMoved, this, [this] { m_splitterMoved = true; });
 
-  m_notes = new QLabel(this);
+  // The reading notes: a panel that scrolls, so that many notes never grow the window, and that
+  // folds away by its button beside the window's buttons.
+  m_notesToggle = new QToolButton(this);
+  m_notesToggle->setObjectName(QStringLiteral("NotesToggle"));
+  m_notesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_notesToggle->setAutoRaise(true);
+  m_notesToggle->setCheckable(true);
+  m_notesToggle->setChecked(true);
+  m_notesToggle->setArrowType(Qt::DownArrow);
+  m_notesArea = new QScrollArea(tables);
+  m_notesArea->setObjectName(QStringLiteral("NotesArea"));
+  m_notesArea->setWidgetResizable(true);
+  m_notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_notesArea->setMinimumHeight(40);
+  m_notes = new QLabel;
   m_notes->setObjectName(QStringLiteral("Notes"));
   m_notes->setWordWrap(true);
-  layout->addWidget(m_notes);
+  m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_notes->setContentsMargins(4, 2, 4, 2);
+  m_notesArea->setWidget(m_notes);
+  tables->addWidget(m_notesArea);
+  tables->setStretchFactor(0, 6);
+  tables->setStretchFactor(1, 2);
+  tables->setStretchFactor(2, 1);
+  connect(m_notesToggle, &QToolButton::toggled, this, [this](bool shown) {
+    m_notesArea->setVisible(shown);
+    m_notesToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+  });
+  setNotes({});
 
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
@@ -174,6 +224,7 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_save->setObjectName(QStringLiteral("SaveCsv"));
   auto* close = new QPushButton(QCoreApplication::translate("SpectrumWindow", "閉じる"), this);
   close->setObjectName(QStringLiteral("Close"));
+  buttons->addWidget(m_notesToggle);
   buttons->addWidget(m_load);
   buttons->addStretch();
   buttons->addWidget(m_save);
@@ -182,48 +233,93 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   connect(m_save, &QPushButton::clicked, this, &DoseReportWindow::saveCsv);
   connect(close, &QPushButton::clicked, this, &QWidget::hide);
   connect(m_events, &QTableWidget::itemSelectionChanged, this,
-          [this] { m_load->setEnabled(m_result && !m_events->selectedItems().isEmpty()); });
+          [this] { m_load->setEnabled(anyResult() && !m_events->selectedItems().isEmpty()); });
 
   m_commands = new CommandMenu(this, m_events);
   m_commands->add("SaveDoseReportCsv", QCoreApplication::translate("DoseReportWindow", "CSV で保存..."),
-                  QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveCsv(); }, [this] { return m_result.has_value(); });
+                  QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveCsv(); }, [this] { return anyResult(); });
   m_commands->add("LoadEventAction", QCoreApplication::translate("DoseReportWindow", "選択した照射を主画面で計算する"),
                   QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { loadSelectedEvent(); },
-                  [this] { return m_result && !m_events->selectedItems().isEmpty(); });
+                  [this] { return anyResult() && !m_events->selectedItems().isEmpty(); });
   m_load->setEnabled(false);
   m_save->setEnabled(false);
-  resize(1100, 640);
+  resize(kPreferredSize);
+}
+
+QSize DoseReportWindow::sizeFor(const QRect& available) const {
+  // The title bar and frame of the window manager lie outside the window's own size.
+  const QSize room(available.width() - kFrameAllowance.width(), available.height() - kFrameAllowance.height());
+  return kPreferredSize.boundedTo(room).expandedTo(minimumSizeHint());
 }
 
 void DoseReportWindow::showInFront() {
+  if (!m_sized) {
+    const QScreen* screen = m_form1.screen() ? m_form1.screen() : QGuiApplication::primaryScreen();
+    if (screen) resize(sizeFor(screen->availableGeometry()));
+    m_sized = true;
+    fitTotalsPane();
+  }
   show();
   raise();
   activateWindow();
 }
 
-bool DoseReportWindow::openFile(const QString& path) {
-  const std::string file = path.toStdString();
-  rdsr::ReadResult read = rdsr::ReadDoseReport(file);
-  if (!read.ok()) {
-    m_report.reset();
-    m_result.reset();
-    m_path.clear();
+void DoseReportWindow::setState(const QString& text, bool warning) {
+  QPalette p = m_state->palette();
+  p.setColor(QPalette::WindowText, warning ? QColor(200, 0, 0) : QColor(Qt::black));
+  m_state->setPalette(p);
+  m_state->setText(text);
+}
+
+void DoseReportWindow::setNotes(const QStringList& notes) {
+  m_notes->setText(notes.join(QStringLiteral("\n")));
+  m_notesToggle->setText(QCoreApplication::translate("DoseReportWindow", "読み取りの注記（%1 件）").arg(notes.size()));
+  m_notesToggle->setEnabled(!notes.isEmpty());
+  m_notesArea->verticalScrollBar()->setValue(0);
+}
+
+bool DoseReportWindow::anyResult() const {
+  for (const OpenReport& r : m_reports) {
+    if (r.result) return true;
+  }
+  return false;
+}
+
+bool DoseReportWindow::openFiles(const QStringList& paths) {
+  m_reports.clear();
+  m_unreadable.clear();
+  QStringList names;
+  for (const QString& path : paths) {
+    const std::string file = path.toStdString();
+    rdsr::ReadResult read = rdsr::ReadDoseReport(file);
+    if (!read.ok()) {
+      m_unreadable << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(read.error));
+      continue;
+    }
+    m_reports.push_back({file, std::move(*read.report), std::nullopt});
+    names << QFileInfo(path).fileName();
+  }
+  if (m_reports.size() == 1) {
+    const rdsr::Device& d = m_reports.front().report.device;
+    m_source->setText(QStringLiteral("%1 — %2 %3").arg(QDir::toNativeSeparators(QString::fromStdString(m_reports.front().path)),
+                                                       QString::fromStdString(d.manufacturer), QString::fromStdString(d.model)));
+    setWindowTitle(QCoreApplication::translate("DoseReportWindow", "線量レポート") + QStringLiteral(" — ") + names.front());
+  } else if (m_reports.size() > 1) {
+    m_source->setText(QCoreApplication::translate("DoseReportWindow", "線量レポート %1 件: %2").arg(m_reports.size()).arg(names.join(QStringLiteral(", "))));
+    setWindowTitle(QCoreApplication::translate("DoseReportWindow", "線量レポート") + QStringLiteral(" — ") +
+                   QCoreApplication::translate("DoseReportWindow", "%1 件").arg(m_reports.size()));
+  } else {
+    QStringList shown;
+    for (const QString& p : paths) shown << QDir::toNativeSeparators(p);
+    m_source->setText(shown.join(QStringLiteral(", ")));
+  }
+  m_source->setToolTip(m_source->text());
+  if (m_reports.empty()) {
     fillTables();
-    m_source->setText(QDir::toNativeSeparators(path));
-    QPalette p = m_state->palette();
-    p.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    m_state->setPalette(p);
-    m_state->setText(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1")
-                         .arg(QString::fromStdString(read.error)));
+    setNotes({});
+    setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
     return false;
   }
-  m_path = file;
-  m_report = std::move(*read.report);
-  const rdsr::Device& d = m_report->device;
-  m_source->setText(QStringLiteral("%1 — %2 %3").arg(QDir::toNativeSeparators(path), QString::fromStdString(d.manufacturer),
-                                                     QString::fromStdString(d.model)));
-  setWindowTitle(QCoreApplication::translate("DoseReportWindow", "線量レポート") + QStringLiteral(" — ") +
-                 QFileInfo(path).fileName());
   recompute();
   return true;
 }
@@ -262,110 +358,230 @@ std::optional<rdsr::DoseReportSettings> DoseReportWindow::settingsFromFields(QSt
 }
 
 void DoseReportWindow::recompute() {
-  if (!m_report) return;
+  if (m_reports.empty()) return;
   QString problem;
   const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
-  QPalette p = m_state->palette();
   if (!settings) {
-    p.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    m_state->setPalette(p);
-    m_state->setText(problem);
+    setState(problem, true);
     return;
   }
+  // As dbsf-cli --rdsr computes on the same data folder: the point-source table where there is one,
+  // the command line's default BSF for the skin dose.
   const AirCoefficients* air = m_air ? &*m_air : nullptr;
-  m_result = rdsr::ComputeReport(*m_report, *settings, rdsr::CalculatorOver(m_form1.calculator().Tables(), air));
-  const int notComputed = m_result->notComputed();
-  p.setColor(QPalette::WindowText, notComputed ? QColor(200, 0, 0) : QColor(Qt::black));
-  m_state->setPalette(p);
-  m_state->setText(notComputed ? QCoreApplication::translate("DoseReportWindow", "%1 件の照射のうち %2 件は計算できません（error 列に理由）")
-                                     .arg(m_result->events.size())
-                                     .arg(notComputed)
-                               : QCoreApplication::translate("DoseReportWindow", "%1 件の照射をすべて計算しました")
-                                     .arg(m_result->events.size()));
+  const rdsr::BeamCalculator calculator =
+      rdsr::CalculatorOver(m_form1.calculator().Tables(), air, m_form1.pointSourceTables());
+  std::size_t events = 0;
+  int notComputed = 0;
   QStringList notes;
-  for (const std::string& n : rdsr::ReportNotes(*settings, m_result->events)) notes << ReportNoteText(n);
-  for (const std::string& t : m_report->tolerated) notes << ToleratedText(t);
-  for (const rdsr::Flag& f : m_report->flags) notes << FlagShownText(f);
-  m_notes->setText(notes.join(QStringLiteral("\n")));
+  const bool several = m_reports.size() > 1;
+  for (OpenReport& open : m_reports) {
+    open.result = rdsr::ComputeReport(open.report, *settings, calculator);
+    events += open.result->events.size();
+    notComputed += open.result->notComputed();
+    // The notes of every report, each once; what one report's reading tolerated or flagged, with its file.
+    for (const std::string& n : rdsr::ReportNotes(*settings, open.result->events)) {
+      const QString text = ReportNoteText(n);
+      if (!notes.contains(text)) notes << text;
+    }
+  }
+  for (const OpenReport& open : m_reports) {
+    const QString file = several ? QFileInfo(QString::fromStdString(open.path)).fileName() + QStringLiteral(": ") : QString();
+    for (const std::string& t : open.report.tolerated) notes << file + ToleratedText(t);
+    for (const rdsr::Flag& f : open.report.flags) notes << file + FlagShownText(f);
+  }
+  setNotes(notes);
+  QString state = notComputed ? QCoreApplication::translate("DoseReportWindow", "%1 件の照射のうち %2 件は計算できません（「計算できない理由」の列）")
+                                    .arg(events)
+                                    .arg(notComputed)
+                              : QCoreApplication::translate("DoseReportWindow", "%1 件の照射をすべて計算しました").arg(events);
+  if (!m_unreadable.isEmpty()) {
+    state += QStringLiteral("\n") + QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; ")));
+  }
+  setState(state, notComputed > 0 || !m_unreadable.isEmpty());
   fillTables();
 }
 
-void DoseReportWindow::fillTables() {
-  const auto& columns = rdsr::EventColumns();
-  m_events->clear();
-  m_totals->clear();
-  m_save->setEnabled(m_result.has_value());
-  m_load->setEnabled(false);
-  if (!m_result) {
-    m_events->setRowCount(0);
-    m_totals->setRowCount(0);
-    return;
+std::optional<std::pair<std::size_t, std::size_t>> DoseReportWindow::eventOfRow(int row) const {
+  if (row < 0) return std::nullopt;
+  std::size_t left = static_cast<std::size_t>(row);
+  for (std::size_t r = 0; r < m_reports.size(); ++r) {
+    if (!m_reports[r].result) continue;
+    const std::size_t n = m_reports[r].result->events.size();
+    if (left < n) return std::pair(r, left);
+    left -= n;
   }
-  m_events->setColumnCount(static_cast<int>(columns.size()));
-  QStringList headers;
-  for (const rdsr::EventColumn& c : columns) headers << QString::fromLatin1(c.name);
-  m_events->setHorizontalHeaderLabels(headers);
-  m_events->setRowCount(static_cast<int>(m_result->events.size()));
-  for (int row = 0; row < m_events->rowCount(); ++row) {
-    const rdsr::EventResult& event = m_result->events[row];
-    for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
-      const rdsr::Cell cell = columns[col].value(m_path, event);
-      // The flags in the program's language; the CSV keeps the core's English.
-      const bool flags = std::string_view(columns[col].name) == "flags";
-      auto* item = new QTableWidgetItem(flags ? FlagsShownText(rdsr::AllFlags(event)) : ShownText(cell));
-      // The cell as the CSV holds it, for the export and for anyone who needs every digit.
-      item->setData(Qt::UserRole, QString::fromStdString(CsvText(cell)));
-      if (cell.kind == rdsr::Cell::Kind::Number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (!event.computed()) item->setBackground(QColor(255, 225, 225));
-      m_events->setItem(row, col, item);
+  return std::nullopt;
+}
+
+void DoseReportWindow::fillTables() {
+  m_events->clear();
+  m_save->setEnabled(anyResult());
+  m_load->setEnabled(false);
+  const std::vector<ShownEventColumn> columns = ShownEventColumns(m_reports.size() > 1);
+  int rows = 0;
+  for (const OpenReport& open : m_reports) rows += open.result ? static_cast<int>(open.result->events.size()) : 0;
+  if (!anyResult()) rows = 0;
+  m_events->setRowCount(rows);
+  m_events->setColumnCount(rows ? static_cast<int>(columns.size()) : 0);
+  if (rows) {
+    QStringList headers;
+    for (const ShownEventColumn& c : columns) headers << c.header;
+    m_events->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < m_events->columnCount(); ++c) {
+      m_events->horizontalHeaderItem(c)->setData(Qt::UserRole, QString::fromStdString(columns[c].key));
+    }
+  }
+  // The command line's column behind each shown one, where there is one.
+  std::vector<const rdsr::EventColumn*> core(columns.size(), nullptr);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (const rdsr::EventColumn& column : rdsr::EventColumns()) {
+      if (columns[c].key == column.name) core[c] = &column;
+    }
+  }
+  int row = 0;
+  for (const OpenReport& open : m_reports) {
+    if (!open.result) continue;
+    for (const rdsr::EventResult& event : open.result->events) {
+      const QString reason = ShownReason(event);
+      for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
+        bool number = false;
+        auto* item = new QTableWidgetItem(ShownEventCell(columns[col], open.path, event, &number));
+        if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The cell as the CSV holds it, for anyone who needs every digit.
+        if (core[col]) item->setData(Qt::UserRole, QString::fromStdString(CsvText(core[col]->value(open.path, event))));
+        if (!event.computed()) {
+          item->setBackground(QColor(255, 225, 225));
+          item->setToolTip(reason);
+        }
+        m_events->setItem(row, col, item);
+      }
+      ++row;
     }
   }
   m_events->resizeColumnsToContents();
+  // A long reason or flag list stays within a readable width; the whole text is in its tooltip.
+  for (int c = 0; c < m_events->columnCount(); ++c) {
+    if (m_events->columnWidth(c) > kWidestColumn) m_events->setColumnWidth(c, kWidestColumn);
+  }
+  for (int r = 0; r < m_events->rowCount(); ++r) {
+    for (int c = 0; c < m_events->columnCount(); ++c) {
+      QTableWidgetItem* item = m_events->item(r, c);
+      if (item->toolTip().isEmpty() && m_events->fontMetrics().horizontalAdvance(item->text()) > kWidestColumn - 8) {
+        item->setToolTip(item->text());
+      }
+    }
+  }
+  // Each opening starts at the first event and the first column.
+  m_events->scrollToTop();
+  m_events->horizontalScrollBar()->setValue(0);
+  fillTotals();
+}
 
-  const QStringList totalHeaders = {
-      QCoreApplication::translate("DoseReportWindow", "照射面"),
-      QCoreApplication::translate("DoseReportWindow", "照射数"),
-      QCoreApplication::translate("DoseReportWindow", "計算できた照射"),
-      QCoreApplication::translate("DoseReportWindow", "Dose (RP) の和 (Gy)"),
-      QCoreApplication::translate("DoseReportWindow", "DAP の和 (Gy·m²)"),
-      QCoreApplication::translate("DoseReportWindow", "入射皮膚線量の和 (Gy)"),
-      QCoreApplication::translate("DoseReportWindow", "装置の Dose (RP) 合計 (Gy)"),
-      QCoreApplication::translate("DoseReportWindow", "装置の DAP 合計 (Gy·m²)"),
-  };
-  m_totals->setColumnCount(static_cast<int>(totalHeaders.size()));
-  m_totals->setHorizontalHeaderLabels(totalHeaders);
-  m_totals->setRowCount(static_cast<int>(m_result->totals.size()));
-  for (int row = 0; row < m_totals->rowCount(); ++row) {
-    const rdsr::DoseTotals& t = m_result->totals[row];
-    const auto optional = [](const std::optional<double>& v) { return v ? Number(*v) : QString(); };
-    const QStringList cells = {PlaneText(t.plane),          QString::number(t.events),
-                               QString::number(t.computed), Number(t.doseRp_Gy),
-                               Number(t.dap_Gym2),          Number(t.entranceSkinDoseSum_Gy),
-                               optional(t.reportedDoseRpTotal_Gy), optional(t.reportedDapTotal_Gym2)};
-    for (int col = 0; col < cells.size(); ++col) m_totals->setItem(row, col, new QTableWidgetItem(cells[col]));
+void DoseReportWindow::fillTotals() {
+  m_totals->clear();
+  m_totals->setRowCount(0);
+  m_totals->setColumnCount(0);
+  if (!anyResult()) return;
+  const bool several = m_reports.size() > 1;
+  QStringList headers;
+  if (several) headers << QCoreApplication::translate("DoseReportWindow", "ファイル");
+  headers << QCoreApplication::translate("DoseReportWindow", "照射面")
+          << QCoreApplication::translate("DoseReportWindow", "計算できた照射")
+          << QCoreApplication::translate("DoseReportWindow", "Dose (RP) の和 (mGy)")
+          << QCoreApplication::translate("DoseReportWindow", "DAP の和 (Gy·cm²)")
+          << QCoreApplication::translate("DoseReportWindow", "入射皮膚線量の和 (mGy)")
+          << QCoreApplication::translate("DoseReportWindow", "装置の Dose (RP) 合計 (mGy)")
+          << QCoreApplication::translate("DoseReportWindow", "装置の DAP 合計 (Gy·cm²)");
+  m_totals->setColumnCount(static_cast<int>(headers.size()));
+  m_totals->setHorizontalHeaderLabels(headers);
+  for (const OpenReport& open : m_reports) {
+    if (!open.result) continue;
+    for (const rdsr::DoseTotals& t : open.result->totals) {
+      // How many of the plane's events carry each quantity: a sum of none is not a sum of 0.
+      int withDoseRp = 0, withDap = 0;
+      for (const rdsr::EventResult& e : open.result->events) {
+        if (t.plane && e.event.plane != *t.plane) continue;
+        withDoseRp += e.event.doseRp_Gy.has_value();
+        withDap += e.event.dap_Gym2.has_value();
+      }
+      const auto sum = [&](double value, int count, int decimals) {
+        if (count == 0) return QStringLiteral("—");
+        const QString shown = QString::fromStdString(FormatFixed(value, decimals));
+        return count == t.events ? shown : QStringLiteral("%1 (%2 / %3)").arg(shown).arg(count).arg(t.events);
+      };
+      const auto scaled = [](const std::optional<double>& v, double scale) {
+        return v ? std::optional<double>(*v * scale) : std::nullopt;
+      };
+      QStringList cells;
+      if (several) cells << QFileInfo(QString::fromStdString(open.path)).fileName();
+      cells << (t.plane ? ShownPlane(*t.plane) : QCoreApplication::translate("DoseReportWindow", "全体"))
+            << QCoreApplication::translate("DoseReportWindow", "%1 / %2").arg(t.computed).arg(t.events)
+            << sum(1000 * t.doseRp_Gy, withDoseRp, 3) << sum(1e4 * t.dap_Gym2, withDap, 3)
+            << sum(1000 * t.entranceSkinDoseSum_Gy, t.computed, 3)
+            << FixedOrDash(scaled(t.reportedDoseRpTotal_Gy, 1000), 3) << FixedOrDash(scaled(t.reportedDapTotal_Gym2, 1e4), 3);
+      const int row = m_totals->rowCount();
+      m_totals->insertRow(row);
+      for (int col = 0; col < cells.size(); ++col) {
+        auto* item = new QTableWidgetItem(cells[col]);
+        if (col >= (several ? 2 : 1)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_totals->setItem(row, col, item);
+      }
+    }
   }
   m_totals->resizeColumnsToContents();
+  m_totals->scrollToTop();
+  m_totals->horizontalScrollBar()->setValue(0);
+  fitTotalsPane();
+}
+
+void DoseReportWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!m_splitterMoved) fitTotalsPane();  // the user's own division stays
+}
+
+void DoseReportWindow::fitTotalsPane() {
+  // The totals pane as tall as its rows need, up to a third of the tables' room.
+  if (layout()) layout()->activate();
+  QList<int> sizes = m_tables->sizes();
+  const int total = sizes[0] + sizes[1];
+  const int wanted = m_totals->horizontalHeader()->sizeHint().height() +
+                     m_totals->rowCount() * m_totals->verticalHeader()->defaultSectionSize() +
+                     m_totals->horizontalScrollBar()->sizeHint().height() + 2 * m_totals->frameWidth();
+  if (total > 0) {
+    sizes[1] = std::clamp(wanted, m_totals->minimumHeight(), std::max(m_totals->minimumHeight(), total / 3));
+    sizes[0] = total - sizes[1];
+    m_tables->setSizes(sizes);
+  }
 }
 
 QByteArray DoseReportWindow::csv() const {
-  if (!m_result) return QByteArray();
-  return QByteArray::fromStdString(DoseReportCsv(m_path, *m_result));
+  if (!anyResult()) return QByteArray();
+  // What dbsf-cli --rdsr writes for the same files: one header, then each report's events in turn.
+  std::string out;
+  for (const OpenReport& open : m_reports) {
+    if (!open.result) continue;
+    out += out.empty() ? DoseReportCsv(open.path, *open.result) : EventRowsCsv(open.path, *open.result);
+  }
+  return QByteArray::fromStdString(out);
 }
 
 bool DoseReportWindow::saveCsv() {
-  if (!m_result) return false;
-  const QString path = m_chooseFile(this, QCoreApplication::translate("DoseReportWindow", "線量レポートを CSV で保存"),
-                                    QFileInfo(QString::fromStdString(m_path)).completeBaseName() + QStringLiteral(".csv"),
+  if (!anyResult()) return false;
+  const QString suggested = m_reports.size() == 1
+                                ? QFileInfo(QString::fromStdString(m_reports.front().path)).completeBaseName() + QStringLiteral(".csv")
+                                : QStringLiteral("dose-reports.csv");
+  const QString path = m_chooseFile(this, QCoreApplication::translate("DoseReportWindow", "線量レポートを CSV で保存"), suggested,
                                     QCoreApplication::translate("MapActions", "CSV ファイル (*.csv)"));
   if (path.isEmpty()) return false;
   return WriteFileOrWarn(this, path, csv());
 }
 
 bool DoseReportWindow::loadSelectedEvent() {
-  if (!m_result) return false;
   const QList<QTableWidgetItem*> selected = m_events->selectedItems();
   if (selected.isEmpty()) return false;
-  const rdsr::EventResult& event = m_result->events[selected.front()->row()];
+  const auto at = eventOfRow(selected.front()->row());
+  if (!at) return false;
+  const rdsr::EventResult& event = m_reports[at->first].result->events[at->second];
   if (!event.beam.beamComplete) {
     m_state->setText(QCoreApplication::translate("DoseReportWindow", "この照射は計算できないため主画面に読み込めません"));
     return false;

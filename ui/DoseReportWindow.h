@@ -1,17 +1,26 @@
-// The dose-report window: the irradiation events of an X-ray radiation dose report in a table (the
-// columns of dbsf-cli --rdsr, flags and errors included), the totals per acquisition plane, the
-// skin plane and the tube settings the report does not carry as editable fields (every change
-// computes the report again), the events as CSV (the file dbsf-cli --rdsr writes), and a button
-// that loads the selected event's beam into the main window.
+// The dose-report window: the irradiation events of one or more X-ray radiation dose reports in one
+// table (in the order a physicist reads them: event, time, type, plane, kVp, the reason an event
+// has no number, filters, HVL1, field, FSD, BSF, skin dose, then every further column of
+// dbsf-cli --rdsr), the totals per report and acquisition plane, the skin plane and the tube
+// settings the reports do not carry as editable fields (every change computes the reports again),
+// the reading notes in a scrollable panel that folds away, the events as CSV (the file
+// dbsf-cli --rdsr writes for the same files), and a button that loads the selected event's beam into
+// the main window. It fits a laptop screen: the table takes the room the rest leaves.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStringList>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include "AirCoefficients.h"
@@ -28,21 +37,35 @@ class Form1;
 // event.
 std::string DoseReportCsv(const std::string& file, const rdsr::ReportResult& result);
 
+// One report the window holds: the file as opened, what was read and what was computed.
+struct OpenReport {
+  std::string path;
+  rdsr::DoseReport report;
+  std::optional<rdsr::ReportResult> result;
+};
+
 class DoseReportWindow : public QWidget {
   Q_OBJECT
  public:
   explicit DoseReportWindow(Form1& form1);
 
-  // Reads the report and shows it; false (the window says why) when it is not a readable dose report.
-  bool openFile(const QString& path);
+  // Reads the reports and shows them together, in the order given; a file that is not a readable
+  // dose report is named in the window and left out. False when none could be read.
+  bool openFiles(const QStringList& paths);
+  bool openFile(const QString& path) { return openFiles({path}); }
   void showInFront();
+  // The size the window takes on a screen whose free area is `available`: the preferred size, or
+  // less down to the least the window needs.
+  QSize sizeFor(const QRect& available) const;
 
   // The settings fields read into the settings of a run; nullopt (and the cause) for a field that
   // is not a number.
   std::optional<rdsr::DoseReportSettings> settingsFromFields(QString* problem) const;
   void recompute();
 
-  const std::optional<rdsr::ReportResult>& result() const { return m_result; }
+  const std::vector<OpenReport>& reports() const { return m_reports; }
+  // The first report's result (the only one's, when one is open).
+  const std::optional<rdsr::ReportResult>& result() const { return m_reports.empty() ? kNoResult : m_reports.front().result; }
   QTableWidget* events() const { return m_events; }
   QTableWidget* totals() const { return m_totals; }
   QByteArray csv() const;
@@ -54,14 +77,24 @@ class DoseReportWindow : public QWidget {
   CommandMenu& commands() const { return *m_commands; }
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void fillTables();
+  void fillTotals();
+  void fitTotalsPane();
+  void setState(const QString& text, bool warning);
+  void setNotes(const QStringList& notes);
+  bool anyResult() const;
+  // The report and event of a row of the events table.
+  std::optional<std::pair<std::size_t, std::size_t>> eventOfRow(int row) const;
+  inline static const std::optional<rdsr::ReportResult> kNoResult{};
 
   Form1& m_form1;
   std::optional<AirCoefficients> m_air;
-  std::string m_path;  // the report's file as opened
-  std::optional<rdsr::DoseReport> m_report;
-  std::optional<rdsr::ReportResult> m_result;
+  std::vector<OpenReport> m_reports;
+  QStringList m_unreadable;  // "file: why", for the files of the last opening that could not be read
   QLabel* m_source = nullptr;
   QLabel* m_state = nullptr;
   QComboBox* m_skinPlane = nullptr;
@@ -71,13 +104,18 @@ class DoseReportWindow : public QWidget {
   QLineEdit* m_inherentAl = nullptr;
   QComboBox* m_waveform = nullptr;
   QLineEdit* m_tableTransmission = nullptr;
+  QSplitter* m_tables = nullptr;  // the events, the totals and the notes
   QTableWidget* m_events = nullptr;
   QTableWidget* m_totals = nullptr;
+  QToolButton* m_notesToggle = nullptr;
+  QScrollArea* m_notesArea = nullptr;
   QLabel* m_notes = nullptr;
   QPushButton* m_load = nullptr;
   QPushButton* m_save = nullptr;
   CommandMenu* m_commands = nullptr;
   SaveFileChooser m_chooseFile = DefaultSaveFileChooser();
+  bool m_sized = false;  // sized to its screen at the first showing
+  bool m_splitterMoved = false;  // the user divided the tables' room
 };
 
 }  // namespace dbsf::ui

@@ -21,7 +21,7 @@ SaveFileChooser DefaultSaveFileChooser() {
 
 OpenFileChooser DefaultOpenFileChooser() {
   return [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QDir::currentPath(), filter);
+    return QFileDialog::getOpenFileNames(parent, caption, QDir::currentPath(), filter);
   };
 }
 

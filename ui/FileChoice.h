@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QPrinter;
@@ -14,8 +15,8 @@ namespace dbsf::ui {
 // The file to write, or an empty string when the user cancelled. `filter` as for QFileDialog.
 using SaveFileChooser =
     std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter)>;
-// The file to open, or an empty string when the user cancelled.
-using OpenFileChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& filter)>;
+// The files to open (one or several), or none when the user cancelled.
+using OpenFileChooser = std::function<QStringList(QWidget* parent, const QString& caption, const QString& filter)>;
 // Runs the print dialog on `printer`; true when the user asked to print.
 using PrintDialogRunner = std::function<bool(QWidget* parent, QPrinter& printer)>;
 

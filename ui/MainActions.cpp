@@ -146,10 +146,16 @@ bool MainActions::eventFilter(QObject* watched, QEvent* event) {
   // A file dropped on the main window is opened as a dose report.
   if (watched == &m_form1 && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
     auto* drop = static_cast<QDropEvent*>(event);
+    // Several files dropped together are opened together.
     const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return false;
+    QStringList paths;
+    for (const QUrl& url : urls) {
+      if (!url.isLocalFile()) return false;
+      paths << url.toLocalFile();
+    }
+    if (paths.isEmpty()) return false;
     drop->acceptProposedAction();
-    if (event->type() == QEvent::Drop) openDoseReport(urls.front().toLocalFile());
+    if (event->type() == QEvent::Drop) openDoseReports(paths);
     return true;
   }
 #endif
@@ -163,15 +169,15 @@ DoseReportWindow& MainActions::doseReportWindow() {
 }
 
 void MainActions::chooseDoseReport() {
-  const QString path =
+  const QStringList paths =
       m_chooseOpen(&m_form1, QCoreApplication::translate("MainActions", "線量レポートを開く"),
                    QCoreApplication::translate("MainActions", "線量レポート (*.dcm *.DCM *.sr *.SR);;すべてのファイル (*)"));
-  if (!path.isEmpty()) openDoseReport(path);
+  if (!paths.isEmpty()) openDoseReports(paths);
 }
 
-bool MainActions::openDoseReport(const QString& path) {
+bool MainActions::openDoseReports(const QStringList& paths) {
   DoseReportWindow& window = doseReportWindow();
-  const bool read = window.openFile(path);
+  const bool read = window.openFiles(paths);
   window.showInFront();  // a file that is not a dose report: the window says why
   return read;
 }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "Beam.h"
 #include "Calculator.h"
@@ -66,9 +67,11 @@ class MainActions : public QObject {
 #if DBSF_HAVE_RDSR
   DoseReportWindow& doseReportWindow();  // created, hidden, at the first use
   DoseReportWindow* doseReportWindowIfAny() const { return m_doseReport.get(); }
-  // Asks for a dose report and shows it; a dropped file goes straight to openDoseReport.
+  // Asks for dose reports (one or several) and shows them; dropped files go straight to
+  // openDoseReports. False when none could be read.
   void chooseDoseReport();
-  bool openDoseReport(const QString& path);
+  bool openDoseReports(const QStringList& paths);
+  bool openDoseReport(const QString& path) { return openDoseReports({path}); }
   void setOpenFileChooser(OpenFileChooser chooser) { m_chooseOpen = std::move(chooser); }
 #endif
 

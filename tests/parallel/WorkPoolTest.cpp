@@ -24,6 +24,48 @@ TEST(ParallelFor, RunsEveryIndexExactlyOnceForAnyThreadCount) {
   }
 }
 
+TEST(ParallelFor, RunsEveryIndexBelowAFaultAndNoChunkAboveIt) {
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::atomic<int>> runs(5000);
+    std::atomic<std::size_t> stopAbove{runs.size()};
+    ParallelControl control;
+    control.stopAbove = &stopAbove;
+    ParallelFor(
+        runs.size(), threads,
+        [&](std::size_t i) {
+          runs[i].fetch_add(1);
+          if (i != 1234) return true;
+          stopAbove.store(i);  // the fault: nothing beyond it is wanted
+          return false;
+        },
+        control);
+    for (std::size_t i = 0; i <= 1234; ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i;
+    int beyond = 0;
+    for (std::size_t i = 1235; i < runs.size(); ++i) beyond += runs[i].load();
+    // Chunks of at most 64 begun before the fault was seen may finish; nothing of the rest begins.
+    EXPECT_LE(beyond, static_cast<int>(64 * threads));
+  }
+}
+
+TEST(ParallelFor, AWatcherThatSaysStopCancelsTheChunksNotBegun) {
+  std::atomic<int> ran{0};
+  int watched = 0;
+  ParallelControl control;
+  control.every = std::chrono::milliseconds(5);
+  control.keepGoing = [&] { return ++watched < 2; };
+  ParallelFor(
+      100000, 2,
+      [&](std::size_t) {
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return true;
+      },
+      control);
+  EXPECT_EQ(watched, 2) << "watched after it said stop";
+  EXPECT_LT(ran.load(), 100000);
+}
+
 TEST(OrderedResults, GivesResultsInInputOrderWhenLaterJobsFinishFirst) {
   for (const unsigned threads : {1u, 2u, 7u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <map>
 #include <set>
 
 #include <QComboBox>
@@ -19,6 +20,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
@@ -30,6 +34,7 @@
 #include "NumberText.h"
 #include "RdsrFixtures.h"
 #include "SpectrumWindow.h"
+#include "Startup.h"
 #include "SyntheticTables.h"
 #include "UiTestSupport.h"
 
@@ -61,6 +66,21 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   }
   return lines;
+}
+
+// Drags the files onto `target` and drops them there, as a file manager would; false when the drag
+// was refused.
+bool DropFiles(QWidget& target, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &drop);
+  return true;
 }
 
 ui::DoseReportWindow& Window(MainWindow& main) { return *main.form1.actions().doseReportWindowIfAny(); }
@@ -119,11 +139,59 @@ SourceCodes FlagCodesInSources(const std::vector<std::filesystem::path>& files) 
 
 QString NotesText(ui::DoseReportWindow& w) { return w.findChild<QLabel*>("Notes")->text(); }
 
-int FlagsColumn(QTableWidget* table) {
+// The events table's column that shows the command line's column `key` ("field" for the field).
+int ColumnOf(QTableWidget* table, const char* key) {
   for (int c = 0; c < table->columnCount(); ++c) {
-    if (table->horizontalHeaderItem(c)->text() == "flags") return c;
+    if (table->horizontalHeaderItem(c)->data(Qt::UserRole).toString() == QLatin1String(key)) return c;
   }
   return -1;
+}
+int FlagsColumn(QTableWidget* table) { return ColumnOf(table, "flags"); }
+
+// The cells of a CSV line (quoted cells with commas and doubled quotes included).
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// The command line's CSV as rows of name -> cell.
+std::vector<std::map<std::string, std::string>> CsvRows(const std::string& csv) {
+  const std::vector<std::string> lines = Lines(csv);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> names = CsvCells(lines[0]);
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::vector<std::string> cells = CsvCells(lines[l]);
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < names.size() && c < cells.size(); ++c) row[names[c]] = cells[c];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A number of the CSV in `decimals`, rounded by printf (an independent rounding of the window's).
+QString Fixed(const std::string& cell, double scale, int decimals) {
+  return QString::asprintf("%.*f", decimals, std::stod(cell) * scale);
 }
 
 }  // namespace
@@ -148,13 +216,7 @@ class DoseReportWindowTest : public QObject {
         {"menu", [](MainWindow& m) { QVERIFY(uitest::ClickMenuEntry(&m.form1, QPoint(400, 490), "OpenDoseReport")); }},
         {"Ctrl+O", [](MainWindow& m) { uitest::PressShortcut(m.form1, Qt::Key_O, Qt::ControlModifier); }},
         {"dropped", [&files](MainWindow& m) {
-           QMimeData data;
-           data.setUrls({QUrl::fromLocalFile(QString::fromStdString(files.report.string()))});
-           QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-           QApplication::sendEvent(&m.form1, &enter);
-           QVERIFY(enter.isAccepted());
-           QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-           QApplication::sendEvent(&m.form1, &drop);
+           QVERIFY(DropFiles(m.form1, {QString::fromStdString(files.report.string())}));
          }},
     };
     for (const Row& row : rows) {
@@ -162,7 +224,7 @@ class DoseReportWindowTest : public QObject {
       int asked = 0;
       main.form1.actions().setOpenFileChooser([&](QWidget*, const QString&, const QString&) {
         ++asked;
-        return QString::fromStdString(files.report.string());
+        return QStringList{QString::fromStdString(files.report.string())};
       });
       row.open(main);
       QCOMPARE(asked, std::string_view(row.name) == "dropped" ? 0 : 1);
@@ -172,15 +234,74 @@ class DoseReportWindowTest : public QObject {
       QVERIFY2(Window(main).csv().toStdString() == cli.out, row.name);
       QTableWidget* table = Window(main).events();
       QCOMPARE(table->rowCount(), 12);
-      QStringList header;
-      for (int c = 0; c < table->columnCount(); ++c) header << table->horizontalHeaderItem(c)->text();
-      QCOMPARE(header.join(",").toStdString(), cliLines[0]);
+      const auto cliRows = CsvRows(cli.out);
       for (int r = 0; r < table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c) cells << table->item(r, c)->data(Qt::UserRole).toString();
-        QCOMPARE(cells.join(",").toStdString(), cliLines[r + 1]);
+        for (int c = 0; c < table->columnCount(); ++c) {
+          const std::string key = table->horizontalHeaderItem(c)->data(Qt::UserRole).toString().toStdString();
+          if (!cliRows[r].count(key)) continue;
+          // The cell as the CSV writes it (quoted where it must be), read back like the command line's.
+          QCOMPARE(CsvCells(table->item(r, c)->data(Qt::UserRole).toString().toStdString()).at(0), cliRows[r].at(key));
+        }
       }
     }
+  }
+
+  // The order a physicist reads, the headers in the program's language, doses in mGy and DAP in
+  // Gy·cm² with fixed decimals, the date-time and the plane as words; every other column of the
+  // command line after them.
+  void columnsAreInTheReadingOrderWithTranslatedHeadersAndUnits() {
+    Files files;
+    const uitest::CliRun cli = uitest::RunCli({"--rdsr", files.report.string()});
+    const auto cliRows = CsvRows(cli.out);
+    const std::vector<std::string> cliNames = CsvCells(Lines(cli.out)[0]);
+    struct Language {
+      ui::Language language;
+      QStringList leading;  // the first thirteen headers, written out here
+      QString single;
+    };
+    const Language languages[] = {
+        {ui::Language::Japanese,
+         {"番号", "日時", "種類", "照射面", "管電圧 (kV)", "計算できない理由", "銅 (mm)", "アルミ (mm)", "HVL1 (mm Al)",
+          "皮膚での照射野 (cm)", "焦点-皮膚間距離 (cm)", "BSF", "入射皮膚線量 (mGy)"},
+         QStringLiteral("単一")},
+        {ui::Language::English,
+         {"No.", "Date and time", "Type", "Plane", "Tube voltage (kV)", "Why not computed", "Cu (mm)", "Al (mm)",
+          "HVL1 (mm Al)", "Field at the skin (cm)", "Focus-skin distance (cm)", "BSF", "Entrance skin dose (mGy)"},
+         QStringLiteral("single")},
+    };
+    for (const Language& l : languages) {
+      ui::Translations translations;
+      QVERIFY(translations.install(l.language));
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+      QTableWidget* table = Window(main).events();
+      QStringList headers;
+      for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+      QCOMPARE(headers.mid(0, 13), l.leading);
+      // Every column of the command line is shown once (the field's two as one).
+      for (const std::string& name : cliNames) {
+        const char* key = name == "field_width_cm" || name == "field_height_cm" ? "field" : name.c_str();
+        QVERIFY2(ColumnOf(table, key) >= 0, name.c_str());
+      }
+      QCOMPARE(headers.at(ColumnOf(table, "dose_rp_gy")), QStringLiteral("Dose (RP) (mGy)"));
+      QCOMPARE(headers.at(ColumnOf(table, "dap_gy_m2")), QStringLiteral("DAP (Gy·cm²)"));
+      for (int r = 0; r < table->rowCount(); ++r) {
+        const auto& cliRow = cliRows[r];
+        const auto shown = [&](const char* key) { return table->item(r, ColumnOf(table, key))->text(); };
+        QCOMPARE(shown("event_number"), QString::fromStdString(cliRow.at("event_number")));
+        QCOMPARE(shown("datetime"), QStringLiteral("2024-01-31 10:15:30"));  // the fixture's 20240131101530
+        const std::string plane = cliRow.at("plane");
+        QCOMPARE(shown("plane"), plane == "single" ? l.single : QString::fromStdString(plane));
+        QCOMPARE(shown("dose_rp_gy"), Fixed(cliRow.at("dose_rp_gy"), 1000, 3));
+        QCOMPARE(shown("dap_gy_m2"), Fixed(cliRow.at("dap_gy_m2"), 1e4, 3));
+        QCOMPARE(shown("field"), Fixed(cliRow.at("field_width_cm"), 1, 1) + " × " + Fixed(cliRow.at("field_height_cm"), 1, 1));
+        if (!cliRow.at("entrance_skin_dose_gy").empty()) {
+          QCOMPARE(shown("entrance_skin_dose_gy"), Fixed(cliRow.at("entrance_skin_dose_gy"), 1000, 3));
+          QCOMPARE(shown("central_bsf"), Fixed(cliRow.at("central_bsf"), 1, 3));
+        }
+      }
+    }
+    ui::Translations().install(ui::Language::Japanese);
   }
 
   void savedCsvIsTheCommandLinesByButtonMenuAndKey() {
@@ -235,14 +356,19 @@ class DoseReportWindowTest : public QObject {
         sums["all"] += *e.entranceSkinDose_Gy;
       }
     }
+    std::map<std::string, int> computed;
+    for (const rdsr::EventResult& e : result.events) {
+      if (!e.computed()) continue;
+      computed[rdsr::PlaneName(e.event.plane)] += 1;
+      computed["all"] += 1;
+    }
     QTableWidget* totals = Window(main).totals();
     QVERIFY(totals->rowCount() >= 3);  // planes A and B of the biplane procedure, and the whole report
     for (int r = 0; r < totals->rowCount(); ++r) {
       const QString planeText = totals->item(r, 0)->text();
       const std::string plane = r + 1 == totals->rowCount() ? "all" : planeText.toStdString();
-      QCOMPARE(totals->item(r, 1)->text().toInt(), counts[plane]);
-      const double sum = totals->item(r, 5)->text().toDouble();
-      QVERIFY2(std::fabs(sum - sums[plane]) <= 1e-5 * std::max(1.0, sums[plane]), qPrintable(planeText));
+      QCOMPARE(totals->item(r, 1)->text(), QStringLiteral("%1 / %2").arg(computed[plane]).arg(counts[plane]));
+      QCOMPARE(totals->item(r, 4)->text(), QString::asprintf("%.3f", 1000 * sums[plane]));  // mGy
     }
     QVERIFY(Window(main).findChild<QLabel*>("Notes")->text().contains(QStringLiteral("皮膚の同じ所に当たった")));
   }
@@ -458,6 +584,185 @@ class DoseReportWindowTest : public QObject {
     QVERIFY(beam.incidentAirKerma_Gy.has_value());
     const double kerma = main.form1.actions().spectrumWindow().findChild<QLineEdit*>("AirKerma")->text().toDouble();
     QVERIFY(std::fabs(kerma - 1000 * *beam.incidentAirKerma_Gy) <= 1e-5 * kerma);
+  }
+
+  // Several reports at once, chosen together or dropped together: one table with the file's name
+  // first, totals per report and plane, and the CSV dbsf-cli --rdsr writes for the same files.
+  void severalReportsOpenTogetherIntoOneTable() {
+    Files files;
+    const std::filesystem::path quirky = files.dir / "quirky.dcm";
+    const std::string written = rdsr::testing::WriteDoseReport(QuirkyReport(), quirky);
+    QVERIFY2(written.empty(), written.c_str());
+    const QStringList paths = {QString::fromStdString(files.report.string()), QString::fromStdString(quirky.string())};
+    const uitest::CliRun cli = uitest::RunCli({"--rdsr", files.report.string(), quirky.string()});
+    QVERIFY2(cli.status == 0 || cli.status == 1, cli.err.c_str());
+    struct Row {
+      const char* name;
+      std::function<void(MainWindow&)> open;
+    };
+    const Row rows[] = {
+        {"chosen together", [&](MainWindow& m) {
+           m.form1.actions().setOpenFileChooser([&](QWidget*, const QString&, const QString&) { return paths; });
+           uitest::PressShortcut(m.form1, Qt::Key_O, Qt::ControlModifier);
+         }},
+        {"dropped together", [&](MainWindow& m) { QVERIFY(DropFiles(m.form1, paths)); }},
+    };
+    for (const Row& row : rows) {
+      MainWindow main;
+      row.open(main);
+      QVERIFY2(main.form1.actions().doseReportWindowIfAny(), row.name);
+      ui::DoseReportWindow& w = Window(main);
+      QCOMPARE(w.reports().size(), std::size_t(2));
+      QVERIFY2(w.csv().toStdString() == cli.out, row.name);
+      QTableWidget* table = w.events();
+      QCOMPARE(table->rowCount(), 12 + 3);
+      QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("ファイル"));
+      for (int r = 0; r < table->rowCount(); ++r) {
+        QCOMPARE(table->item(r, 0)->text(), QString(r < 12 ? "procedure.dcm" : "quirky.dcm"));
+      }
+      // Totals: planes A, B and the whole of the first report, then the single plane and the whole
+      // of the second, each row naming its file.
+      QTableWidget* totals = w.totals();
+      QCOMPARE(totals->rowCount(), 3 + 2);
+      const QStringList files_ = {"procedure.dcm", "procedure.dcm", "procedure.dcm", "quirky.dcm", "quirky.dcm"};
+      const QStringList planes = {"A", "B", "全体", "単一", "全体"};
+      for (int r = 0; r < totals->rowCount(); ++r) {
+        QCOMPARE(totals->item(r, 0)->text(), files_[r]);
+        QCOMPARE(totals->item(r, 1)->text(), planes[r]);
+      }
+      QVERIFY(totals->item(4, 2)->text().endsWith(" / 3"));
+      // An event of the second report goes into the main window as its own.
+      table->selectRow(12 + 1);
+      QVERIFY(w.loadSelectedEvent());
+      QCOMPARE(main.find<QLineEdit>("Text5")->text().toDouble(), w.reports()[1].result->events[1].beam.tubeVoltage_kV);
+    }
+  }
+
+  // A total of nothing reads "—", and the computed count says how many events it covers.
+  void totalsOfNothingReadADashWithTheCount() {
+    using namespace rdsr::testing;
+    Files files;
+    FixtureReport report;
+    for (int i = 0; i < 3; ++i) {
+      FixtureEvent e = TypicalEvent("1.2.826.0.1.3680043.10.543.8." + std::to_string(i + 1));
+      e.kvp = Num{"0", "kV"};  // no tube voltage: no event can be computed
+      e.dap.reset();
+      if (i == 0) e.doseRp.reset();
+      report.events.push_back(e);
+    }
+    const std::filesystem::path path = files.dir / "nothing.dcm";
+    const std::string written = WriteDoseReport(report, path);
+    QVERIFY2(written.empty(), written.c_str());
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(path.string())));
+      QTableWidget* totals = Window(main).totals();
+      QCOMPARE(totals->rowCount(), 2);  // the single plane and the whole report
+      for (int r = 0; r < 2; ++r) {
+        QCOMPARE(totals->item(r, 1)->text(), QStringLiteral("0 / 3"));
+        QCOMPARE(totals->item(r, 2)->text(), QStringLiteral("2.000 (2 / 3)"));  // 2 x 1 mGy, one event without
+        QCOMPARE(totals->item(r, 3)->text(), QStringLiteral("—"));               // no DAP at all
+        QCOMPARE(totals->item(r, 4)->text(), QStringLiteral("—"));               // nothing computed
+        QCOMPARE(totals->item(r, 5)->text(), QStringLiteral("—"));               // the report states no totals
+      }
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // The reason an event has no number: right after its kVp, in the program's language, and in the
+  // tooltip of each of its cells.
+  void theReasonOfAnEventWithoutANumberFollowsItsKvp() {
+    Files files;
+    const std::filesystem::path quirky = files.dir / "quirky.dcm";
+    QVERIFY(rdsr::testing::WriteDoseReport(QuirkyReport(), quirky).empty());
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(quirky.string())));
+      const auto& result = *Window(main).result();
+      QTableWidget* table = Window(main).events();
+      const int reason = ColumnOf(table, "error");
+      QCOMPARE(reason, ColumnOf(table, "kvp") + 1);
+      QVERIFY(!result.events[0].computed());  // the KVP of 0
+      const QString expected = (language == ui::Language::Japanese ? QStringLiteral("計算できません: %1")
+                                                                   : QStringLiteral("Not computed: %1"))
+                                   .arg(QString::fromStdString(result.events[0].error));
+      QCOMPARE(table->item(0, reason)->text(), expected);
+      for (int c = 0; c < table->columnCount(); ++c) QCOMPARE(table->item(0, c)->toolTip(), expected);
+      for (int r = 1; r < table->rowCount(); ++r) {
+        if (result.events[r].computed()) QVERIFY(table->item(r, reason)->text().isEmpty());
+      }
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // Many notes never grow the window: they scroll in their panel, which folds away and gives its
+  // room to the tables.
+  void theReadingNotesScrollInAPanelThatFoldsAway() {
+    Files files;
+    const std::filesystem::path quirky = files.dir / "quirky.dcm";
+    QVERIFY(rdsr::testing::WriteDoseReport(QuirkyReport(), quirky).empty());
+    MainWindow main;
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(quirky.string())));
+    ui::DoseReportWindow& w = Window(main);
+    const QSize small = w.sizeFor(QRect(0, 0, 853, 493));
+    w.resize(small);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), small);
+    auto* area = w.findChild<QScrollArea*>("NotesArea");
+    auto* toggle = w.findChild<QToolButton*>("NotesToggle");
+    const auto notes = NotesText(w).split('\n').size();
+    QVERIFY(notes >= 4);
+    QCOMPARE(toggle->text(), QStringLiteral("読み取りの注記（%1 件）").arg(notes));
+    QVERIFY(area->isVisible());
+    QVERIFY2(area->verticalScrollBar()->maximum() > 0, "the notes scroll");
+    const int tableHeight = w.events()->height();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(!area->isVisible());
+    QVERIFY(w.events()->height() > tableHeight);
+    QCOMPARE(w.size(), small);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(area->isVisible());
+  }
+
+  // A report opened after another starts at its first event and first column.
+  void eachReportOpensScrolledToItsStart() {
+    Files files;
+    MainWindow main;
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+    ui::DoseReportWindow& w = Window(main);
+    w.resize(700, 500);
+    QCoreApplication::processEvents();
+    QTableWidget* table = w.events();
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QVERIFY(table->horizontalScrollBar()->value() > 0 && table->verticalScrollBar()->value() > 0);
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    QCOMPARE(table->verticalScrollBar()->value(), 0);
+  }
+
+  // With the point-source table in the data folder the window computes as the command line does
+  // there: the point-source column is filled, and the CSV is the same bytes.
+  void theCsvIsTheCommandLinesWithThePointSourceColumn() {
+    Files files;
+    std::optional<PointSourceTables> pointSource;
+    QVERIFY(ui::LoadPointSourceOrReport(uitest::PointSourceDataDirectory(), pointSource));
+    QVERIFY(pointSource.has_value());
+    const uitest::CliRun cli = uitest::RunCli({"--rdsr", files.report.string()}, uitest::PointSourceDataDirectory());
+    QVERIFY2(cli.status == 0 || cli.status == 1, cli.err.c_str());
+    int filled = 0;
+    for (const auto& row : CsvRows(cli.out)) filled += !row.at("central_bsf_point_source").empty();
+    QVERIFY(filled > 0);
+    MainWindow main;
+    main.form1.setPointSourceTables(pointSource);
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+    QVERIFY(Window(main).csv().toStdString() == cli.out);
   }
 
   // The main window has four square fields; an event's own field and its BSF are named under the

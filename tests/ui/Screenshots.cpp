@@ -170,9 +170,20 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   dbsf::ui::DoseReportWindow& doses = form1.actions().doseReportWindow();
   doses.events()->selectRow(2);
   save(doses, "dose-report");
+  // On a laptop screen of 1280 x 800 at 144 dpi (853 x 533 device-independent pixels, less a task bar).
+  const QSize preferred = doses.size();
+  doses.resize(doses.sizeFor(QRect(0, 0, 853, 493)));
+  save(doses, "dose-report-laptop");
+  doses.resize(preferred);
   // The event calculated on the nearest square field: the note under the main window's result.
   doses.loadSelectedEvent();
   save(form1, "form1-event-field-note");
+  // Two reports at once: the file's name first, totals per report and plane.
+  const std::filesystem::path second = std::filesystem::path(out.toStdString()) / "second.dcm";
+  dbsf::rdsr::testing::WriteDoseReport(dbsf::rdsr::testing::GeneratedProcedure(5), second);
+  form1.actions().openDoseReports({QString::fromStdString(report.string()), QString::fromStdString(second.string())});
+  save(doses, "dose-report-two-reports");
+  std::filesystem::remove(second);
   doses.hide();
   std::filesystem::remove(report);
 #endif

@@ -35,6 +35,7 @@
 #ifdef DBSF_HAVE_RDSR
 #include <filesystem>
 
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "DoseReportWindow.h"
@@ -117,6 +118,18 @@ std::optional<Misfit> CheckFit(const QWidget* w, const QString& windowName, doub
                     .arg(neededHeight, 0, 'f', 1),
                 needed, room};
 }
+
+#ifdef DBSF_HAVE_RDSR
+// A generated procedure of `events` events whose notes and flags the window shows: the device only
+// in the equipment module, and a first event with a KVP of 0 (not computed). Empty, or what went wrong.
+std::string WriteReportWithNotes(int events, const std::filesystem::path& path) {
+  using namespace rdsr::testing;
+  FixtureReport fixture = GeneratedProcedure(events);
+  fixture.observerContext = false;
+  fixture.events[0].kvp = Num{"0", "kV"};
+  return WriteDoseReport(fixture, path);
+}
+#endif
 
 }  // namespace
 
@@ -208,13 +221,9 @@ class TextFitTest : public QObject {
   // buttons fit in both languages, and in English no Japanese is left (the core's notes and flags
   // included).
   void everyTextOfTheDoseReportWindowFitsAndEnglishHasNoJapanese() {
-    using namespace rdsr::testing;
     const std::filesystem::path dir = testing::MakeTempDirectory("ui-text-fit-report");
     const std::filesystem::path report = dir / "procedure.dcm";
-    FixtureReport fixture = GeneratedProcedure(6);
-    fixture.observerContext = false;
-    fixture.events[0].kvp = Num{"0", "kV"};
-    const std::string written = WriteDoseReport(fixture, report);
+    const std::string written = WriteReportWithNotes(6, report);
     QVERIFY2(written.empty(), written.c_str());
     const auto japanese = [](const QString& text) {
       for (const QChar c : text) {
@@ -245,6 +254,59 @@ class TextFitTest : public QObject {
             if (japanese(events->item(r, c)->text())) misfits << "untranslated cell: " + events->item(r, c)->text();
           }
         }
+      }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    for (const QString& m : misfits) qWarning("%s", qPrintable(m));
+    QVERIFY2(misfits.isEmpty(), "see the texts above");
+  }
+
+  // A laptop's screen: the window's size fits its free area with the window manager's frame, every
+  // button lies inside the window, the table keeps room for rows, and every text still fits.
+  // 1280 x 800 at 144 dpi is 853 x 533 in the device-independent pixels the layout works in.
+  void theDoseReportWindowFitsALaptopScreenWithEveryButtonVisible() {
+    const std::filesystem::path dir = testing::MakeTempDirectory("ui-fit-laptop");
+    const std::filesystem::path report = dir / "procedure.dcm";
+    QVERIFY(WriteReportWithNotes(40, report).empty());
+    struct Screen {
+      const char* name;
+      QRect available;  // less a 40-pixel task bar
+      double dpi;
+    };
+    const Screen screens[] = {{"1366 x 768 at 96 dpi", QRect(0, 0, 1366, 728), 96},
+                              {"1280 x 800 at 144 dpi", QRect(0, 0, 853, 493), 144}};
+    QStringList misfits;
+    for (const Language language : {Language::Japanese, Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      for (const Screen& screen : screens) {
+        uitest::MainWindow main;
+        QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
+        ui::DoseReportWindow& window = *main.form1.actions().doseReportWindowIfAny();
+        const QSize size = window.sizeFor(screen.available);
+        const QString tag = QString("%1, %2").arg(language == Language::English ? "en" : "ja", screen.name);
+        // The title bar (up to 40 pixels with the frame) above the window, all on the screen.
+        if (size.width() + 16 > screen.available.width() || size.height() + 40 > screen.available.height()) {
+          misfits << QString("%1: the window needs %2 x %3").arg(tag).arg(size.width()).arg(size.height());
+        }
+        window.resize(size);
+        window.show();
+        QCoreApplication::processEvents();
+        if (window.size() != size) misfits << QString("%1: the window will not take %2 x %3").arg(tag).arg(size.width()).arg(size.height());
+        for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+          if (!b->isVisibleTo(&window)) continue;
+          const QRect at(b->mapTo(&window, QPoint(0, 0)), b->size());
+          if (!window.rect().contains(at)) misfits << QString("%1: %2 outside the window").arg(tag, b->objectName());
+        }
+        if (window.events()->viewport()->height() < 3 * window.events()->verticalHeader()->defaultSectionSize()) {
+          misfits << QString("%1: the events table shows fewer than three rows").arg(tag);
+        }
+        for (const QWidget* w : window.findChildren<QWidget*>()) {
+          if (w->objectName() == "Source" || !w->isVisibleTo(&window)) continue;
+          if (const auto misfit = CheckFit(w, window.objectName(), screen.dpi, true)) misfits << tag + ": " + misfit->where;
+        }
+        window.hide();
       }
     }
     std::error_code ec;

@@ -337,10 +337,6 @@
       <translation>Enter the fixed focus-skin distance</translation>
     </message>
     <message>
-      <source>%1 件の照射のうち %2 件は計算できません（error 列に理由）</source>
-      <translation>%2 of the %1 events cannot be computed (the error column says why)</translation>
-    </message>
-    <message>
       <source>%1 件の照射をすべて計算しました</source>
       <translation>All %1 events computed</translation>
     </message>
@@ -355,26 +351,6 @@
     <message>
       <source>計算できた照射</source>
       <translation>Computed</translation>
-    </message>
-    <message>
-      <source>Dose (RP) の和 (Gy)</source>
-      <translation>Sum of Dose (RP) (Gy)</translation>
-    </message>
-    <message>
-      <source>DAP の和 (Gy·m²)</source>
-      <translation>Sum of DAP (Gy·m²)</translation>
-    </message>
-    <message>
-      <source>入射皮膚線量の和 (Gy)</source>
-      <translation>Sum of entrance skin doses (Gy)</translation>
-    </message>
-    <message>
-      <source>装置の Dose (RP) 合計 (Gy)</source>
-      <translation>Device total Dose (RP) (Gy)</translation>
-    </message>
-    <message>
-      <source>装置の DAP 合計 (Gy·m²)</source>
-      <translation>Device total DAP (Gy·m²)</translation>
     </message>
     <message>
       <source>線量レポートを CSV で保存</source>
@@ -395,6 +371,158 @@
     <message>
       <source>線量レポートの表の、この照射の照射野 %1 × %2 cm での BSF は %3 です。主画面の結果は最も近い正方形 %4 × %4 cm のものです。</source>
       <translation>The dose-report table gives BSF %3 for this event's field, %1 × %2 cm. The main window's result is that of the nearest square, %4 × %4 cm.</translation>
+    </message>
+    <message>
+      <source>番号</source>
+      <translation>No.</translation>
+    </message>
+    <message>
+      <source>日時</source>
+      <translation>Date and time</translation>
+    </message>
+    <message>
+      <source>種類</source>
+      <translation>Type</translation>
+    </message>
+    <message>
+      <source>管電圧 (kV)</source>
+      <translation>Tube voltage (kV)</translation>
+    </message>
+    <message>
+      <source>計算できない理由</source>
+      <translation>Why not computed</translation>
+    </message>
+    <message>
+      <source>銅 (mm)</source>
+      <translation>Cu (mm)</translation>
+    </message>
+    <message>
+      <source>アルミ (mm)</source>
+      <translation>Al (mm)</translation>
+    </message>
+    <message>
+      <source>HVL1 (mm Al)</source>
+      <translation>HVL1 (mm Al)</translation>
+    </message>
+    <message>
+      <source>皮膚での照射野 (cm)</source>
+      <translation>Field at the skin (cm)</translation>
+    </message>
+    <message>
+      <source>焦点-皮膚間距離 (cm)</source>
+      <translation>Focus-skin distance (cm)</translation>
+    </message>
+    <message>
+      <source>BSF</source>
+      <translation>BSF</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量 (mGy)</source>
+      <translation>Entrance skin dose (mGy)</translation>
+    </message>
+    <message>
+      <source>ファイル</source>
+      <translation>File</translation>
+    </message>
+    <message>
+      <source>照射の UID</source>
+      <translation>Event UID</translation>
+    </message>
+    <message>
+      <source>皮膚／空気 μen/ρ 比</source>
+      <translation>Skin/air μen/ρ ratio</translation>
+    </message>
+    <message>
+      <source>Dose (RP) (mGy)</source>
+      <translation>Dose (RP) (mGy)</translation>
+    </message>
+    <message>
+      <source>基準点の距離 d_RP (cm)</source>
+      <translation>Reference-point distance d_RP (cm)</translation>
+    </message>
+    <message>
+      <source>プロトコル</source>
+      <translation>Protocol</translation>
+    </message>
+    <message>
+      <source>DAP (Gy·cm²)</source>
+      <translation>DAP (Gy·cm²)</translation>
+    </message>
+    <message>
+      <source>焦点-受像器間距離 (cm)</source>
+      <translation>Source-image distance (cm)</translation>
+    </message>
+    <message>
+      <source>基準点</source>
+      <translation>Reference point</translation>
+    </message>
+    <message>
+      <source>入射空気カーマ (mGy)</source>
+      <translation>Incident air kerma (mGy)</translation>
+    </message>
+    <message>
+      <source>点線源モデルのBSF</source>
+      <translation>Point-source BSF</translation>
+    </message>
+    <message>
+      <source>皮膚線量のBSF</source>
+      <translation>BSF of the skin dose</translation>
+    </message>
+    <message>
+      <source>注記</source>
+      <translation>Flags</translation>
+    </message>
+    <message>
+      <source>単一</source>
+      <translation>single</translation>
+    </message>
+    <message>
+      <source>不明</source>
+      <translation>unknown</translation>
+    </message>
+    <message>
+      <source>計算できません: %1</source>
+      <translation>Not computed: %1</translation>
+    </message>
+    <message>
+      <source>読み取りの注記（%1 件）</source>
+      <translation>Reading notes (%1)</translation>
+    </message>
+    <message>
+      <source>線量レポート %1 件: %2</source>
+      <translation>%1 dose reports: %2</translation>
+    </message>
+    <message>
+      <source>%1 件</source>
+      <translation>%1 reports</translation>
+    </message>
+    <message>
+      <source>%1 件の照射のうち %2 件は計算できません（「計算できない理由」の列）</source>
+      <translation>%2 of %1 events cannot be computed (see "Why not computed")</translation>
+    </message>
+    <message>
+      <source>Dose (RP) の和 (mGy)</source>
+      <translation>Sum of Dose (RP) (mGy)</translation>
+    </message>
+    <message>
+      <source>DAP の和 (Gy·cm²)</source>
+      <translation>Sum of DAP (Gy·cm²)</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量の和 (mGy)</source>
+      <translation>Sum of entrance skin doses (mGy)</translation>
+    </message>
+    <message>
+      <source>装置の Dose (RP) 合計 (mGy)</source>
+      <translation>Device total Dose (RP) (mGy)</translation>
+    </message>
+    <message>
+      <source>装置の DAP 合計 (Gy·cm²)</source>
+      <translation>Device total DAP (Gy·cm²)</translation>
+    </message>
+    <message>
+      <source>%1 / %2</source>
+      <translation>%1 / %2</translation>
     </message>
   </context>
   <context>
