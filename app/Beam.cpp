@@ -1,6 +1,5 @@
 #include "Beam.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "NumberText.h"
@@ -95,12 +94,8 @@ std::optional<Field> ParseCircleText(std::string_view text) {
 }
 
 std::string FieldText(const Field& field) {
-  const auto number = [](double v) {
-    char text[40];
-    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);  // shortest round trip
-  };
-  if (field.IsCircle() || field.IsSquare()) return number(field.width_cm);
-  return number(field.width_cm) + "x" + number(field.height_cm);
+  if (field.IsCircle() || field.IsSquare()) return FullPrecision(field.width_cm);
+  return FullPrecision(field.width_cm) + "x" + FullPrecision(field.height_cm);
 }
 
 std::optional<FieldOption> FieldOptionOf(const Field& field) {

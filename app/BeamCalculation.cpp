@@ -90,7 +90,7 @@ Outcome NoSpectrumRefusal(const CalculationSettings& s, const DataTables& t) {
 // monoenergetic beam has no spectrum model, so the tube voltage and target angle do not limit it.
 Outcome CheckSettings(const CalculationSettings& s, bool monoenergetic) {
   if (monoenergetic) return {};
-  if (s.TubeVoltage > 150) {
+  if (!TubeVoltageWithinTables(s.TubeVoltage)) {
     return Refuse(Refusal::TubeVoltageTooHigh, Box::Text5,
                   "the tube voltage is above 150 kV, beyond the energy range of the data tables");
   }
@@ -185,6 +185,14 @@ std::optional<double> ModelledHvl1_mm(CalculationSettings settings, double added
 }
 
 }  // namespace
+
+Outcome CheckSetting(Box box, double value) {
+  CalculationSettings s = DefaultBeam().settings;
+  s.*InfoOf(box).field = value;
+  if (Outcome finite = CheckFinite(s); !finite.ok()) return finite;
+  if (Outcome meaning = CheckMeaning(s, false); !meaning.ok()) return meaning;
+  return CheckSettings(s, false);
+}
 
 Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients& air, double target) {
   Hvl1Match match;

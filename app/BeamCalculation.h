@@ -48,6 +48,13 @@ struct BeamCalculation {
 Outcome CalculateBeam(const Beam& beam, const DataTables& tables, const AirCoefficients* air,
                       BeamCalculation& result);
 
+// One setting alone, the others at the window's defaults, by the calculation's own checks of the
+// settings (a finite number, a real beam, the limits of the model), with the calculation's words:
+// the one check of each limit, for every mode that takes a setting outside the boxes (the
+// dose-report mode's options and its device settings). `value` in the calculator's unit (cm for
+// the filters, as CalculationSettings holds them).
+Outcome CheckSetting(Box box, double value);
+
 // HVL1, HVL2 and the mean energy of the calculated spectrum (physics/BeamQuality.h); absent when the
 // figures cannot be computed.
 std::optional<BeamQuality> QualityOf(const BeamCalculation& calculation, const DataTables& tables,

@@ -1,25 +1,8 @@
 #include "ResultCsv.h"
 
-#include <charconv>
 #include <vector>
 
 namespace dbsf {
-
-namespace {
-
-// The shortest text that reads back as the same double (std::to_chars without a format: fixed or
-// scientific, whichever is shorter). Appends to `out` and returns the new end.
-char* AppendShortest(char* out, char* end, double value) {
-  const std::to_chars_result r = std::to_chars(out, end, value);
-  return r.ptr;  // 32 characters always suffice for a double
-}
-
-}  // namespace
-
-std::string FullPrecision(double value) {
-  char text[40];
-  return std::string(text, AppendShortest(text, text + sizeof text, value));
-}
 
 std::string CsvCell(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -38,7 +21,7 @@ void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
   char* const end = text.data() + text.size();
   for (int i = 0; i < kMapSize; ++i) {
     for (int j = 0; j < kMapSize; ++j) {
-      p = AppendShortest(p, end, map[i][j]);
+      p = AppendFullPrecision(p, end, map[i][j]);
       *p++ = j + 1 < kMapSize ? ',' : '\n';
     }
   }

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "DataTables.h"
+#include "NumberText.h"
 #include "Physics.h"
 
 namespace dbsf {
-
-// The shortest text that reads back as the same double (std::to_chars): "0.1", "1e-20", "100".
-std::string FullPrecision(double value);
 
 // A CSV cell for output, quoted (RFC 4180) when it holds a comma, a quote or a line end.
 std::string CsvCell(std::string_view text);

@@ -15,6 +15,10 @@
 
 namespace dbsf {
 
+// The tube voltages the model serves: the 0.5 keV energy bins of the data tables reach 150 keV.
+inline constexpr double kMaxTubeVoltage_kV = 0.5 * kBinCount;
+inline bool TubeVoltageWithinTables(double tubeVoltage_kV) { return !(tubeVoltage_kV > kMaxTubeVoltage_kV); }
+
 enum class SettingFault {
   NotPositive,      // a distance of 0 or less
   Negative,         // a filter or thickness below 0

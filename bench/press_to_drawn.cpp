@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
       form3.showCentred();
       QCoreApplication::processEvents();
       ComputeBsfDistributionLiteral(inputs, *tables, *literalMap, [&](long n, long T) {
-        form3.setRemaining(QString::fromStdString(ui::ProgressText(n, T)));
+        form3.setRemaining(QString::fromStdString(display::ProgressText(n, T)));
         QCoreApplication::processEvents();
       });
       QCoreApplication::processEvents();

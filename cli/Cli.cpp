@@ -40,13 +40,6 @@ std::string FieldDescription(const Field& field) {
   return "field " + MessageNumber(field.width_cm) + " x " + MessageNumber(field.height_cm) + " cm";
 }
 
-std::string OptionName(std::string name) {
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
 }  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
@@ -87,16 +80,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
 std::string RefusalText(const Outcome& outcome, const Session& session) {
   std::string text = outcome.message;
   if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
-  if (outcome.boxes.size() > 1) {
-    std::string options;
-    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
-    text += " (" + options + ")";
-  } else if (outcome.box) {
-    text += " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
-  } else if (!outcome.input.empty()) {
-    text += " (--" + OptionName(outcome.input) + ")";
-  }
-  return text;
+  return text + RefusalOptions(outcome);
 }
 
 CaseResult RunCase(const Session& session, const Beam& beam) {
@@ -348,12 +332,7 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
 // --- batch -------------------------------------------------------------------------------------
 
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The input columns of the output, in this order; the header may name them in any order, and hvl1.
 constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",

@@ -1,9 +1,9 @@
 // dbsf-cli: the calculator without windows, for physicists and scripts.
 //
-// The front end drives dbsf::Calculator exactly as the main window does: the defaults, a commit of
-// each box whose option was given (the text as typed), the waveform, the calculation command with
-// the selected field-size option and, for --map, the distribution command. Refusals of the
-// calculator are printed on stderr (exit 1), data-file problems likewise (exit 2). The beam-centre
+// The options' texts are read into one Beam by app/ (ResolveBeam: the window's defaults under what
+// was given, each box text by the strict rule), and app/'s operations on that Beam give every number
+// (EvaluateBeam; for --map, ComputeBeamDistribution), the same operations the windows and Python
+// run. Refusals are printed on stderr (exit 1), data-file problems likewise (exit 2). The beam-centre
 // BSF is printed as the window shows it ("#0.000"); --json gives every result in full precision.
 // When the data folder also holds "MuEn-Air.dat", the half-value layers and the mean energy of the
 // modelled spectrum are added; without it they are absent, never guessed. With --hvl1 the added

@@ -12,6 +12,25 @@ std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
   return nullptr;
 }
 
+std::string OptionName(std::string_view inputName) {
+  std::string name(inputName);
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+std::string RefusalOptions(const Outcome& outcome) {
+  if (outcome.boxes.size() > 1) {
+    std::string options;
+    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
+    return " (" + options + ")";
+  }
+  if (outcome.box) return " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
+  if (!outcome.input.empty()) return " (--" + OptionName(outcome.input) + ")";
+  return "";
+}
+
 namespace {
 
 // A thread count as typed: decimal digits only, 1 to kMaxThreads.
@@ -127,11 +146,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     // The message begins with the input's name; the command line spells it as its option.
     std::string message = resolved.error;
     if (message.compare(0, resolved.input.size(), resolved.input) == 0) {
-      std::string option = resolved.input;
-      for (char& c : option) {
-        if (c == '_') c = '-';
-      }
-      message.replace(0, resolved.input.size(), option);
+      message.replace(0, resolved.input.size(), OptionName(resolved.input));
     }
     result.error = "--" + message;
     return result;

@@ -186,6 +186,24 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       return v.value;
     };
+    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
+    // own check of it, refused in the single-beam mode's words.
+    const auto boxSetting = [&](Box box) -> std::optional<double> {
+      const BoxInfo& info = InfoOf(box);
+      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
+                                               : ReadStrictNumber(value, {info.unit});
+      if (!v.value) {
+        result.error = option + ": " + v.problem;
+        return std::nullopt;
+      }
+      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
+      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
+        result.error = outcome.message + RefusalOptions(outcome);
+        result.refused = true;
+        return std::nullopt;
+      }
+      return v.value;
+    };
     if (name == "data") {
       o.dataDirectory = value;
     } else if (name == "device_settings") {
@@ -212,11 +230,11 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = number(0.0, 1000.0, true, {"cm"}))) return result;
+      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
     } else if (name == "angle") {
-      if (!(o.targetAngle_deg = number(0.0, 90.0, true, {"度", "deg"}))) return result;
+      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
     } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = number(0.0, 100.0, false, {"mm"}))) return result;
+      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
     } else if (name == "waveform") {
       const std::optional<std::int16_t> waveform = ParseWaveformText(value);
       if (!waveform) {
@@ -408,6 +426,10 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
       return kExitCannotWrite;
     }
     return kExitDone;
+  }
+  if (parsed.refused) {
+    err << kProgram << ": input refused: " << parsed.error << "\n";
+    return kExitRefused;
   }
   if (!parsed.ok()) {
     err << kProgram << ": " << parsed.error << "\n\n" << DoseReportUsageText();

@@ -43,6 +43,9 @@ struct DoseReportOptions {
 struct DoseReportParse {
   DoseReportOptions options;
   std::string error;
+  // The error refuses a tube setting by the calculator's own check (CheckSetting), in the words
+  // and with the exit status of the single-beam mode, rather than a malformed command line.
+  bool refused = false;
   bool ok() const { return error.empty(); }
 };
 

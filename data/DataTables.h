@@ -27,6 +27,7 @@ inline constexpr int kRingCount = 300;  // rings 1..300, ring r between r - 1 an
 using BinArray = std::array<double, kBinCount + 1>;    // index = bin; entry 0 unused
 using GridArray = std::array<double, kGridCount + 1>;  // index = grid index; entry 0 unused
 using RingArray = std::array<double, kRingCount + 1>;  // index = ring; entry 0 unused
+using RingTable = std::array<RingArray, kGridCount + 1>;  // [k][r]: DiffBsf and the point-source tables
 
 // The ring sum 1 + sum over the 300 rings of DiffBsf(k, r) is the BSF at the centre of a 30 cm radius
 // field without the inverse-square fall-off: the largest BSF the table can give at that energy,

@@ -252,6 +252,13 @@ std::string EscapedText(std::string_view text, std::size_t maxCharacters) {
 
 namespace dbsf {
 
+char* AppendFullPrecision(char* out, char* end, double value) { return std::to_chars(out, end, value).ptr; }
+
+std::string FullPrecision(double value) {
+  char text[40];
+  return std::string(text, AppendFullPrecision(text, text + sizeof text, value));
+}
+
 std::string MessageNumber(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.6g", value);

@@ -14,7 +14,8 @@ namespace dbsf {
 // ideographic space U+3000 (a blank). Every other byte is kept as it is. Text is UTF-8.
 std::string FoldFullWidth(std::string_view text);
 
-// `text` without the blanks (space, tab, CR, LF) at its ends.
+// `text` without the blanks (space, tab, CR, LF) at its ends: the one trim of the program, for
+// boxes, options, batch cells and headers, unit codes and settings files alike.
 std::string_view TrimBlanks(std::string_view text);
 
 // The input-box rule: full-width forms folded first (FoldFullWidth); blanks (space, tab, CR, LF)
@@ -48,6 +49,13 @@ std::string EscapedText(std::string_view text, std::size_t maxCharacters = 40);
 
 // A number as a message names it: six significant digits, printf's %g ("0.1", "81.5", "1e+10").
 std::string MessageNumber(double value);
+
+// The shortest text that reads back as the same double (std::to_chars without a format: fixed or
+// scientific, whichever is shorter): "0.1", "1e-20", "100". Every file and JSON number of full
+// precision, and every number handed on as text, is written by this one rule.
+std::string FullPrecision(double value);
+// The same text appended at `out` (32 characters always suffice); returns the new end.
+char* AppendFullPrecision(char* out, char* end, double value);
 
 }  // namespace dbsf
 

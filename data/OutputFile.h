@@ -64,8 +64,8 @@ Status FlushChecked(std::ostream& out, const char* what = "standard output");
 
 // For a program's main, before anything is opened: a closed standard output or error would be
 // taken by the next file opened (a data file or an output file, which would then receive the
-// text). Each closed one of descriptors 1 and 2 is occupied with /dev/null; returns true when
-// descriptor 1 was closed, so that the caller can mark its standard output failed (EBADF).
+// text). Each closed one of descriptors 0, 1 and 2 is occupied with /dev/null (0 for reading, the
+// others for writing); returns true when descriptor 1 was closed, so that the caller can mark its standard output failed (EBADF).
 bool ReserveClosedStandardDescriptors();
 
 }  // namespace dbsf

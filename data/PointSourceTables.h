@@ -30,8 +30,6 @@ namespace dbsf {
 inline constexpr const char* kPointSourceFileName = "dBSF-SkinDose-PointSource.dat";
 inline constexpr int kMaxPointSourceDistances = 16;
 
-using RingTable = std::array<RingArray, kGridCount + 1>;  // [k][r], as DiffBsf
-
 struct PointSourceTables {
   std::vector<double> Fsd_cm;        // increasing
   std::vector<RingTable> DiffBsfAt;  // one table per distance, in the order of Fsd_cm

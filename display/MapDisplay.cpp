@@ -4,7 +4,7 @@
 
 #include "NumberText.h"
 
-namespace dbsf::ui {
+namespace dbsf::display {
 
 namespace {
 // Lower bounds of classes 1 to 11; every test is strictly greater-than.
@@ -87,4 +87,4 @@ Readout ReadoutAt(float x_mm, float y_mm, double halfFieldMm, double centralBsf,
   return out;
 }
 
-}  // namespace dbsf::ui
+}  // namespace dbsf::display

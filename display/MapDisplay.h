@@ -13,7 +13,7 @@
 
 #include "Distribution.h"
 
-namespace dbsf::ui {
+namespace dbsf::display {
 
 struct Rgb {
   int r = 0;
@@ -62,4 +62,4 @@ struct Readout {
 // Inside means |x| < halfFieldMm and |y| < halfFieldMm, both strictly.
 Readout ReadoutAt(float x_mm, float y_mm, double halfFieldMm, double centralBsf, const RelBsfMapArray& map);
 
-}  // namespace dbsf::ui
+}  // namespace dbsf::display

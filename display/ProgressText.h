@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace dbsf::ui {
+namespace dbsf::display {
 
 // The remaining share 100 - 100 x (n / T) in the progress pattern "##0": n points counted of T.
 std::string ProgressText(long n, long T);
 
-}  // namespace dbsf::ui
+}  // namespace dbsf::display

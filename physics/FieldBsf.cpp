@@ -10,42 +10,57 @@ bool FieldInRange(const Field& f) {
   return inRange(f.width_cm) && inRange(f.height_cm);
 }
 
-namespace {
-
-// 1 + sum_r weight(r) DiffBsf(k, r) for k = 1..top, with the per-ring weights formed once (they do
-// not depend on the energy).
-void WeightedRingSums(const RingArray& weight, int lastRing, int top, const DataTables& t, GridArray& out) {
-  for (int k = 1; k <= top; ++k) {
+void RingSums(const RingArray& weight, const RingTable& table, int top, GridArray& out, int lastRing) {
+  for (int k = 1; k <= top && k <= kGridCount; ++k) {
     double S = 0;
-    for (int r = 1; r <= lastRing; ++r) S = S + weight[r] * t.DiffBsf[k][r];
+    for (int r = 1; r <= lastRing; ++r) S = S + weight[r] * table[k][r];
     out[k] = 1 + S;
   }
+}
+
+namespace {
+
+// The shares of a field on whole millimetres (FieldRingShares), and the last ring with a share.
+RingArray OnGridRingShares(const Field& field, int& lastRing) {
+  RingArray share{};
+  lastRing = 0;
+  if (field.IsCircle()) {
+    // Mid-radii grow with r: the rings inside form the first `lastRing`.
+    for (int r = 1; r <= kRingCount && CircleRingShare(r, 0.5 * field.width_cm) > 0; ++r) {
+      share[r] = CircleRingShare(r, 0.5 * field.width_cm);
+      lastRing = r;
+    }
+    return share;
+  }
+  const double a = std::max(0.5 * field.width_cm, 0.5 * field.height_cm);
+  const double b = std::min(0.5 * field.width_cm, 0.5 * field.height_cm);
+  if (!(b > 0)) return share;
+  const RectangleRings n = RectangleRingsOf(a, b);
+  lastRing = std::min(n.Nd, kRingCount);
+  for (int r = 1; r <= lastRing; ++r) share[r] = RectangleRingShare(r, a, b, n);
+  return share;
+}
+
+// The ring sums of a field on whole millimetres with each ring's share weighted by the
+// inverse-square fall-off of the primary fluence.
+void InverseSquareRingSums(const Field& field, double fsd_cm, int top, const DataTables& t, GridArray& out) {
+  int last = 0;
+  const RingArray share = OnGridRingShares(field, last);
+  const double fsd2 = fsd_cm * fsd_cm;
+  RingArray weight{};
+  for (int r = 1; r <= last; ++r) weight[r] = InverseSquareWeight(r, fsd2) * share[r];
+  RingSums(weight, t.DiffBsf, top, out, last);
 }
 
 }  // namespace
 
 void RectangleCentralBsfAtGrid(double width_cm, double height_cm, double fsd_cm, int top, const DataTables& t,
                                GridArray& out) {
-  const double a = std::max(0.5 * width_cm, 0.5 * height_cm);
-  const double b = std::min(0.5 * width_cm, 0.5 * height_cm);
-  const RectangleRings n = RectangleRingsOf(a, b);
-  const double fsd2 = fsd_cm * fsd_cm;
-  const int last = std::min(n.Nd, kRingCount);
-  RingArray weight{};
-  for (int r = 1; r <= last; ++r) weight[r] = InverseSquareWeight(r, fsd2) * RectangleRingShare(r, a, b, n);
-  WeightedRingSums(weight, last, top, t, out);
+  InverseSquareRingSums(Field::Rectangle(width_cm, height_cm), fsd_cm, top, t, out);
 }
 
 void CircleCentralBsfAtGrid(double diameter_cm, double fsd_cm, int top, const DataTables& t, GridArray& out) {
-  const double R = 0.5 * diameter_cm;
-  const double fsd2 = fsd_cm * fsd_cm;
-  RingArray weight{};
-  int last = 0;
-  for (int r = 1; r <= kRingCount && CircleRingShare(r, R) > 0; ++r) {
-    weight[r] = InverseSquareWeight(r, fsd2);
-    last = r;
-  }
-  WeightedRingSums(weight, last, top, t, out);
+  InverseSquareRingSums(Field::Circle(diameter_cm), fsd_cm, top, t, out);
 }
 
 namespace {
@@ -113,8 +128,19 @@ void FieldCentralBsfAtGrid(const Field& field, double fsd_cm, int top, const Dat
   for (const WeightedField& node : WholeMillimetreFields(field)) {
     GridArray nodeBsf{};
     OnGridCentralBsfAtGrid(node.field, fsd_cm, top, t, nodeBsf);
-    for (int k = 1; k <= top; ++k) out[k] += node.weight * nodeBsf[k];
+    AddWeighted(out, node.weight, nodeBsf, 1, top);
   }
+}
+
+RingArray FieldRingShares(const Field& field) {
+  // Sides between whole millimetres: the (bi)linear combination of the neighbouring fields' shares,
+  // as the beam-centre computation combines their sums (the sums are linear in the shares).
+  RingArray share{};
+  for (const WeightedField& node : WholeMillimetreFields(field)) {
+    int last = 0;
+    AddWeighted(share, node.weight, OnGridRingShares(node.field, last), 1, kRingCount);
+  }
+  return share;
 }
 
 MonoBins MonoenergeticBins(double energy_keV) {

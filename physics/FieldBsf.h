@@ -79,6 +79,24 @@ struct WeightedField {
 };
 std::vector<WeightedField> WholeMillimetreFields(const Field& field);
 
+// Share of each ring inside the field around its centre, by the ring laws (RingLaws.h): a
+// rectangle's four corner rectangles W/2 x H/2 with the three bands of arc shares, a circle's rings
+// by their mid-radius; half sides between whole millimetres combine the neighbouring
+// whole-millimetre fields (WholeMillimetreFields). Rings beyond the field hold 0.
+RingArray FieldRingShares(const Field& field);
+
+// The ring sum of every beam-centre BSF: 1 + sum over rings 1..lastRing of weight[r] x table[k][r],
+// for grid indices k = 1..top (at most kGridCount). The weights are formed once by the caller, since
+// they do not depend on the energy.
+void RingSums(const RingArray& weight, const RingTable& table, int top, GridArray& out, int lastRing = kRingCount);
+
+// sum[i] += weight x term[i] for i = first..last: the blend of the whole-millimetre fields around a
+// field between them, and of the point-source table's distances around an FSD.
+template <class Array>
+void AddWeighted(Array& sum, double weight, const Array& term, int first, int last) {
+  for (int i = first; i <= last; ++i) sum[i] += weight * term[i];
+}
+
 // A monoenergetic beam of energy E on the 0.5 keV bins: the two bins around E share the beam
 // linearly (E on a bin: that bin alone), so that the photon-weighted mean energy is E and the
 // dose-weighted average of any per-grid table is its linear interpolation at E. Photons and dose

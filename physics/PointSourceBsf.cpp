@@ -2,58 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "RingLaws.h"
+#include "NumberText.h"
 
 namespace dbsf {
-namespace {
-
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-}  // namespace
-
-namespace {
-
-// The shares of a field on whole millimetres.
-RingArray OnGridRingShares(const Field& field) {
-  RingArray share{};
-  if (field.IsCircle()) {
-    for (int r = 1; r <= kRingCount; ++r) share[r] = CircleRingShare(r, 0.5 * field.width_cm);
-    return share;
-  }
-  const double a = std::max(0.5 * field.width_cm, 0.5 * field.height_cm);
-  const double b = std::min(0.5 * field.width_cm, 0.5 * field.height_cm);
-  if (!(b > 0)) return share;
-  const RectangleRings n = RectangleRingsOf(a, b);
-  for (int r = 1; r <= std::min(n.Nd, kRingCount); ++r) share[r] = RectangleRingShare(r, a, b, n);
-  return share;
-}
-
-}  // namespace
-
-RingArray FieldRingShares(const Field& field) {
-  // Sides between whole millimetres: the (bi)linear combination of the neighbouring fields' shares,
-  // as the beam-centre computation combines their sums (the sums are linear in the shares).
-  RingArray share{};
-  for (const WeightedField& node : WholeMillimetreFields(field)) {
-    const RingArray nodeShare = OnGridRingShares(node.field);
-    for (int r = 1; r <= kRingCount; ++r) share[r] += node.weight * nodeShare[r];
-  }
-  return share;
-}
-
-void FieldBsfAtGrid(const RingArray& share, const RingTable& table, int top, GridArray& out) {
-  for (int k = 1; k <= top && k <= kGridCount; ++k) {
-    double S = 0;
-    for (int r = 1; r <= kRingCount; ++r) S = S + share[r] * table[k][r];
-    out[k] = 1 + S;
-  }
-}
 
 std::optional<std::vector<double>> InverseDistanceWeights(const std::vector<double>& nodeFsd_cm, double fsd_cm,
                                                           std::string& why) {
@@ -62,11 +14,11 @@ std::optional<std::vector<double>> InverseDistanceWeights(const std::vector<doub
     return std::nullopt;
   }
   if (!std::isfinite(fsd_cm) || !(fsd_cm > 0)) {
-    why = "the focus-to-surface distance " + Number(fsd_cm) + " cm is not a finite distance above 0";
+    why = "the focus-to-surface distance " + MessageNumber(fsd_cm) + " cm is not a finite distance above 0";
     return std::nullopt;
   }
   if (fsd_cm < nodeFsd_cm.front()) {
-    why = "the focus-to-surface distance " + Number(fsd_cm) + " cm is below " + Number(nodeFsd_cm.front()) +
+    why = "the focus-to-surface distance " + MessageNumber(fsd_cm) + " cm is below " + MessageNumber(nodeFsd_cm.front()) +
           " cm, the shortest of the point-source table";
     return std::nullopt;
   }
@@ -128,8 +80,8 @@ std::optional<PointSourceBsfResult> ComputeCentralBsfPointSource(const PointSour
     const double w = (*weights)[m];
     if (w == 0) continue;
     GridArray atNode{};
-    FieldBsfAtGrid(share, m == 0 ? t.DiffBsf : ps.DiffBsfAt[m - 1], top, atNode);
-    for (int k = 1; k <= top; ++k) result.CentralBsfPointSourceAtGrid[k] += w * atNode[k];
+    RingSums(share, m == 0 ? t.DiffBsf : ps.DiffBsfAt[m - 1], top, atNode);
+    AddWeighted(result.CentralBsfPointSourceAtGrid, w, atNode, 1, top);
   }
   result.CentralBsfPointSource =
       DoseWeightedAverage(result.CentralBsfPointSourceAtGrid, centre.DoseWeight, tubeVoltage, t.GridEnergy);

@@ -3,7 +3,7 @@
 // Pipeline: the point-source tables (data/PointSourceTables.h) hold, for a few source distances,
 // D(E, r; FSD), what ring r of the entrance surface adds to the BSF at the field centre. At each
 // grid energy the field's BSF at one distance is 1 + the sum over the rings of their in-field share
-// times D (the shares of the beam-centre computation: a rectangle's four corner rectangles, a
+// times D (FieldRingShares and RingSums of FieldBsf.h: the shares of the beam-centre computation: a rectangle's four corner rectangles, a
 // circle's rings by their mid-radius), with no further inverse-square factor: D already holds the fall-off of the fluence, the divergence with depth and the oblique
 // entry. Between the tabulated distances these per-energy BSFs are interpolated in u = 1 / FSD,
 // piecewise quadratic through the three nearest of the nodes (the tabulated distances and the
@@ -23,15 +23,6 @@
 #include "PointSourceTables.h"
 
 namespace dbsf {
-
-// Share of each ring inside the field around its centre, by the ring laws of the beam-centre
-// computation (RingLaws.h): a rectangle's four corner rectangles W/2 x H/2 with the three bands of
-// arc shares, a circle's rings by their mid-radius; half sides between whole millimetres combine the
-// neighbouring whole-millimetre fields (WholeMillimetreFields). Rings beyond the field hold 0.
-RingArray FieldRingShares(const Field& field);
-
-// 1 + sum over the rings of share x table[k][r], for grid indices 1..top.
-void FieldBsfAtGrid(const RingArray& share, const RingTable& table, int top, GridArray& out);
 
 // The interpolation weights in u = 1 / FSD over the nodes u_0 = 0 (the parallel table) and
 // u_m = 1 / Fsd_cm[m - 1]: absent with the reason in `why` when fsd_cm is not finite and above 0 or

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -100,11 +99,7 @@ py::object DefaultOf(const char* name) {
 
 // A number as the text the CLI's option would carry: the shortest round-trip text, which the
 // CLI's number rules read back as the same double.
-std::string OptionText(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
+std::string OptionText(double value) { return FullPrecision(value); }
 
 // One beam's keyword values; `given` false where the keyword is None.
 struct BeamValues {

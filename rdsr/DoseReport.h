@@ -100,6 +100,20 @@ struct IrradiationEvent {
   std::optional<double> doseRp_Gy;  // reference air kerma at the reference point, free in air
   std::optional<double> dap_Gym2;
   std::optional<Shutters> shutters;  // absent: no shutter container
+  // Geometry (TID 10003A): the positioner's angles (DICOM: primary RAO -, LAO +; secondary caudal -,
+  // cranial +; both naming where the image receptor is), the table's positions and angles on the
+  // maker's axes, and the patient's position on the table, as given.
+  std::optional<double> primaryAngle_deg;
+  std::optional<double> secondaryAngle_deg;
+  std::optional<double> tableLongitudinal_mm;
+  std::optional<double> tableLateral_mm;
+  std::optional<double> tableHeight_mm;
+  std::optional<double> tableHeadTilt_deg;
+  std::optional<double> tableHorizontalRotation_deg;
+  std::optional<double> tableCradleTilt_deg;
+  std::string patientTableRelationship;    // code meaning, e.g. "headfirst"
+  std::string patientOrientation;          // e.g. "recumbent"
+  std::string patientOrientationModifier;  // e.g. "supine"
   // The Distance Source to Reference Point that the accumulated dose data of the event's plane
   // state (a mini C-arm writes it only there); set on reading.
   std::optional<double> planeSourceToReferencePoint_mm;

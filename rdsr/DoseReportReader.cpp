@@ -139,6 +139,17 @@ constexpr const char* kDoseRp = "113738";
 constexpr const char* kDap = "122130";
 constexpr const char* kDapTotal = "113722";
 constexpr const char* kDoseRpTotal = "113725";
+constexpr const char* kPrimaryAngle = "112011";
+constexpr const char* kSecondaryAngle = "112012";
+constexpr const char* kTableLongitudinal = "113751";
+constexpr const char* kTableLateral = "113752";
+constexpr const char* kTableHeight = "113753";
+constexpr const char* kTableHeadTilt = "113754";
+constexpr const char* kTableHorizontalRotation = "113755";
+constexpr const char* kTableCradleTilt = "113756";
+constexpr const char* kPatientOrientation = "113743";
+constexpr const char* kPatientOrientationModifier = "113744";
+constexpr const char* kPatientTableRelationship = "113745";
 }  // namespace code
 
 // Copper and aluminium: the SNOMED RT codes of the X-ray filter material context group, else the
@@ -404,6 +415,14 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
       {code::kSourceToTablePlane, QuantityKind::Length},
       {code::kDoseRp, QuantityKind::AirKerma},
       {code::kDap, QuantityKind::DoseAreaProduct},
+      {code::kPrimaryAngle, QuantityKind::Angle},
+      {code::kSecondaryAngle, QuantityKind::Angle},
+      {code::kTableLongitudinal, QuantityKind::Length},
+      {code::kTableLateral, QuantityKind::Length},
+      {code::kTableHeight, QuantityKind::Length},
+      {code::kTableHeadTilt, QuantityKind::Angle},
+      {code::kTableHorizontalRotation, QuantityKind::Angle},
+      {code::kTableCradleTilt, QuantityKind::Angle},
   };
   std::map<std::string, std::string> names;
   // Concepts under makers' private codes, known by their meaning (lower case, without blanks).
@@ -424,7 +443,9 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
     const bool known = kinds.count(conceptName) > 0 || conceptName == code::kEventUid ||
                        conceptName == code::kDateTimeStarted || conceptName == code::kEventType ||
                        conceptName == code::kProtocol || conceptName == code::kAcquisitionPlane ||
-                       conceptName == code::kReferencePointDefinition;
+                       conceptName == code::kReferencePointDefinition ||
+                       conceptName == code::kPatientOrientation || conceptName == code::kPatientOrientationModifier ||
+                       conceptName == code::kPatientTableRelationship;
     if (!known && node.getValueType() == DSRTypes::VT_Num) {
       const auto private_ = byMeaning.find(Normalised(node.getConceptName().getCodeMeaning().c_str()));
       if (private_ != byMeaning.end()) {
@@ -448,6 +469,12 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
       event.plane = Walker::PlaneOf(node);
     } else if (conceptName == code::kReferencePointDefinition) {
       walker.ReferencePoint(node, event.referencePoint, event.referencePointText);
+    } else if (conceptName == code::kPatientOrientation) {
+      event.patientOrientation = Walker::Text(node);
+    } else if (conceptName == code::kPatientOrientationModifier) {
+      event.patientOrientationModifier = Walker::Text(node);
+    } else if (conceptName == code::kPatientTableRelationship) {
+      event.patientTableRelationship = Walker::Text(node);
     }
     ForEachChild(node, visit);
   };
@@ -472,6 +499,14 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
   event.doseRp_Gy = value(code::kDoseRp);
   event.dap_Gym2 = value(code::kDap);
   event.finalSourceToDetector_mm = value(kFinalSid);
+  event.primaryAngle_deg = value(code::kPrimaryAngle);
+  event.secondaryAngle_deg = value(code::kSecondaryAngle);
+  event.tableLongitudinal_mm = value(code::kTableLongitudinal);
+  event.tableLateral_mm = value(code::kTableLateral);
+  event.tableHeight_mm = value(code::kTableHeight);
+  event.tableHeadTilt_deg = value(code::kTableHeadTilt);
+  event.tableHorizontalRotation_deg = value(code::kTableHorizontalRotation);
+  event.tableCradleTilt_deg = value(code::kTableCradleTilt);
   if (numbers.count(kLeftShutter) || numbers.count(kRightShutter) || numbers.count(kTopShutter) ||
       numbers.count(kBottomShutter)) {
     event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};

@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "Beam.h"
+#include "BeamCalculation.h"
 #include "NumberText.h"
+#include "SettingChecks.h"
 #include "WorkPool.h"
 
 namespace dbsf::rdsr {
 namespace {
 
-std::string Trim(const std::string& text) {
-  const std::size_t begin = text.find_first_not_of(" \t\r");
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
-}
+std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::string Folded(const std::string& text) {
   std::string out = Trim(text);
@@ -314,10 +312,10 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       const std::optional<double> number_ = ParseDataToken(value);
       if (!number_) return fail(key + ": '" + value + "' is not a number");
       if (key == "target_angle_deg") {
-        if (!(*number_ > 0.0 && *number_ < 90.0)) return fail("target_angle_deg must lie between 0 and 90 degrees");
+        if (const Outcome o = CheckSetting(Box::Text1, *number_); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.targetAngle_deg = *number_;
       } else if (key == "inherent_al_mm") {
-        if (*number_ < 0.0) return fail("inherent_al_mm must not be negative");
+        if (const Outcome o = CheckSetting(Box::Text2, *number_ * 0.1); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.inherentAl_mm = *number_;
       } else if (key == "table_transmission") {
         if (!(*number_ > 0.0 && *number_ <= 1.0)) return fail("table_transmission must lie in (0, 1]");
@@ -379,8 +377,9 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   if (!event.kvp_kV) {
     AddError(r.error, "no KVP");
     beamKnown = false;
-  } else if (*event.kvp_kV > settings.maximumTubeVoltage_kV) {
-    AddError(r.error, "KVP " + MessageNumber(*event.kvp_kV) + " kV is above " + MessageNumber(settings.maximumTubeVoltage_kV) +
+  } else if (!TubeVoltageWithinTables(*event.kvp_kV)) {
+    // The calculator's own limit, checked first to say in the event's terms why.
+    AddError(r.error, "KVP " + MessageNumber(*event.kvp_kV) + " kV is above " + MessageNumber(kMaxTubeVoltage_kV) +
                           " kV, beyond the tables");
     r.tubeVoltage_kV = *event.kvp_kV;
     beamKnown = false;
@@ -509,11 +508,10 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
 
   if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
   if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
-    const double low = settings.minimumFieldSide_cm;
-    const double high = settings.maximumFieldSide_cm;
-    if (r.fieldWidth_cm < low || r.fieldWidth_cm > high || r.fieldHeight_cm < low || r.fieldHeight_cm > high) {
+    if (!FieldInRange(Field::Rectangle(r.fieldWidth_cm, r.fieldHeight_cm))) {
       AddError(r.error, "field " + MessageNumber(r.fieldWidth_cm) + " x " + MessageNumber(r.fieldHeight_cm) +
-                            " cm at the skin is outside " + MessageNumber(low) + " to " + MessageNumber(high) + " cm");
+                            " cm at the skin is outside " + MessageNumber(kMinFieldSide_cm) + " to " +
+                            MessageNumber(kMaxFieldSide_cm) + " cm");
       beamKnown = false;
     }
   }

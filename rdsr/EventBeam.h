@@ -110,11 +110,6 @@ struct DoseReportSettings {
   // other when their areas differ by more than this factor.
   double fieldConsistencyFactor = 2.0;
   std::vector<DeviceEntry> devices;
-  // The limits of the calculator that the resolution checks first, to say in the event's terms why:
-  // the energy bins reach 150 keV, the ring data fields of 1 to 40 cm.
-  double maximumTubeVoltage_kV = 0.5 * kBinCount;
-  double minimumFieldSide_cm = kMinFieldSide_cm;
-  double maximumFieldSide_cm = kMaxFieldSide_cm;
 };
 
 // Which rule gave a value; each rule also leaves a flag. None: no rule did.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "NumberText.h"
+
 namespace dbsf::rdsr {
 namespace {
 
@@ -39,13 +41,8 @@ constexpr std::array kUnits{
     UnitFactor{QuantityKind::DoseAreaProduct, "uGy.cm2", 1e-10},
     UnitFactor{QuantityKind::Voltage, "kV", 1.0},
     UnitFactor{QuantityKind::Voltage, "V", 1e-3},
+    UnitFactor{QuantityKind::Angle, "deg", 1.0},
 };
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // A product of units without its separator: "Gy.m2", "Gy*m2", "Gy m2", "Gy·m2" and "Gym2" all give
 // "Gym2". Makers write the dose-area product in each of these ways; UCUM itself writes "Gy.m2".
@@ -78,12 +75,13 @@ const char* InternalUnitOf(QuantityKind kind) {
     case QuantityKind::AirKerma: return "Gy";
     case QuantityKind::DoseAreaProduct: return "Gy.m2";
     case QuantityKind::Voltage: return "kV";
+    case QuantityKind::Angle: return "deg";
   }
   return "";
 }
 
 std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumCode) {
-  const std::string_view code = Trimmed(ucumCode);
+  const std::string_view code = TrimBlanks(ucumCode);
   if (const UnitFactor* unit = Exact(kind, code)) return unit->factor;
   if (kind != QuantityKind::DoseAreaProduct) return std::nullopt;
   const std::string compact = WithoutSeparators(code);
@@ -93,6 +91,6 @@ std::optional<double> FactorToInternal(QuantityKind kind, std::string_view ucumC
   return std::nullopt;
 }
 
-bool IsUcumSpelling(QuantityKind kind, std::string_view ucumCode) { return Exact(kind, Trimmed(ucumCode)) != nullptr; }
+bool IsUcumSpelling(QuantityKind kind, std::string_view ucumCode) { return Exact(kind, TrimBlanks(ucumCode)) != nullptr; }
 
 }  // namespace dbsf::rdsr

@@ -1,7 +1,7 @@
 // UCUM units of the numbers in a dose report, and their conversion to the reader's units.
 //
 // Each quantity the reader uses has one kind, and each kind one internal unit: lengths in mm, areas
-// in m², air kerma in Gy, dose-area product in Gy·m², tube voltage in kV. A unit code that is not a
+// in m², air kerma in Gy, dose-area product in Gy·m², tube voltage in kV, angles in degrees. A unit code that is not a
 // known spelling of the kind is "unexpected": the value is not used (never guessed).
 #pragma once
 
@@ -10,9 +10,9 @@
 
 namespace dbsf::rdsr {
 
-enum class QuantityKind { Length, Area, AirKerma, DoseAreaProduct, Voltage };
+enum class QuantityKind { Length, Area, AirKerma, DoseAreaProduct, Voltage, Angle };
 
-// The internal unit's UCUM code of a kind: "mm", "m2", "Gy", "Gy.m2", "kV".
+// The internal unit's UCUM code of a kind: "mm", "m2", "Gy", "Gy.m2", "kV", "deg".
 const char* InternalUnitOf(QuantityKind kind);
 
 // The factor that turns a value in `ucumCode` into the kind's internal unit (e.g. "cm" -> 10 for a

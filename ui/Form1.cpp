@@ -20,6 +20,9 @@
 
 namespace dbsf::ui {
 
+// The Qt-free pieces of the map and progress displays.
+using namespace dbsf::display;
+
 namespace {
 
 // The caption and the unit of each row are the box's own (BoxInfo), which messages also use.

@@ -10,6 +10,9 @@
 
 namespace dbsf::ui {
 
+// The Qt-free pieces of the map and progress displays.
+using namespace dbsf::display;
+
 namespace {
 QColor ToQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 }  // namespace

@@ -18,6 +18,9 @@
 
 namespace dbsf::ui {
 
+// The Qt-free pieces of the map and progress displays.
+using namespace dbsf::display;
+
 namespace {
 
 // A PNG of the picture says how large it is meant to be: 96 dots per inch at 1x.

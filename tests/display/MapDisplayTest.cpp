@@ -16,7 +16,7 @@ TEST(MapDisplay, ColourClassesAtTheirBoundaries) {
   const struct {
     double v;
     int colourClass;
-    ui::Rgb rgb;
+    display::Rgb rgb;
   } rows[] = {
       {100, 1, {255, 0, 255}},     {250, 1, {255, 0, 255}},       {99.0000001, 1, {255, 0, 255}},
       {99, 2, {255, 0, 0}},        {98, 3, {255, 192, 0}},        {96.5, 3, {255, 192, 0}},
@@ -27,8 +27,8 @@ TEST(MapDisplay, ColourClassesAtTheirBoundaries) {
       {std::nan(""), 12, {0, 0, 0}},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(ui::ColourClassOf(row.v), row.colourClass);
-    EXPECT_TRUE(ui::ColourOfClass(row.colourClass) == row.rgb);
+    EXPECT_EQ(display::ColourClassOf(row.v), row.colourClass);
+    EXPECT_TRUE(display::ColourOfClass(row.colourClass) == row.rgb);
   }
 }
 
@@ -39,15 +39,15 @@ TEST(MapDisplay, PixelsAndMillimetresMapSymmetricallyAboutTheAxis) {
     int column;
   } rows[] = {{0, 250}, {1, 251}, {-1, 249}, {100, 350}, {-100, 150}, {200, 450}, {-200, 50}, {-250, 0}, {249.9, 500}};
   for (const auto& row : rows) {
-    EXPECT_EQ(ui::MapColumnOf(row.mm), row.column);
-    EXPECT_EQ(ui::MapRowOf(-row.mm), row.column);
+    EXPECT_EQ(display::MapColumnOf(row.mm), row.column);
+    EXPECT_EQ(display::MapRowOf(-row.mm), row.column);
   }
   // Pixel centres: (column - 250) x 500 / 501 mm.
-  EXPECT_FLOAT_EQ(ui::MapXOfColumn(250), 0.0f);
-  EXPECT_FLOAT_EQ(ui::MapXOfColumn(400), float(150 * 500.0 / 501));
-  EXPECT_FLOAT_EQ(ui::MapYOfRow(100), float(150 * 500.0 / 501));
-  EXPECT_FLOAT_EQ(ui::MapXOfColumn(0), float(-250 * 500.0 / 501));
-  for (int column = 0; column < ui::kMapPixels; ++column) EXPECT_EQ(ui::MapColumnOf(ui::MapXOfColumn(column)), column);
+  EXPECT_FLOAT_EQ(display::MapXOfColumn(250), 0.0f);
+  EXPECT_FLOAT_EQ(display::MapXOfColumn(400), float(150 * 500.0 / 501));
+  EXPECT_FLOAT_EQ(display::MapYOfRow(100), float(150 * 500.0 / 501));
+  EXPECT_FLOAT_EQ(display::MapXOfColumn(0), float(-250 * 500.0 / 501));
+  for (int column = 0; column < display::kMapPixels; ++column) EXPECT_EQ(display::MapColumnOf(display::MapXOfColumn(column)), column);
 }
 
 TEST(MapDisplay, ReadOutRoundsHalvesToEvenAndStopsAtTheFieldEdge) {
@@ -71,7 +71,7 @@ TEST(MapDisplay, ReadOutRoundsHalvesToEvenAndStopsAtTheFieldEdge) {
       {199.9f, 199.9f, 200, true, 200, 200, "200", "200"}, {-0.3f, 0.2f, 50, true, 0, 0, "0", "0"},
   };
   for (const auto& row : rows) {
-    const ui::Readout r = ui::ReadoutAt(row.x, row.y, row.half, bsf, *map);
+    const display::Readout r = display::ReadoutAt(row.x, row.y, row.half, bsf, *map);
     EXPECT_EQ(r.inside, row.inside);
     if (!row.inside) continue;
     EXPECT_EQ(r.i, row.i);
@@ -85,12 +85,12 @@ TEST(MapDisplay, ReadOutRoundsHalvesToEvenAndStopsAtTheFieldEdge) {
 // For the 10 x 10 cm field, T = 51 x 52 / 2 = 1326: just below 100 after the first point, 50 at the
 // half, 0 at the last point (then still being computed); 99.5 exactly (n = 1 of 200) rounds up.
 TEST(ProgressText, IsTheRemainingShareInWholePercent) {
-  EXPECT_EQ(ui::ProgressText(1, 1326), "100");  // 100 - 100 / 1326 = 99.92
-  EXPECT_EQ(ui::ProgressText(663, 1326), "50");
-  EXPECT_EQ(ui::ProgressText(664, 1326), "50");  // 49.92
-  EXPECT_EQ(ui::ProgressText(1326, 1326), "0");
-  EXPECT_EQ(ui::ProgressText(1, 200), "100");    // 99.5, halves away from zero
-  EXPECT_EQ(ui::ProgressText(2, 200), "99");
+  EXPECT_EQ(display::ProgressText(1, 1326), "100");  // 100 - 100 / 1326 = 99.92
+  EXPECT_EQ(display::ProgressText(663, 1326), "50");
+  EXPECT_EQ(display::ProgressText(664, 1326), "50");  // 49.92
+  EXPECT_EQ(display::ProgressText(1326, 1326), "0");
+  EXPECT_EQ(display::ProgressText(1, 200), "100");    // 99.5, halves away from zero
+  EXPECT_EQ(display::ProgressText(2, 200), "99");
 }
 
 }  // namespace

@@ -202,6 +202,45 @@ TEST_P(EventReading, GivesTheHandConvertedValuesAndFlags) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, EventReading, ::testing::ValuesIn(EventCases()),
                          [](const ::testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
 
+TEST(DoseReportReading, GeometryOfTheEventInDegreesAndMillimetres) {
+  TempFolder folder;
+  FixtureReport fixture;
+  FixtureEvent event = TypicalEvent("1.2.826.0.1.3680043.10.543.2.1");
+  event.primaryAngle = Num{"-30.5", "deg"};
+  event.secondaryAngle = Num{"12", "deg"};
+  event.tableLongitudinal = Num{"-12.5", "cm"};
+  event.tableLateral = Num{"30", "mm"};
+  event.tableHeight = Num{"0.1", "m"};
+  event.tableHeadTilt = Num{"2", "deg"};
+  event.tableHorizontalRotation = Num{"0", "deg"};
+  event.tableCradleTilt = Num{"1", "rad"};  // not an angle unit the reader takes: left out, flagged
+  event.patientTableRelationship = CodeSpec{"F-10470", "SRT", "headfirst"};
+  event.patientOrientation = CodeSpec{"F-10450", "SRT", "recumbent"};
+  event.patientOrientationModifier = CodeSpec{"F-10340", "SRT", "supine"};
+  fixture.events.push_back(event);
+  fixture.events.push_back(TypicalEvent("1.2.826.0.1.3680043.10.543.2.2"));
+  const auto path = folder / "report.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const ReadResult read = ReadDoseReport(path.string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const IrradiationEvent& e = read.report->events[0];
+  ExpectNear(e.primaryAngle_deg, -30.5, "primary angle");
+  ExpectNear(e.secondaryAngle_deg, 12.0, "secondary angle");
+  ExpectNear(e.tableLongitudinal_mm, -125.0, "table longitudinal");
+  ExpectNear(e.tableLateral_mm, 30.0, "table lateral");
+  ExpectNear(e.tableHeight_mm, 100.0, "table height");
+  ExpectNear(e.tableHeadTilt_deg, 2.0, "head tilt");
+  ExpectNear(e.tableHorizontalRotation_deg, 0.0, "horizontal rotation");
+  EXPECT_FALSE(e.tableCradleTilt_deg);
+  EXPECT_NE(FlagsText(e.flags).find("Table Cradle Tilt Angle"), std::string::npos) << FlagsText(e.flags);
+  EXPECT_EQ(e.patientTableRelationship, "headfirst");
+  EXPECT_EQ(e.patientOrientation, "recumbent");
+  EXPECT_EQ(e.patientOrientationModifier, "supine");
+  const IrradiationEvent& none = read.report->events[1];
+  EXPECT_FALSE(none.primaryAngle_deg || none.secondaryAngle_deg || none.tableLongitudinal_mm || none.tableHeight_mm);
+  EXPECT_EQ(none.patientOrientation, "");
+}
+
 TEST(DoseReportReading, FlagsSayWhatWasSeenAndDone) {
   IrradiationEvent e;
   e.filters = {{"Wedge filter", FilterMaterial::Copper, "C-127F9", 0.0, 0.4}};

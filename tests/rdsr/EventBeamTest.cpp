@@ -351,6 +351,12 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
       {"[device]\nmodel = X\n", "names neither an observer_uid nor both manufacturer and model"},
       {"[device]\nobserver_uid = 1\ntarget_angle_deg = 1O\n", "devices.ini:3: target_angle_deg: '1O' is not a number"},
       {"[device]\nobserver_uid = 1\nwaveform = 4\n", "waveform must be 1, 2 or 3"},
+      // The calculator's own words for a setting it refuses (the single-beam mode says the same).
+      {"[device]\nobserver_uid = 1\ntarget_angle_deg = 90\n",
+       "devices.ini:3: target_angle_deg: the target angle is 90 degrees; the angle of a real anode lies between 0 "
+       "and 90 degrees"},
+      {"[device]\nobserver_uid = 1\ninherent_al_mm = -1\n",
+       "devices.ini:3: inherent_al_mm: the inherent filtration is -1 mm; a thickness must be 0 mm or more"},
       {"[device]\nobserver_uid = 1\ntable_transmission = 1.2\n", "table_transmission must lie in (0, 1]"},
       {"[device]\nobserver_uid 1\n", "devices.ini:2: expected '[device]' or 'key = value'"},
   };

@@ -29,6 +29,7 @@ TEST(Units, KnownCodesConvertAndOthersAreRefused) {
       {QuantityKind::DoseAreaProduct, "GYM2", std::nullopt}, {QuantityKind::DoseAreaProduct, "Gy.m3", std::nullopt},
       {QuantityKind::Length, "c.m", std::nullopt},
       {QuantityKind::Voltage, "kV", 1.0},         {QuantityKind::Voltage, "V", 1e-3},
+      {QuantityKind::Angle, "deg", 1.0},          {QuantityKind::Angle, "rad", std::nullopt},
       {QuantityKind::Voltage, "kv", std::nullopt}, {QuantityKind::Voltage, "", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -115,21 +115,21 @@ class DistributionTest : public QObject {
     QCOMPARE(image.pixelColor(250, 250), kMagenta);
     for (int i : {0, 7, 19, 30, 49, 50, 51, 120, 200}) {
       for (int j : {0, 3, 25, 50, 51, 199}) {
-        const ui::Rgb c = ui::ColourOfClass(ui::ColourClassOf(map[i][j]));
+        const display::Rgb c = display::ColourOfClass(display::ColourClassOf(map[i][j]));
         const QColor expected(c.r, c.g, c.b);
         if (i > 50 || j > 50) QCOMPARE(expected, kBlack);
         for (auto [sx, sy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
-          QCOMPARE(image.pixelColor(ui::MapColumnOf(sx * i), ui::MapRowOf(sy * j)), expected);
+          QCOMPARE(image.pixelColor(display::MapColumnOf(sx * i), display::MapRowOf(sy * j)), expected);
         }
       }
     }
     // Outside the drawn square (beyond 200 mm) the picture stays black.
-    QCOMPARE(image.pixelColor(ui::MapColumnOf(230), ui::MapRowOf(0)), kBlack);
+    QCOMPARE(image.pixelColor(display::MapColumnOf(230), display::MapRowOf(0)), kBlack);
 
     // The legend: band k in class k + 1's colour on the left, white to its right.
     const QImage legend = main.form2().findChild<ui::SunkenPicture*>("Picture7")->image();
     for (int k = 0; k <= 10; ++k) {
-      const ui::Rgb c = ui::ColourOfClass(k + 1);
+      const display::Rgb c = display::ColourOfClass(k + 1);
       const int middleRow = int((10 * k + 5) * 269 / 110.0);  // by hand: the band's middle, 269 px for 110 units
       QCOMPARE(legend.pixelColor(10, middleRow), QColor(c.r, c.g, c.b));
       QCOMPARE(legend.pixelColor(60, middleRow), QColor(Qt::white));

@@ -124,7 +124,7 @@ double PointSourceFieldBsfAtEnergy(const PointSourceTables& ps, const DataTables
   for (std::size_t m = 0; m < weights->size(); ++m) {
     if ((*weights)[m] == 0) continue;
     GridArray node{};
-    FieldBsfAtGrid(share, m == 0 ? tables.DiffBsf : ps.DiffBsfAt[m - 1], kGridCount, node);
+    RingSums(share, m == 0 ? tables.DiffBsf : ps.DiffBsfAt[m - 1], kGridCount, node);
     for (int k = 1; k <= kGridCount; ++k) atGrid[k] += (*weights)[m] * node[k];
   }
   return InterpolateAtEnergy(atGrid, E_keV, tables.GridEnergy);
@@ -490,10 +490,10 @@ void PointSourceInterpolationAndStatistics(std::ostringstream& md, const std::st
         GridArray direct{}, q{}, l{};
         RingTable checkTable{};
         for (std::size_t e = 0; e < nE; ++e) checkTable[e + 1] = checks->columns[c][e];
-        FieldBsfAtGrid(share, checkTable, static_cast<int>(nE), direct);
+        RingSums(share, checkTable, static_cast<int>(nE), direct);
         for (std::size_t m = 0; m < weights->size(); ++m) {
           GridArray node{};
-          FieldBsfAtGrid(share, m == 0 ? parallel : runTables.DiffBsfAt[m - 1], static_cast<int>(nE), node);
+          RingSums(share, m == 0 ? parallel : runTables.DiffBsfAt[m - 1], static_cast<int>(nE), node);
           for (std::size_t e = 1; e <= nE; ++e) {
             q[e] += (*weights)[m] * node[e];
             l[e] += linear[m] * node[e];

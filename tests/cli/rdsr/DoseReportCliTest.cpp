@@ -247,7 +247,7 @@ TEST(DoseReportCommandLine, RefusesWhatCannotBeMeant) {
       {{"--rdsr", "a.dcm", "--waveform", "4"}, "is not 1, 2 or 3"},
       {{"--rdsr", "a.dcm", "--table-transmission", "0"}, "--table-transmission: 0 is outside (0, 1]"},
       {{"--rdsr", "a.dcm", "--angle", "12mm"}, "--angle: \"12mm\" is not a decimal number"},
-      {{"--rdsr", "a.dcm", "--fsd=-5"}, "--fsd: -5 is outside (0, 1000]"},
+      {{"--rdsr", "a.dcm", "--fsd=-5"}, "the focus-surface distance is -5 cm; a distance from the focus must be above 0 cm (--fsd)"},
       {{"--rdsr", "a.dcm", "--default-field", "12x"}, "is not a side or WIDTHxHEIGHT"},
       {{"--rdsr", "a.dcm", "--kv", "80"}, "unknown option --kv"},
       {{"--rdsr=yes", "a.dcm"}, "takes no value"},

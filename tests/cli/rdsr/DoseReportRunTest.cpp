@@ -346,6 +346,31 @@ TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   EXPECT_NEAR(totals["dose_rp_gy"].number, 0.004, 1e-15);
 }
 
+// The tube settings that both modes take are refused by both alike: the same line on stderr, the
+// same status, and nothing on stdout.
+TEST(DoseReportRun, RefusesTheSettingsTheSingleBeamModeRefusesInItsWords) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events.push_back(TypicalEvent("1.2.3.32.1"));
+  const std::string path = (folder / "report.dcm").string();
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const std::vector<std::vector<std::string>> settings = {
+      {"--angle", "90"}, {"--angle", "0"}, {"--angle", "1e-320"}, {"--inherent-al", "-0.5"}, {"--fsd", "0"},
+      {"--fsd", "-20"}};
+  for (const std::vector<std::string>& setting : settings) {
+    SCOPED_TRACE(setting[0] + " " + setting[1]);
+    const Output single = RunProgram(setting);
+    std::vector<std::string> arguments = {"--rdsr", path};
+    arguments.insert(arguments.end(), setting.begin(), setting.end());
+    const Output report = RunProgram(arguments);
+    EXPECT_EQ(single.status, 1);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_NE(single.err, "");
+    EXPECT_EQ(report.err, single.err);
+    EXPECT_EQ(report.out, "");
+  }
+}
+
 TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   TempFolder folder;
   FixtureReport fixture;
