@@ -85,9 +85,21 @@ const std::vector<EventColumn>& EventColumns() {
 
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
   std::vector<std::string> notes;
-  notes.push_back(
-      "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
-      "peak skin dose, not the peak skin dose.");
+  // The bound holds only for a sum over every event (a duplicate is the same event once more).
+  std::size_t counted = 0, withSkinDose = 0;
+  for (const EventResult& e : events) {
+    if (e.event.duplicateOf > 0) continue;
+    ++counted;
+    if (e.computed() && e.entranceSkinDose_Gy) ++withSkinDose;
+  }
+  if (withSkinDose > 0 && withSkinDose == counted) {
+    notes.push_back(
+        "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
+        "peak skin dose, not the peak skin dose.");
+  } else if (withSkinDose > 0) {
+    notes.push_back("The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound "
+                    "of the peak skin dose.");
+  }
   char number[40];
   switch (settings.skinPlane) {
     case SkinPlane::ReferencePoint:
@@ -111,6 +123,32 @@ std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const s
     }
   }
   return notes;
+}
+
+ReportSummary SummariseReport(const std::vector<EventResult>& events) {
+  ReportSummary s;
+  s.events = static_cast<int>(events.size());
+  for (const EventResult& e : events) {
+    if (!e.computed()) continue;
+    ++s.computed;
+    switch (e.beam.fieldSource) {
+      case FieldOrigin::Dap: ++s.fieldFromDap; break;
+      case FieldOrigin::Shutters: ++s.fieldFromShutters; break;
+      case FieldOrigin::DefaultField:
+      case FieldOrigin::DeviceDefaultField: ++s.defaultField; break;
+      case FieldOrigin::Collimation:
+      case FieldOrigin::None: break;
+    }
+  }
+  return s;
+}
+
+std::string SummaryText(const ReportSummary& s) {
+  std::string text = std::to_string(s.computed) + " of " + std::to_string(s.events) + " events computed";
+  if (s.fieldFromDap > 0) text += "; field from DAP for " + std::to_string(s.fieldFromDap);
+  if (s.fieldFromShutters > 0) text += "; field from shutters for " + std::to_string(s.fieldFromShutters);
+  if (s.defaultField > 0) text += "; default field for " + std::to_string(s.defaultField);
+  return text;
 }
 
 }  // namespace dbsf::rdsr

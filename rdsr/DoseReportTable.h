@@ -33,9 +33,24 @@ const std::vector<EventColumn>& EventColumns();
 // The flags of the reading and of the resolution, in that order.
 std::vector<Flag> AllFlags(const EventResult& result);
 
-// What a report's output must say: the same-spot assumption of the summed entrance skin dose, where
+// What a report's output must say: the same-spot assumption of the summed entrance skin dose (or,
+// when some events have none, that the sum bounds nothing), where
 // the skin plane was put, and, when an event had a table transmission of 1, that the table and pad
 // are not in its dose.
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
+
+// How many of a report's events were computed, and on which fields the computed ones rest where
+// the report's own collimated field was not used.
+struct ReportSummary {
+  int events = 0;
+  int computed = 0;
+  int fieldFromDap = 0;
+  int fieldFromShutters = 0;
+  int defaultField = 0;  // the option's or the device settings'
+};
+ReportSummary SummariseReport(const std::vector<EventResult>& events);
+// "86 of 89 events computed; field from DAP for 48", with "from shutters for N" and "default field
+// for N" where they occur.
+std::string SummaryText(const ReportSummary& summary);
 
 }  // namespace dbsf::rdsr

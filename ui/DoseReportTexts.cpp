@@ -26,6 +26,11 @@ const NotePattern kNotes[] = {
      QT_TRANSLATE_NOOP("DoseReportTexts",
                        "入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。"
                        "最大皮膚線量の上限であり、最大皮膚線量そのものではありません。")},
+    {"The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of the peak "
+     "skin dose.",
+     "",
+     QT_TRANSLATE_NOOP("DoseReportTexts",
+                       "入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。")},
     {"The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie nearer to the "
      "source or farther from it.",
      "",
@@ -52,6 +57,7 @@ struct FlagEntry {
 };
 
 const FlagEntry kFlags[] = {
+    {"character_set_not_converted", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました")},
     {"d_rp_from_definition", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を基準点の定義の文言から取りました")},
     {"d_rp_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置設定ファイルから取りました")},
     {"d_rp_from_plane_totals", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を照射面の累積線量から取りました")},
@@ -74,6 +80,8 @@ const FlagEntry kFlags[] = {
     {"filter_thickness_negative", QT_TRANSLATE_NOOP("DoseReportTexts", "厚さが負のフィルタがあり計算しません")},
     {"filters_added", QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました")},
     {"filters_out_of_range", QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません")},
+    {"duplicate_event_uid", QT_TRANSLATE_NOOP("DoseReportTexts", "前の照射と同じ UID の照射で、合計には数えません")},
+    {"event_nested", QT_TRANSLATE_NOOP("DoseReportTexts", "別の照射の中にあった照射を、独立した照射として読みました")},
     {"kvp_zero", QT_TRANSLATE_NOOP("DoseReportTexts", "0 以下の管電圧は管電圧なしとして読みました")},
     {"no_field", QT_TRANSLATE_NOOP("DoseReportTexts", "使える照射野がありません")},
     {"not_a_number", QT_TRANSLATE_NOOP("DoseReportTexts", "数値でない項目は使いません")},
@@ -86,6 +94,7 @@ const FlagEntry kFlags[] = {
     {"sid_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "線源・検出器間距離を装置設定ファイルから取りました")},
     {"relationship_type_missing", QT_TRANSLATE_NOOP("DoseReportTexts", "関係タイプのない項目があります")},
     {"repeated_values", QT_TRANSLATE_NOOP("DoseReportTexts", "同じ項目に異なる値が複数あり、その平均を使いました")},
+    {"text_not_utf8", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットに合わないバイトを置き換えました")},
     {"ucum_scheme_misspelt", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のコード体系 UCM を UCUM として読みました")},
     {"unit_missing", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のない数値は使いません")},
     {"unit_scheme_unexpected", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のコード体系が UCUM でないものを UCUM として読みました")},
@@ -125,6 +134,23 @@ QString FlagDescription(const std::string& code) {
     if (code == f.code) return Tr(f.japanese);
   }
   return QString();
+}
+
+QString SummaryShownText(const rdsr::ReportSummary& summary) {
+  if (CurrentLanguage() == Language::English) return QString::fromStdString(rdsr::SummaryText(summary));
+  QString text = QCoreApplication::translate("DoseReportTexts", "%1 件の照射のうち %2 件を計算しました")
+                     .arg(summary.events)
+                     .arg(summary.computed);
+  if (summary.fieldFromDap > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野を DAP から求めたもの %1 件").arg(summary.fieldFromDap);
+  }
+  if (summary.fieldFromShutters > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野をシャッター位置から求めたもの %1 件").arg(summary.fieldFromShutters);
+  }
+  if (summary.defaultField > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、既定の照射野を使ったもの %1 件").arg(summary.defaultField);
+  }
+  return text;
 }
 
 QString FlagShownText(const rdsr::Flag& flag) {
