@@ -57,6 +57,7 @@ Json TotalsJson(const DoseTotals& t) {
   j["dose_rp_gy"] = JsonValue(t.doseRp_Gy);
   j["dap_gy_m2"] = JsonValue(t.dap_Gym2);
   j["entrance_skin_dose_sum_gy"] = JsonValue(t.entranceSkinDoseSum_Gy);
+  j["entrance_skin_dose_events"] = t.withSkinDose;
   j["reported_dose_rp_total_gy"] = JsonValue(t.reportedDoseRpTotal_Gy);
   j["reported_dap_total_gy_m2"] = JsonValue(t.reportedDapTotal_Gym2);
   return j;
@@ -79,7 +80,15 @@ std::string TotalsText(const DoseTotals& t) {
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
           ShortNumber(t.doseRp_Gy) + " Gy, DAP " + ShortNumber(t.dap_Gym2) + " Gy.m2";
   if (t.reportedDoseRpTotal_Gy) text += " (report's total " + ShortNumber(*t.reportedDoseRpTotal_Gy) + " Gy)";
-  text += "; sum of entrance skin doses " + ShortNumber(t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  text += "; sum of entrance skin doses ";
+  if (!t.entranceSkinDoseSum_Gy) {
+    text += "not available (no event has one)";
+  } else if (t.SumCoversEveryEvent()) {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  } else {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy over " + std::to_string(t.withSkinDose) + " of " +
+            std::to_string(t.events) + " events (no bound of the peak skin dose)";
+  }
   return text;
 }
 
@@ -120,6 +129,7 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   Json planes = Json::array();
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
   j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
+  j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
   j["notes"] = JsonList(ReportNotes(settings, r.events), [](const ReportNote& n) { return JsonValue(NoteText(n)); });
   out << JsonText(j);
 }
@@ -313,9 +323,11 @@ std::string DoseReportUsageText() {
          "                           collimation or dap: only that field, else --default-field\n"
          "  --field-consistency F    the factor by which the collimated field and DAP / Dose (RP) may\n"
          "                           differ before they contradict each other (default 2, at least 1)\n"
-         "  --bsf-method M           the BSF of the entrance skin dose: design (default) or point-source\n"
-         "                           (with dBSF-SkinDose-PointSource.dat; the design's where it is absent);\n"
-         "                           both BSFs are reported and the bsf_method column says which was used\n"
+         "  --bsf-method M           the BSF of the entrance skin dose: point-source (default; with\n"
+         "                           dBSF-SkinDose-PointSource.dat) or design; where the point-source BSF\n"
+         "                           is absent the design's is used and the event is flagged\n"
+         "                           bsf_method_fallback with the reason; both BSFs are reported and the\n"
+         "                           bsf_method column says which was used\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission and the geometry the reports leave out (sid_cm,\n"
          "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"
@@ -367,6 +379,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   }
   bool firstReport = true;
   std::vector<std::string> notes;  // of every report, each once, for stderr at the end
+  std::vector<bool> matched(settings.devices.size(), false);  // the device entries some report used
   for (const std::string& file : options.files) {
     ReadResult read = ReadDoseReport(file);
     if (!read.ok()) {
@@ -380,12 +393,16 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     }
     for (const std::string& t : read.report->tolerated) err << kProgram << ": " << file << ": tolerated: " << t << "\n";
     for (const Flag& f : read.report->flags) err << kProgram << ": " << file << ": " << FlagText(f) << "\n";
+    if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
+      matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
+    }
     const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    err << kProgram << ": " << file << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
       someNotComputed = true;
-      err << kProgram << ": " << file << ": " << result.notComputed() << " of " << result.events.size()
-          << " events not computed (see the error column)\n";
+      err << "; " << result.notComputed() << " not computed (see the error column)";
     }
+    err << "\n";
     for (const std::string& note : NoteTexts(ReportNotes(settings, result.events))) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
@@ -408,6 +425,15 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       err << kProgram << ": " << s.message << "\n";
       return kExitCannotWrite;
     }
+  }
+  // A block that matches no report's device is most often a misspelt name or UID: say so, once.
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    if (matched[i]) continue;
+    const DeviceEntry& e = settings.devices[i];
+    err << kProgram << ": device settings: " << options.deviceSettingsFile << ":" << e.line << ": the [device] block ("
+        << (e.observerUid.empty() ? "manufacturer \"" + EscapedText(e.manufacturer) + "\", model \"" + EscapedText(e.model) + "\""
+                                  : "observer_uid \"" + EscapedText(e.observerUid) + "\"")
+        << ") matches no device of the reports read\n";
   }
   if (options.json) {
     out << "],\"settings\":" << JsonText(SettingsJson(settings)) << "}\n";

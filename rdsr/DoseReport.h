@@ -65,7 +65,12 @@ namespace dbsf::rdsr {
   X(UnitUnexpected, "unit_unexpected") \
   X(ValueMissing, "value_missing") \
   X(ValueOutOfRange, "value_out_of_range") \
-  X(ValueUnreadable, "value_unreadable")
+  X(ValueUnreadable, "value_unreadable") \
+  X(TextNotUtf8, "text_not_utf8") \
+  X(EventNested, "event_nested") \
+  X(DuplicateEventUid, "duplicate_event_uid") \
+  X(CharacterSetNotConverted, "character_set_not_converted") \
+  X(BsfMethodFallback, "bsf_method_fallback")
 
 enum class FlagCode {
 #define DBSF_RDSR_FLAG_ENUMERATOR(code, name) code,
@@ -193,6 +198,7 @@ struct IrradiationEvent {
 
   std::vector<Flag> flags;
   int number = 0;  // 1-based position among the report's events, for messages
+  int duplicateOf = 0;  // the number of an earlier event with the same UID (flag duplicate_event_uid); 0: none
 };
 
 // Accumulated X-ray dose data of one acquisition plane, as the report states them.

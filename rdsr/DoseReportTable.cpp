@@ -14,6 +14,7 @@ Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
 std::vector<Flag> AllFlags(const EventResult& result) {
   std::vector<Flag> flags = result.event.flags;
   flags.insert(flags.end(), result.beam.flags.begin(), result.beam.flags.end());
+  flags.insert(flags.end(), result.physics.flags.begin(), result.physics.flags.end());
   return flags;
 }
 
@@ -58,6 +59,8 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
       {"bsf_method",
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
+      {"entrance_surface_air_kerma_gy",
+       [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector
       // distance; empty where none did.
       {"field_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.fieldSource))); }},
@@ -86,7 +89,19 @@ const std::vector<EventColumn>& EventColumns() {
 }
 
 std::vector<ReportNote> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
-  std::vector<ReportNote> notes = {{NoteKind::SameSpotSum}};
+  std::vector<ReportNote> notes;
+  // The bound holds only for a sum over every event (a duplicate is the same event once more).
+  std::size_t counted = 0, withSkinDose = 0;
+  for (const EventResult& e : events) {
+    if (e.event.duplicateOf > 0) continue;
+    ++counted;
+    if (e.computed() && e.entranceSkinDose_Gy) ++withSkinDose;
+  }
+  if (withSkinDose > 0 && withSkinDose == counted) {
+    notes.push_back({NoteKind::SameSpotSum});
+  } else if (withSkinDose > 0) {
+    notes.push_back({NoteKind::PartialSum});
+  }
   switch (settings.skinPlane) {
     case SkinPlane::ReferencePoint: notes.push_back({NoteKind::SkinAtReferencePoint}); break;
     case SkinPlane::TablePlane: notes.push_back({NoteKind::SkinAtTablePlane, settings.patientSupportOffset_cm}); break;
@@ -106,6 +121,9 @@ std::string NoteText(const ReportNote& note) {
     case NoteKind::SameSpotSum:
       return "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of "
              "the peak skin dose, not the peak skin dose.";
+    case NoteKind::PartialSum:
+      return "The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of "
+             "the peak skin dose.";
     case NoteKind::SkinAtReferencePoint:
       return "The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie nearer to "
              "the source or farther from it.";
@@ -118,6 +136,32 @@ std::string NoteText(const ReportNote& note) {
       return "Table transmission 1: the attenuation by the table and the pad is not accounted for.";
   }
   return "";
+}
+
+ReportSummary SummariseReport(const std::vector<EventResult>& events) {
+  ReportSummary s;
+  s.events = static_cast<int>(events.size());
+  for (const EventResult& e : events) {
+    if (!e.computed()) continue;
+    ++s.computed;
+    switch (e.beam.fieldSource) {
+      case FieldOrigin::Dap: ++s.fieldFromDap; break;
+      case FieldOrigin::Shutters: ++s.fieldFromShutters; break;
+      case FieldOrigin::DefaultField:
+      case FieldOrigin::DeviceDefaultField: ++s.defaultField; break;
+      case FieldOrigin::Collimation:
+      case FieldOrigin::None: break;
+    }
+  }
+  return s;
+}
+
+std::string SummaryText(const ReportSummary& s) {
+  std::string text = std::to_string(s.computed) + " of " + std::to_string(s.events) + " events computed";
+  if (s.fieldFromDap > 0) text += "; field from DAP for " + std::to_string(s.fieldFromDap);
+  if (s.fieldFromShutters > 0) text += "; field from shutters for " + std::to_string(s.fieldFromShutters);
+  if (s.defaultField > 0) text += "; default field for " + std::to_string(s.defaultField);
+  return text;
 }
 
 }  // namespace dbsf::rdsr

@@ -34,9 +34,10 @@ const std::vector<EventColumn>& EventColumns();
 std::vector<Flag> AllFlags(const EventResult& result);
 
 // What a report's output must say, as a value: the same-spot assumption of the summed entrance skin
-// dose, where the skin plane was put (with its distance, where it has one), and, when an event had
-// a table transmission of 1, that the table and pad are not in its dose.
-enum class NoteKind { SameSpotSum, SkinAtReferencePoint, SkinAtTablePlane, SkinAtFixedFsd, TableNotInDose };
+// dose (or, when some events have none, that the sum bounds nothing), where the skin plane was put
+// (with its distance, where it has one), and, when an event had a table transmission of 1, that
+// the table and pad are not in its dose.
+enum class NoteKind { SameSpotSum, PartialSum, SkinAtReferencePoint, SkinAtTablePlane, SkinAtFixedFsd, TableNotInDose };
 struct ReportNote {
   NoteKind kind;
   double number_cm = 0;  // the support offset (SkinAtTablePlane) or the fixed FSD (SkinAtFixedFsd)
@@ -45,5 +46,19 @@ struct ReportNote {
 std::vector<ReportNote> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
 // The note in English, as the CSV mode's messages and the JSON write it.
 std::string NoteText(const ReportNote& note);
+
+// How many of a report's events were computed, and on which fields the computed ones rest where
+// the report's own collimated field was not used.
+struct ReportSummary {
+  int events = 0;
+  int computed = 0;
+  int fieldFromDap = 0;
+  int fieldFromShutters = 0;
+  int defaultField = 0;  // the option's or the device settings'
+};
+ReportSummary SummariseReport(const std::vector<EventResult>& events);
+// "86 of 89 events computed; field from DAP for 48", with "from shutters for N" and "default field
+// for N" where they occur.
+std::string SummaryText(const ReportSummary& summary);
 
 }  // namespace dbsf::rdsr

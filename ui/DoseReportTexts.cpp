@@ -19,6 +19,9 @@ const char* NoteJapanese(rdsr::NoteKind kind) {
       return QT_TRANSLATE_NOOP("DoseReportTexts",
                                "入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。"
                                "最大皮膚線量の上限であり、最大皮膚線量そのものではありません。");
+    case rdsr::NoteKind::PartialSum:
+      return QT_TRANSLATE_NOOP("DoseReportTexts",
+                               "入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。");
     case rdsr::NoteKind::SkinAtReferencePoint:
       return QT_TRANSLATE_NOOP("DoseReportTexts",
                                "皮膚面は基準点にとっています（焦点-皮膚間距離 = 基準点までの距離）。"
@@ -39,6 +42,11 @@ const char* NoteJapanese(rdsr::NoteKind kind) {
 const char* FlagJapanese(rdsr::FlagCode code) {
   using rdsr::FlagCode;
   switch (code) {
+    case FlagCode::BsfMethodFallback: return QT_TRANSLATE_NOOP("DoseReportTexts", "点線源の BSF が得られないため設計どおりの BSF を使いました");
+    case FlagCode::CharacterSetNotConverted: return QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました");
+    case FlagCode::DuplicateEventUid: return QT_TRANSLATE_NOOP("DoseReportTexts", "前の照射と同じ UID の照射で、合計には数えません");
+    case FlagCode::EventNested: return QT_TRANSLATE_NOOP("DoseReportTexts", "別の照射の中にあった照射を、独立した照射として読みました");
+    case FlagCode::TextNotUtf8: return QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットに合わないバイトを置き換えました");
     case FlagCode::DRpFromDefinition: return QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を基準点の定義の文言から取りました");
     case FlagCode::DRpFromDevice: return QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置設定ファイルから取りました");
     case FlagCode::DRpFromPlaneTotals: return QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を照射面の累積線量から取りました");
@@ -101,6 +109,23 @@ QString ToleratedText(const std::string& tolerated) {
 QString FlagDescription(rdsr::FlagCode code) {
   const char* japanese = FlagJapanese(code);
   return japanese ? Tr(japanese) : QString();
+}
+
+QString SummaryShownText(const rdsr::ReportSummary& summary) {
+  if (CurrentLanguage() == Language::English) return QString::fromStdString(rdsr::SummaryText(summary));
+  QString text = QCoreApplication::translate("DoseReportTexts", "%1 件の照射のうち %2 件を計算しました")
+                     .arg(summary.events)
+                     .arg(summary.computed);
+  if (summary.fieldFromDap > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野を DAP から求めたもの %1 件").arg(summary.fieldFromDap);
+  }
+  if (summary.fieldFromShutters > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野をシャッター位置から求めたもの %1 件").arg(summary.fieldFromShutters);
+  }
+  if (summary.defaultField > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、既定の照射野を使ったもの %1 件").arg(summary.defaultField);
+  }
+  return text;
 }
 
 QString FlagShownText(const rdsr::Flag& flag) {

@@ -29,4 +29,7 @@ QString FlagDescription(rdsr::FlagCode code);
 QString FlagShownText(const rdsr::Flag& flag);
 QString FlagsShownText(const std::vector<rdsr::Flag>& flags);
 
+// The one-line summary of a report in the program's language: in English the core's SummaryText.
+QString SummaryShownText(const rdsr::ReportSummary& summary);
+
 }  // namespace dbsf::ui

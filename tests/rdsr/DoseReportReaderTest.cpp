@@ -249,6 +249,81 @@ TEST(DoseReportReading, FlagsSayWhatWasSeenAndDone) {
   EXPECT_EQ(FlagText(e.flags[0]), "filter_range (Cu 0 mm to 0.4 mm, the mean 0.2 mm used)");
 }
 
+// Concepts under a maker's private coding scheme, known by their meanings, and the distance to the
+// reference point that only the plane's accumulated dose data state.
+TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.totals = {{SinglePlane(), Num{"1", "Gy.cm2"}, Num{"0.001", "Gy"}, std::nullopt,
+                     "15cm in Front of Image Input Surface", Num{"30", "cm"}}};
+  FixtureEvent e = TypicalEvent("1.2.3.12.1");
+  e.sourceToDetector.reset();
+  e.referencePointCode.reset();
+  e.finalSourceToDetector = Num{"105", "cm"};
+  e.shutters = FixtureShutters{Num{"61", "mm"}, Num{"5.9", "cm"}, Num{"50", "mm"}, Num{"40", "mm"}};
+  fixture.events = {e, TypicalEvent("1.2.3.12.2")};
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "private.dcm"), "");
+  const ReadResult read = ReadDoseReport((folder / "private.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const IrradiationEvent& first = read.report->events.at(0);
+  EXPECT_FALSE(first.sourceToDetector_mm.has_value());
+  ExpectNear(first.finalSourceToDetector_mm, 1050.0, "final SID");
+  ASSERT_TRUE(first.shutters.has_value());
+  ExpectNear(first.shutters->left_mm, 61.0, "left");
+  ExpectNear(first.shutters->right_mm, 59.0, "right");
+  ExpectNear(first.shutters->top_mm, 50.0, "top");
+  ExpectNear(first.shutters->bottom_mm, 40.0, "bottom");
+  ExpectNear(first.planeSourceToReferencePoint_mm, 300.0, "plane's distance to the reference point");
+  EXPECT_EQ(first.referencePoint, ReferencePointDefinition::Other);
+  EXPECT_EQ(first.referencePointText, "15cm in Front of Image Input Surface");
+  const IrradiationEvent& second = read.report->events.at(1);
+  EXPECT_FALSE(second.finalSourceToDetector_mm.has_value());
+  EXPECT_FALSE(second.shutters.has_value());
+}
+
+// Every text as UTF-8: converted from the report's character set, else taken as ASCII with the
+// other bytes replaced by U+FFFD ("\xEF\xBF\xBD"), and flagged.
+TEST(DoseReportReading, TextsAreUtf8WhateverTheCharacterSet) {
+  struct Case {
+    const char* name;
+    const char* characterSet;
+    const char* manufacturer;
+    const char* protocol;
+    const char* expectedManufacturer;
+    const char* expectedProtocol;
+    const char* flag;  // report-wide; "" for none
+  };
+  const Case cases[] = {
+      {"Latin1", "ISO_IR 100", "\xC5" "cme", "Hj\xE4rta", "\xC3\x85" "cme", "Hj\xC3\xA4rta", ""},
+      {"Utf8", "ISO_IR 192", "\xC3\x85" "cme", "Hj\xC3\xA4rta", "\xC3\x85" "cme", "Hj\xC3\xA4rta", ""},
+      {"Utf8WithLatin1Bytes", "ISO_IR 192", "ACME", "Hj\xE4rta", "ACME", "Hj\xEF\xBF\xBDrta", "text_not_utf8"},
+      {"Utf8WithOverlongAndSurrogate", "ISO_IR 192", "ACME", "a\xC0\xAF" "b\xED\xA0\x80", "ACME",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "text_not_utf8"},
+      {"NoCharacterSet", "", "ACME", "Hj\xC3\xA4rta", "ACME", "Hj\xEF\xBF\xBD\xEF\xBF\xBDrta", "text_not_utf8"},
+      {"UnknownCharacterSet", "ISO_IR 999", "ACME", "Hj\xE4rta", "ACME", "Hj\xEF\xBF\xBDrta", "character_set_not_converted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    FixtureReport fixture;
+    fixture.characterSet = c.characterSet;
+    fixture.manufacturer = c.manufacturer;
+    FixtureEvent e = TypicalEvent("1.2.3.13.1");
+    e.protocol = c.protocol;
+    fixture.events = {e};
+    ASSERT_EQ(WriteDoseReport(fixture, folder / "text.dcm"), "");
+    const ReadResult read = ReadDoseReport((folder / "text.dcm").string());
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.report->device.manufacturer, c.expectedManufacturer);
+    EXPECT_EQ(read.report->events.at(0).protocol, c.expectedProtocol);
+    if (*c.flag) {
+      EXPECT_TRUE(HasFlag(read.report->flags, c.flag)) << FlagsText(read.report->flags);
+    } else {
+      EXPECT_TRUE(read.report->flags.empty()) << FlagsText(read.report->flags);
+    }
+  }
+}
+
 TEST(DoseReportReading, BiplaneEventsAndTotalsKeepTheirPlanes) {
   TempFolder folder;
   FixtureReport fixture;
@@ -462,6 +537,47 @@ TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
     }
   }
   EXPECT_EQ(read + refused, 200);
+}
+
+// An event container inside an event is its own event, not merged into the outer one (which would
+// take the inner UID and add both filters, 0.6 mm Cu); a UID met again marks the same irradiation
+// reported twice.
+TEST(DoseReportReading, ANestedEventIsReadOnItsOwnAndARepeatedUidIsFlagged) {
+  TempFolder folder;
+  FixtureReport fixture;
+  FixtureEvent outer = TypicalEvent("1.2.3.50.1");
+  FixtureEvent inner = TypicalEvent("1.2.3.50.2");
+  inner.kvp = Num{"100", "kV"};
+  outer.nested = {inner};
+  fixture.events = {outer, TypicalEvent("1.2.3.50.3"), TypicalEvent("1.2.3.50.1")};
+  const auto path = folder / "nested-events.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const ReadResult read = ReadDoseReport(path.string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const std::vector<IrradiationEvent>& events = read.report->events;
+  ASSERT_EQ(events.size(), 4u);
+  const struct {
+    const char* uid;
+    double kvp_kV;
+    const char* flag;  // the one of these two flags the event carries, or none
+    int duplicateOf;
+  } expected[] = {{"1.2.3.50.1", 80, nullptr, 0},
+                  {"1.2.3.50.2", 100, "event_nested", 0},
+                  {"1.2.3.50.3", 80, nullptr, 0},
+                  {"1.2.3.50.1", 80, "duplicate_event_uid", 1}};
+  for (std::size_t n = 0; n < events.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(events[n].number, static_cast<int>(n) + 1);
+    EXPECT_EQ(events[n].uid, expected[n].uid);
+    EXPECT_EQ(events[n].kvp_kV, expected[n].kvp_kV);
+    EXPECT_DOUBLE_EQ(events[n].addedCu_mm, 0.3);  // each its own filter, never the two added
+    EXPECT_EQ(events[n].duplicateOf, expected[n].duplicateOf);
+    for (const char* code : {"event_nested", "duplicate_event_uid"}) {
+      EXPECT_EQ(HasFlag(events[n].flags, code), expected[n].flag && std::string(code) == expected[n].flag) << code;
+    }
+  }
+  EXPECT_NE(FlagsText(events[1].flags).find("inside event 1"), std::string::npos) << FlagsText(events[1].flags);
+  EXPECT_NE(FlagsText(events[3].flags).find("of event 1; not counted in the totals"), std::string::npos);
 }
 
 // At the limit the report is read, also from a thread whose stack is far smaller than the reading

@@ -23,7 +23,7 @@ BeamPhysics StandInPhysics(const ResolvedEvent& beam) {
   const double bsf = 1.3 + 0.001 * beam.tubeVoltage_kV;
   std::optional<double> skinDose;
   if (beam.incidentAirKerma_Gy) skinDose = *beam.incidentAirKerma_Gy * bsf * 1.06;
-  return BeamPhysics{3.0, bsf, 1.06, skinDose, "", std::nullopt, "design"};
+  return BeamPhysics{3.0, bsf, 1.06, skinDose, "", std::nullopt, "design", std::nullopt, {}};
 }
 
 struct ModeRun {
@@ -132,7 +132,7 @@ TEST_F(DoseReportCli, AnEventThatCannotBeComputedKeepsItsRowAndTheStatusIsOne) {
   EXPECT_NE(run.rows[2][Column(run, "flags")].find("kvp_zero"), std::string::npos);
   EXPECT_EQ(run.rows[2][Column(run, "central_bsf")], "");
   EXPECT_EQ(run.rows[2][Column(run, "entrance_skin_dose_gy")], "");
-  EXPECT_NE(run.err.find("1 of 2 events not computed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 of 2 events computed; 1 not computed (see the error column)"), std::string::npos) << run.err;
 }
 
 TEST_F(DoseReportCli, AFiltrationThatCannotBeUsedShowsNoFilterNumbers) {
