@@ -114,6 +114,7 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   Json planes = Json::array();
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
   j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
+  j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
   j["notes"] = JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonValue(s); });
   out << JsonText(j);
 }
@@ -361,6 +362,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   }
   bool firstReport = true;
   std::vector<std::string> notes;  // of every report, each once, for stderr at the end
+  std::vector<bool> matched(settings.devices.size(), false);  // the device entries some report used
   for (const std::string& file : options.files) {
     ReadResult read = ReadDoseReport(file);
     if (!read.ok()) {
@@ -374,12 +376,16 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     }
     for (const std::string& t : read.report->tolerated) err << kProgram << ": " << file << ": tolerated: " << t << "\n";
     for (const Flag& f : read.report->flags) err << kProgram << ": " << file << ": " << FlagText(f) << "\n";
+    if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
+      matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
+    }
     const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    err << kProgram << ": " << file << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
       someNotComputed = true;
-      err << kProgram << ": " << file << ": " << result.notComputed() << " of " << result.events.size()
-          << " events not computed (see the error column)\n";
+      err << "; " << result.notComputed() << " not computed (see the error column)";
     }
+    err << "\n";
     for (const std::string& note : ReportNotes(settings, result.events)) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
@@ -402,6 +408,15 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       err << kProgram << ": " << s.message << "\n";
       return kExitCannotWrite;
     }
+  }
+  // A block that matches no report's device is most often a misspelt name or UID: say so, once.
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    if (matched[i]) continue;
+    const DeviceEntry& e = settings.devices[i];
+    err << kProgram << ": device settings: " << options.deviceSettingsFile << ":" << e.line << ": the [device] block ("
+        << (e.observerUid.empty() ? "manufacturer \"" + EscapedText(e.manufacturer) + "\", model \"" + EscapedText(e.model) + "\""
+                                  : "observer_uid \"" + EscapedText(e.observerUid) + "\"")
+        << ") matches no device of the reports read\n";
   }
   if (options.json) {
     out << "],\"settings\":" << JsonText(SettingsJson(settings)) << "}\n";

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <pthread.h>
 
@@ -754,6 +755,90 @@ bool IsAcceptedSrClass(const std::string& sopClass) {
 
 std::string Fail(const std::string& path, const std::string& cause) { return path + ": " + cause; }
 
+// ---- Text as UTF-8 ------------------------------------------------------------------------------
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF); 0 when there is none.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Replaces what is not well-formed UTF-8 (asciiOnly: every byte above 0x7F) by U+FFFD; whether
+// anything was replaced.
+bool MakeUtf8(std::string& text, bool asciiOnly) {
+  std::size_t at = 0;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  if (at == text.size()) return false;
+  std::string out = text.substr(0, at);
+  bool replaced = false;
+  while (at < text.size()) {
+    const std::size_t length = asciiOnly ? (static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 0) : Utf8SequenceAt(text, at);
+    if (length == 0) {
+      out += kReplacement;
+      replaced = true;
+      ++at;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
+  }
+  text = std::move(out);
+  return replaced;
+}
+
+// Every text the report carries, for MakeUtf8.
+template <class F>
+void ForEachText(DoseReport& report, F&& visit) {
+  for (std::string* text : {&report.device.manufacturer, &report.device.model, &report.device.observerUid,
+                            &report.device.serialNumber, &report.sopInstanceUid}) {
+    visit(*text);
+  }
+  for (std::string& text : report.tolerated) visit(text);
+  auto flags = [&](std::vector<Flag>& list) {
+    for (Flag& flag : list) visit(flag.detail);
+  };
+  flags(report.flags);
+  for (AccumulatedDose& totals : report.accumulated) {
+    visit(totals.referencePointText);
+    flags(totals.flags);
+  }
+  for (IrradiationEvent& event : report.events) {
+    for (std::string* text : {&event.uid, &event.dateTime, &event.type, &event.protocol, &event.referencePointText}) {
+      visit(*text);
+    }
+    for (XRayFilter& filter : event.filters) {
+      visit(filter.type);
+      visit(filter.materialText);
+    }
+    flags(event.flags);
+  }
+}
+
 // The deepest nesting of the file's sequences by the transfer syntax of its meta header; without a
 // known one (DCMTK then guesses from the first bytes) the deepest of the three plain encodings.
 int DeepestNesting(const std::string& path, const std::string& transferSyntax) {
@@ -869,6 +954,31 @@ ReadResult ReadOnThisThread(const std::string& path) {
     return result;
   }
   DcmDataset& dataset = *file.getDataset();
+  // Every text to UTF-8, so that what the report gives never reaches a CSV, a JSON file or a
+  // window in another encoding. A character set DCMTK cannot convert (unknown, or bytes that are
+  // not of it) leaves the texts as read; they are then taken as ASCII, every other byte replaced.
+  std::string characterSet;
+  {
+    OFString value;
+    if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value).good()) characterSet = value.c_str();
+  }
+  std::string conversionFailure;  // the detail of the flag
+  bool asciiOnly = false;
+  if (characterSet.empty() || characterSet == "ISO_IR 6") {
+    asciiOnly = true;  // the default repertoire
+  } else if (characterSet != "ISO_IR 192") {
+    std::vector<std::string> conversionMessages;
+    OFCondition converted;
+    {
+      MessageScope conversionScope(conversionMessages);
+      converted = file.convertToUTF8();
+    }
+    if (converted.bad()) {
+      asciiOnly = true;
+      conversionFailure = "Specific Character Set '" + characterSet + "' cannot be converted to UTF-8 (" +
+                          converted.text() + "); the texts are read as ASCII, other bytes replaced by U+FFFD";
+    }
+  }
   DSRDocument document;
   {
     // DCMTK's scan of every string against its value representation takes a quarter of the tree's
@@ -975,6 +1085,14 @@ ReadResult ReadOnThisThread(const std::string& path) {
     DeriveReceptorField(event);
   }
   report.tolerated = messages;
+  if (!conversionFailure.empty()) report.flags.push_back({"character_set_not_converted", conversionFailure});
+  bool replaced = false;
+  ForEachText(report, [&](std::string& text) { replaced |= MakeUtf8(text, asciiOnly); });
+  if (replaced && conversionFailure.empty()) {
+    report.flags.push_back({"text_not_utf8", asciiOnly ? "bytes outside ASCII in a report without a Specific Character Set "
+                                                         "replaced by U+FFFD"
+                                                       : "bytes that are not UTF-8 replaced by U+FFFD"});
+  }
   result.report = std::move(report);
   return result;
 }

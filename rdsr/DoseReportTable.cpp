@@ -113,4 +113,30 @@ std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const s
   return notes;
 }
 
+ReportSummary SummariseReport(const std::vector<EventResult>& events) {
+  ReportSummary s;
+  s.events = static_cast<int>(events.size());
+  for (const EventResult& e : events) {
+    if (!e.computed()) continue;
+    ++s.computed;
+    switch (e.beam.fieldSource) {
+      case FieldOrigin::Dap: ++s.fieldFromDap; break;
+      case FieldOrigin::Shutters: ++s.fieldFromShutters; break;
+      case FieldOrigin::DefaultField:
+      case FieldOrigin::DeviceDefaultField: ++s.defaultField; break;
+      case FieldOrigin::Collimation:
+      case FieldOrigin::None: break;
+    }
+  }
+  return s;
+}
+
+std::string SummaryText(const ReportSummary& s) {
+  std::string text = std::to_string(s.computed) + " of " + std::to_string(s.events) + " events computed";
+  if (s.fieldFromDap > 0) text += "; field from DAP for " + std::to_string(s.fieldFromDap);
+  if (s.fieldFromShutters > 0) text += "; field from shutters for " + std::to_string(s.fieldFromShutters);
+  if (s.defaultField > 0) text += "; default field for " + std::to_string(s.defaultField);
+  return text;
+}
+
 }  // namespace dbsf::rdsr

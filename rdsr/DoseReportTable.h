@@ -38,4 +38,18 @@ std::vector<Flag> AllFlags(const EventResult& result);
 // are not in its dose.
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
 
+// How many of a report's events were computed, and on which fields the computed ones rest where
+// the report's own collimated field was not used.
+struct ReportSummary {
+  int events = 0;
+  int computed = 0;
+  int fieldFromDap = 0;
+  int fieldFromShutters = 0;
+  int defaultField = 0;  // the option's or the device settings'
+};
+ReportSummary SummariseReport(const std::vector<EventResult>& events);
+// "86 of 89 events computed; field from DAP for 48", with "from shutters for N" and "default field
+// for N" where they occur.
+std::string SummaryText(const ReportSummary& summary);
+
 }  // namespace dbsf::rdsr

@@ -52,6 +52,7 @@ struct FlagEntry {
 };
 
 const FlagEntry kFlags[] = {
+    {"character_set_not_converted", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました")},
     {"d_rp_from_definition", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を基準点の定義の文言から取りました")},
     {"d_rp_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置設定ファイルから取りました")},
     {"d_rp_from_plane_totals", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を照射面の累積線量から取りました")},
@@ -86,6 +87,7 @@ const FlagEntry kFlags[] = {
     {"sid_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "線源・検出器間距離を装置設定ファイルから取りました")},
     {"relationship_type_missing", QT_TRANSLATE_NOOP("DoseReportTexts", "関係タイプのない項目があります")},
     {"repeated_values", QT_TRANSLATE_NOOP("DoseReportTexts", "同じ項目に異なる値が複数あり、その平均を使いました")},
+    {"text_not_utf8", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットに合わないバイトを置き換えました")},
     {"ucum_scheme_misspelt", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のコード体系 UCM を UCUM として読みました")},
     {"unit_missing", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のない数値は使いません")},
     {"unit_scheme_unexpected", QT_TRANSLATE_NOOP("DoseReportTexts", "単位のコード体系が UCUM でないものを UCUM として読みました")},
@@ -125,6 +127,23 @@ QString FlagDescription(const std::string& code) {
     if (code == f.code) return Tr(f.japanese);
   }
   return QString();
+}
+
+QString SummaryShownText(const rdsr::ReportSummary& summary) {
+  if (CurrentLanguage() == Language::English) return QString::fromStdString(rdsr::SummaryText(summary));
+  QString text = QCoreApplication::translate("DoseReportTexts", "%1 件の照射のうち %2 件を計算しました")
+                     .arg(summary.events)
+                     .arg(summary.computed);
+  if (summary.fieldFromDap > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野を DAP から求めたもの %1 件").arg(summary.fieldFromDap);
+  }
+  if (summary.fieldFromShutters > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、照射野をシャッター位置から求めたもの %1 件").arg(summary.fieldFromShutters);
+  }
+  if (summary.defaultField > 0) {
+    text += QCoreApplication::translate("DoseReportTexts", "、既定の照射野を使ったもの %1 件").arg(summary.defaultField);
+  }
+  return text;
 }
 
 QString FlagShownText(const rdsr::Flag& flag) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "DoseReport.h"
+#include "DoseReportTable.h"
 
 namespace dbsf::ui {
 
@@ -29,6 +30,9 @@ QString FlagDescription(const std::string& code);
 // the code and the detail.
 QString FlagShownText(const rdsr::Flag& flag);
 QString FlagsShownText(const std::vector<rdsr::Flag>& flags);
+
+// The one-line summary of a report in the program's language: in English the core's SummaryText.
+QString SummaryShownText(const rdsr::ReportSummary& summary);
 
 // The codes FlagDescription describes, for the test that every code the core can give has one.
 std::vector<std::string> DescribedFlagCodes();

@@ -158,6 +158,10 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_state->setObjectName(QStringLiteral("State"));
   m_state->setWordWrap(true);
   layout->addWidget(m_state);
+  m_summary = new QLabel(this);
+  m_summary->setObjectName(QStringLiteral("ReportSummary"));
+  m_summary->setWordWrap(true);
+  layout->addWidget(m_summary);
 
   // The events, the totals and the reading notes share the room left, in a splitter the user can
   // move; the events take what the others do not need.
@@ -317,6 +321,7 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   if (m_reports.empty()) {
     fillTables();
     setNotes({});
+    m_summary->clear();
     setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
     return false;
   }
@@ -363,6 +368,7 @@ void DoseReportWindow::recompute() {
   const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
   if (!settings) {
     setState(problem, true);
+    m_summary->clear();
     return;
   }
   // As dbsf-cli --rdsr computes on the same data folder: the point-source table where there is one,
@@ -384,12 +390,15 @@ void DoseReportWindow::recompute() {
       if (!notes.contains(text)) notes << text;
     }
   }
+  QStringList summaries;  // one line per report
   for (const OpenReport& open : m_reports) {
     const QString file = several ? QFileInfo(QString::fromStdString(open.path)).fileName() + QStringLiteral(": ") : QString();
+    summaries << file + SummaryShownText(rdsr::SummariseReport(open.result->events));
     for (const std::string& t : open.report.tolerated) notes << file + ToleratedText(t);
     for (const rdsr::Flag& f : open.report.flags) notes << file + FlagShownText(f);
   }
   setNotes(notes);
+  m_summary->setText(summaries.join(QStringLiteral("\n")));
   QString state = notComputed ? QCoreApplication::translate("DoseReportWindow", "%1 件の照射のうち %2 件は計算できません（「計算できない理由」の列）")
                                     .arg(events)
                                     .arg(notComputed)

@@ -97,6 +97,7 @@ class DoseReportWindow : public QWidget {
   QStringList m_unreadable;  // "file: why", for the files of the last opening that could not be read
   QLabel* m_source = nullptr;
   QLabel* m_state = nullptr;
+  QLabel* m_summary = nullptr;  // how many events were computed, and on which fields
   QComboBox* m_skinPlane = nullptr;
   QLineEdit* m_supportOffset = nullptr;
   QLineEdit* m_fixedFsd = nullptr;

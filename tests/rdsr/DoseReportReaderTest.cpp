@@ -249,6 +249,81 @@ TEST(DoseReportReading, FlagsSayWhatWasSeenAndDone) {
   EXPECT_EQ(FlagText(e.flags[0]), "filter_range (Cu 0 mm to 0.4 mm, the mean 0.2 mm used)");
 }
 
+// Concepts under a maker's private coding scheme, known by their meanings, and the distance to the
+// reference point that only the plane's accumulated dose data state.
+TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.totals = {{SinglePlane(), Num{"1", "Gy.cm2"}, Num{"0.001", "Gy"}, std::nullopt,
+                     "15cm in Front of Image Input Surface", Num{"30", "cm"}}};
+  FixtureEvent e = TypicalEvent("1.2.3.12.1");
+  e.sourceToDetector.reset();
+  e.referencePointCode.reset();
+  e.finalSourceToDetector = Num{"105", "cm"};
+  e.shutters = FixtureShutters{Num{"61", "mm"}, Num{"5.9", "cm"}, Num{"50", "mm"}, Num{"40", "mm"}};
+  fixture.events = {e, TypicalEvent("1.2.3.12.2")};
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "private.dcm"), "");
+  const ReadResult read = ReadDoseReport((folder / "private.dcm").string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const IrradiationEvent& first = read.report->events.at(0);
+  EXPECT_FALSE(first.sourceToDetector_mm.has_value());
+  ExpectNear(first.finalSourceToDetector_mm, 1050.0, "final SID");
+  ASSERT_TRUE(first.shutters.has_value());
+  ExpectNear(first.shutters->left_mm, 61.0, "left");
+  ExpectNear(first.shutters->right_mm, 59.0, "right");
+  ExpectNear(first.shutters->top_mm, 50.0, "top");
+  ExpectNear(first.shutters->bottom_mm, 40.0, "bottom");
+  ExpectNear(first.planeSourceToReferencePoint_mm, 300.0, "plane's distance to the reference point");
+  EXPECT_EQ(first.referencePoint, ReferencePointDefinition::Other);
+  EXPECT_EQ(first.referencePointText, "15cm in Front of Image Input Surface");
+  const IrradiationEvent& second = read.report->events.at(1);
+  EXPECT_FALSE(second.finalSourceToDetector_mm.has_value());
+  EXPECT_FALSE(second.shutters.has_value());
+}
+
+// Every text as UTF-8: converted from the report's character set, else taken as ASCII with the
+// other bytes replaced by U+FFFD ("\xEF\xBF\xBD"), and flagged.
+TEST(DoseReportReading, TextsAreUtf8WhateverTheCharacterSet) {
+  struct Case {
+    const char* name;
+    const char* characterSet;
+    const char* manufacturer;
+    const char* protocol;
+    const char* expectedManufacturer;
+    const char* expectedProtocol;
+    const char* flag;  // report-wide; "" for none
+  };
+  const Case cases[] = {
+      {"Latin1", "ISO_IR 100", "\xC5" "cme", "Hj\xE4rta", "\xC3\x85" "cme", "Hj\xC3\xA4rta", ""},
+      {"Utf8", "ISO_IR 192", "\xC3\x85" "cme", "Hj\xC3\xA4rta", "\xC3\x85" "cme", "Hj\xC3\xA4rta", ""},
+      {"Utf8WithLatin1Bytes", "ISO_IR 192", "ACME", "Hj\xE4rta", "ACME", "Hj\xEF\xBF\xBDrta", "text_not_utf8"},
+      {"Utf8WithOverlongAndSurrogate", "ISO_IR 192", "ACME", "a\xC0\xAF" "b\xED\xA0\x80", "ACME",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "text_not_utf8"},
+      {"NoCharacterSet", "", "ACME", "Hj\xC3\xA4rta", "ACME", "Hj\xEF\xBF\xBD\xEF\xBF\xBDrta", "text_not_utf8"},
+      {"UnknownCharacterSet", "ISO_IR 999", "ACME", "Hj\xE4rta", "ACME", "Hj\xEF\xBF\xBDrta", "character_set_not_converted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    FixtureReport fixture;
+    fixture.characterSet = c.characterSet;
+    fixture.manufacturer = c.manufacturer;
+    FixtureEvent e = TypicalEvent("1.2.3.13.1");
+    e.protocol = c.protocol;
+    fixture.events = {e};
+    ASSERT_EQ(WriteDoseReport(fixture, folder / "text.dcm"), "");
+    const ReadResult read = ReadDoseReport((folder / "text.dcm").string());
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.report->device.manufacturer, c.expectedManufacturer);
+    EXPECT_EQ(read.report->events.at(0).protocol, c.expectedProtocol);
+    if (*c.flag) {
+      EXPECT_TRUE(HasFlag(read.report->flags, c.flag)) << FlagsText(read.report->flags);
+    } else {
+      EXPECT_TRUE(read.report->flags.empty()) << FlagsText(read.report->flags);
+    }
+  }
+}
+
 TEST(DoseReportReading, BiplaneEventsAndTotalsKeepTheirPlanes) {
   TempFolder folder;
   FixtureReport fixture;

@@ -487,6 +487,11 @@ class DoseReportWindowTest : public QObject {
         QTableWidget* table = w.events();
         const int flags = FlagsColumn(table);
         QVERIFY(flags >= 0);
+        const QString summary = w.findChild<QLabel*>("ReportSummary")->text();
+        const int computed = report["totals"].toObject()["report"].toObject()["computed"].toInt();
+        QCOMPARE(summary, language == ui::Language::English
+                              ? report["summary"].toString()
+                              : QStringLiteral("3 件の照射のうち %1 件を計算しました").arg(computed));
         if (language == ui::Language::English) {
           QCOMPARE(NotesText(w), cliNotes.join("\n"));
           for (int r = 0; r < 3; ++r) QCOMPARE(table->item(r, flags)->text(), cliFlags[r]);

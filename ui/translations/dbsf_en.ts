@@ -245,6 +245,30 @@
       <source>UCUM と異なる綴りの単位を同じ単位として読みました</source>
       <translation>a unit in another spelling than UCUM's read as that unit</translation>
     </message>
+    <message>
+      <source>文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました</source>
+      <translation>character set not convertible to UTF-8; characters outside ASCII replaced</translation>
+    </message>
+    <message>
+      <source>文字セットに合わないバイトを置き換えました</source>
+      <translation>bytes not of the character set replaced</translation>
+    </message>
+    <message>
+      <source>%1 件の照射のうち %2 件を計算しました</source>
+      <translation>%2 of %1 events computed</translation>
+    </message>
+    <message>
+      <source>、照射野を DAP から求めたもの %1 件</source>
+      <translation>; field from DAP for %1</translation>
+    </message>
+    <message>
+      <source>、照射野をシャッター位置から求めたもの %1 件</source>
+      <translation>; field from shutters for %1</translation>
+    </message>
+    <message>
+      <source>、既定の照射野を使ったもの %1 件</source>
+      <translation>; default field for %1</translation>
+    </message>
   </context>
   <context>
     <name>DoseReportWindow</name>

@@ -132,7 +132,7 @@ TEST_F(DoseReportCli, AnEventThatCannotBeComputedKeepsItsRowAndTheStatusIsOne) {
   EXPECT_NE(run.rows[2][Column(run, "flags")].find("kvp_zero"), std::string::npos);
   EXPECT_EQ(run.rows[2][Column(run, "central_bsf")], "");
   EXPECT_EQ(run.rows[2][Column(run, "entrance_skin_dose_gy")], "");
-  EXPECT_NE(run.err.find("1 of 2 events not computed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 of 2 events computed; 1 not computed (see the error column)"), std::string::npos) << run.err;
 }
 
 TEST_F(DoseReportCli, AFiltrationThatCannotBeUsedShowsNoFilterNumbers) {

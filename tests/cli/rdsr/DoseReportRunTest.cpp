@@ -4,6 +4,8 @@
 // ...), and the expected entrance skin dose is the hand formula
 //   Dose (RP) x (d_RP / FSD)^2 x table transmission x BSF x ratio
 // over those numbers.
+#include <iconv.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +304,95 @@ TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
   EXPECT_EQ(r["skin_plane"].text, "fixed_fsd");
   for (const char* flag : {"sid_from_device", "d_rp_from_device", "fsd_from_device"}) {
     EXPECT_NE(r["flags"].text.find(flag), std::string::npos) << flag << ": " << r["flags"].text;
+  }
+}
+
+// Whether the text is UTF-8, by the C library's converter (not the reader's own check).
+bool IsUtf8(const std::string& text) {
+  iconv_t converter = iconv_open("UTF-8", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = text;
+  std::string out(text.size() + 16, '\0');
+  char* inPointer = in.data();
+  char* outPointer = out.data();
+  std::size_t inLeft = in.size(), outLeft = out.size();
+  const std::size_t status = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(converter);
+  return status != static_cast<std::size_t>(-1) && inLeft == 0;
+}
+
+TEST(DoseReportRun, CsvAndJsonAreUtf8ForReportsInLatin1OrWithBytesThatAreNotUtf8) {
+  TempFolder folder;
+  FixtureReport latin1;
+  latin1.characterSet = "ISO_IR 100";
+  latin1.manufacturer = "\xC5" "cme";
+  FixtureEvent e = TypicalEvent("1.2.3.34.1");
+  e.protocol = "Hj\xE4rta";
+  latin1.events = {e};
+  ASSERT_EQ(WriteDoseReport(latin1, folder / "latin1.dcm"), "");
+  FixtureReport broken = latin1;
+  broken.characterSet = "ISO_IR 192";  // but the bytes are still Latin-1
+  ASSERT_EQ(WriteDoseReport(broken, folder / "broken.dcm"), "");
+  ASSERT_FALSE(IsUtf8(e.protocol));  // the check can fail
+
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "JSON" : "CSV");
+    std::vector<std::string> arguments = {"--rdsr", (folder / "latin1.dcm").string(), (folder / "broken.dcm").string()};
+    if (json) arguments.push_back("--json");
+    const Output run = RunProgram(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(IsUtf8(run.out));
+    EXPECT_TRUE(IsUtf8(run.err));
+    EXPECT_NE(run.out.find("Hj\xC3\xA4rta"), std::string::npos);              // converted from Latin-1
+    EXPECT_NE(run.out.find("Hj\xEF\xBF\xBDrta"), std::string::npos);          // the byte that is not UTF-8, replaced
+    EXPECT_NE((json ? run.out : run.err).find("text_not_utf8"), std::string::npos);
+  }
+}
+
+TEST(DoseReportRun, EachReportIsSummedUpOnStderrAndADeviceBlockThatMatchesNothingIsNamed) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events.push_back(TypicalEvent("1.2.3.35.1"));
+  FixtureEvent garbage = TypicalEvent("1.2.3.35.2");
+  garbage.fieldWidth = Num{"2", "mm"};
+  garbage.fieldHeight = Num{"5", "mm"};
+  garbage.dap = Num{"0.00001", "Gy.m2"};
+  fixture.events.push_back(garbage);
+  FixtureEvent shutters = TypicalEvent("1.2.3.35.3");
+  shutters.fieldWidth.reset();
+  shutters.fieldHeight.reset();
+  shutters.shutters = FixtureShutters{Num{"60", "mm"}, Num{"60", "mm"}, Num{"50", "mm"}, Num{"50", "mm"}};
+  fixture.events.push_back(shutters);
+  FixtureEvent noKvp = TypicalEvent("1.2.3.35.4");
+  noKvp.kvp.reset();
+  fixture.events.push_back(noKvp);
+  const std::string path = (folder / "report.dcm").string();
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const std::string devices = (folder / "devices.ini").string();
+  std::ofstream(devices) << "# two rooms\n[device]\nmanufacturer = ACME Medical\nmodel = Angio One\n"
+                         << "\n[device]\nmanufacturer = ACME Medical\nmodel = Angio Two\ntarget_angle_deg = 10\n";
+
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "JSON" : "CSV");
+    std::vector<std::string> arguments = {"--rdsr", path, path, "--device-settings", devices};
+    if (json) arguments.push_back("--json");
+    const Output run = RunProgram(arguments);
+    EXPECT_EQ(run.status, 1);
+    const std::string summary = "report.dcm: 3 of 4 events computed; field from DAP for 1; field from shutters for 1; "
+                                "1 not computed (see the error column)\n";
+    const std::size_t first = run.err.find(summary);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(summary, first + 1), std::string::npos) << "once per report: " << run.err;
+    const std::string unmatched = "devices.ini:6: the [device] block (manufacturer \"ACME Medical\", model \"Angio Two\") "
+                                  "matches no device of the reports read\n";
+    const std::size_t at = run.err.find(unmatched);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(unmatched, at + 1), std::string::npos) << "said once: " << run.err;
+    EXPECT_EQ(run.err.find("devices.ini:2:"), std::string::npos) << run.err;
+    if (json) {
+      const Json parsed = dbsf::testing::ParseJson(run.out);
+      EXPECT_EQ(parsed["reports"].items.at(0)["summary"].text, "3 of 4 events computed; field from DAP for 1; field from shutters for 1");
+    }
   }
 }
 
