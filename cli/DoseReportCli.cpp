@@ -57,6 +57,7 @@ Json TotalsJson(const DoseTotals& t) {
   j["dose_rp_gy"] = JsonValue(t.doseRp_Gy);
   j["dap_gy_m2"] = JsonValue(t.dap_Gym2);
   j["entrance_skin_dose_sum_gy"] = JsonValue(t.entranceSkinDoseSum_Gy);
+  j["entrance_skin_dose_events"] = t.withSkinDose;
   j["reported_dose_rp_total_gy"] = JsonValue(t.reportedDoseRpTotal_Gy);
   j["reported_dap_total_gy_m2"] = JsonValue(t.reportedDapTotal_Gym2);
   return j;
@@ -73,7 +74,15 @@ std::string TotalsText(const DoseTotals& t) {
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
           ShortNumber(t.doseRp_Gy) + " Gy, DAP " + ShortNumber(t.dap_Gym2) + " Gy.m2";
   if (t.reportedDoseRpTotal_Gy) text += " (report's total " + ShortNumber(*t.reportedDoseRpTotal_Gy) + " Gy)";
-  text += "; sum of entrance skin doses " + ShortNumber(t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  text += "; sum of entrance skin doses ";
+  if (!t.entranceSkinDoseSum_Gy) {
+    text += "not available (no event has one)";
+  } else if (t.SumCoversEveryEvent()) {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  } else {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy over " + std::to_string(t.withSkinDose) + " of " +
+            std::to_string(t.events) + " events (no bound of the peak skin dose)";
+  }
   return text;
 }
 

@@ -85,9 +85,21 @@ const std::vector<EventColumn>& EventColumns() {
 
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
   std::vector<std::string> notes;
-  notes.push_back(
-      "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
-      "peak skin dose, not the peak skin dose.");
+  // The bound holds only for a sum over every event (a duplicate is the same event once more).
+  std::size_t counted = 0, withSkinDose = 0;
+  for (const EventResult& e : events) {
+    if (e.event.duplicateOf > 0) continue;
+    ++counted;
+    if (e.computed() && e.entranceSkinDose_Gy) ++withSkinDose;
+  }
+  if (withSkinDose > 0 && withSkinDose == counted) {
+    notes.push_back(
+        "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
+        "peak skin dose, not the peak skin dose.");
+  } else if (withSkinDose > 0) {
+    notes.push_back("The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound "
+                    "of the peak skin dose.");
+  }
   char number[40];
   switch (settings.skinPlane) {
     case SkinPlane::ReferencePoint:

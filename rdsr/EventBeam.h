@@ -192,9 +192,12 @@ struct DoseTotals {
   int computed = 0;
   double doseRp_Gy = 0.0;  // the events' Dose (RP), where given
   double dap_Gym2 = 0.0;
-  // The sum of the computed events' entrance skin doses: as if every field hit the same skin spot,
-  // an upper bound of the peak skin dose, not the peak skin dose.
-  double entranceSkinDoseSum_Gy = 0.0;
+  // The sum of the entrance skin doses of the `withSkinDose` events that have one, absent when none
+  // has: as if every field hit the same skin spot. Only when every event has one
+  // (SumCoversEveryEvent) is it an upper bound of the peak skin dose; over some it bounds nothing.
+  int withSkinDose = 0;
+  std::optional<double> entranceSkinDoseSum_Gy;
+  bool SumCoversEveryEvent() const { return entranceSkinDoseSum_Gy && withSkinDose == events; }
   // The report's own accumulated totals (TID 10002) for the plane, where it states them.
   std::optional<double> reportedDoseRpTotal_Gy;
   std::optional<double> reportedDapTotal_Gym2;

@@ -62,6 +62,14 @@
       <translation>a field area of 0 or less is not used</translation>
     </message>
     <message>
+      <source>前の照射と同じ UID の照射で、合計には数えません</source>
+      <translation>an event with the UID of an earlier event, not counted in the totals</translation>
+    </message>
+    <message>
+      <source>別の照射の中にあった照射を、独立した照射として読みました</source>
+      <translation>an event found inside another event, read as an event of its own</translation>
+    </message>
+    <message>
       <source>0 以下の管電圧は管電圧なしとして読みました</source>
       <translation>a tube voltage of 0 or less read as none</translation>
     </message>
@@ -92,6 +100,10 @@
     <message>
       <source>入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。最大皮膚線量の上限であり、最大皮膚線量そのものではありません。</source>
       <translation>The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the peak skin dose, not the peak skin dose.</translation>
+    </message>
+    <message>
+      <source>入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。</source>
+      <translation>The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of the peak skin dose.</translation>
     </message>
     <message>
       <source>単位のない数値は使いません</source>
