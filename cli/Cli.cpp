@@ -315,7 +315,12 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
       return kExitRefused;
     }
     mapDone = options.mapMethod;
-    if (!WriteFile(options.mapFile, err, [&](std::ostream& f) { WriteMapCsv(f, *map); })) return kExitCannotWrite;
+    const auto write = [&](std::ostream& f) {
+      if (!options.mapAnnotated) return WriteMapCsv(f, *map);
+      const auto& quality = result.report.quality;
+      WriteAnnotatedMapCsv(f, *map, calculation, quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt, options.mapMethod);
+    };
+    if (!WriteFile(options.mapFile, err, write)) return kExitCannotWrite;
   }
   if (!options.spectrumFile.empty()) {
     const auto write = [&](std::ostream& f) { WriteSpectrumCsv(f, calculation.Spectrum, calculation.Central.DoseWeight); };

@@ -50,6 +50,7 @@ std::optional<unsigned> ThreadCountOf(const std::string& text) {
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
+  bool mapFormatGiven = false;
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (argument == "--help" || argument == "-h") {
@@ -78,7 +79,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method" || name == "map_method" || name == "threads";
+                       name == "bsf_method" || name == "map_method" || name == "map_format" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -123,6 +124,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         o.bsfMethod = *method;
       }
+      if (name == "map_format") {
+        if (value != "plain" && value != "annotated") {
+          result.error = "--map-format takes plain or annotated, not \"" + EscapedText(value) + "\"";
+          return result;
+        }
+        o.mapAnnotated = value == "annotated";
+        mapFormatGiven = true;
+      }
       if (name == "map_method") {
         const auto method = MapMethodByName(value);
         if (!method) {
@@ -151,6 +160,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "--" + message;
     return result;
   }
+  if (mapFormatGiven && o.mapFile.empty()) {
+    result.error = "--map-format goes with --map FILE.csv";
+    return result;
+  }
   if (!o.batchFile.empty() && (o.json || !o.mapFile.empty() || !o.spectrumFile.empty())) {
     result.error = "--batch writes one CSV row per case and cannot be combined with --json, --map or --spectrum";
   }
@@ -164,7 +177,8 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
+             "                [--map FILE.csv] [--map-method design|exact] [--map-format plain|annotated]\n"
+             "                [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
@@ -222,6 +236,9 @@ std::string UsageText() {
          "                     rectangle's side counted as at least 1 cm) or exact (the ring table's\n"
          "                     share of each ring inside the field by area, no 1 cm clamp: the outer\n"
          "                     centimetre falls as the ring kernel gives it) [" + std::string(MapMethodName(kDefaultMapMethod)) + "]\n"
+         "  --map-format F     plain (the 201 x 201 values alone) or annotated: comment lines (\"# \")\n"
+         "                     naming the settings, the field, the beam-centre BSF, HVL1 and the method,\n"
+         "                     then a first line and a first column of the coordinates in mm [plain]\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
          "                     (the half-value layers, the mean energy and the skin dose are null\n"

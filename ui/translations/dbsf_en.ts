@@ -786,6 +786,30 @@ Box to correct: </translation>
       <source>正確な分布 (外周 1 cm まで厳密に計算)</source>
       <translation>Exact distribution (the outer centimetre computed exactly)</translation>
     </message>
+    <message>
+      <source>分布を注釈付き CSV で保存...</source>
+      <translation>Save the map as CSV with header...</translation>
+    </message>
+    <message>
+      <source>分布を注釈付き CSV で保存</source>
+      <translation>Save the map as CSV with header</translation>
+    </message>
+    <message>
+      <source>単一エネルギー %1 keV</source>
+      <translation>Monoenergetic %1 keV</translation>
+    </message>
+    <message>
+      <source>%1 kV、ターゲット角度 %2 度、固有フィルタ %3 mm Al、付加フィルタ %4 mm Al + %5 mm Cu、%6</source>
+      <translation>%1 kV, target angle %2 deg, inherent filter %3 mm Al, added filter %4 mm Al + %5 mm Cu, %6</translation>
+    </message>
+    <message>
+      <source>直径 %1 cm の円</source>
+      <translation>circle of %1 cm diameter</translation>
+    </message>
+    <message>
+      <source>照射野 %1、焦点-入射表面間距離 %2 cm、線束中心におけるBSF %3、HVL1 %4 mm Al</source>
+      <translation>field %1, focus-skin distance %2 cm, BSF at the beam centre %3, HVL1 %4 mm Al</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
