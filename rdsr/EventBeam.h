@@ -170,6 +170,9 @@ struct BeamPhysics {
   // entrance skin dose used: "design" (centralBsf) or "point-source".
   std::optional<double> centralBsfPointSource;
   std::string bsfMethod = "design";
+  // The incident air kerma x BSF (ICRU 74's entrance-surface air kerma); absent without an air kerma.
+  std::optional<double> entranceSurfaceAirKerma_Gy;
+  std::vector<Flag> flags;  // what the physics assumed: bsf_method_fallback with its reason
 };
 
 struct EventResult {
