@@ -75,6 +75,7 @@ const FlagEntry kFlags[] = {
     {"filter_thickness_negative", QT_TRANSLATE_NOOP("DoseReportTexts", "厚さが負のフィルタがあり計算しません")},
     {"filters_added", QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました")},
     {"filters_out_of_range", QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません")},
+    {"measured_hvl1", QT_TRANSLATE_NOOP("DoseReportTexts", "装置設定ファイルの実測 HVL1 から付加アルミを求めました")},
     {"kvp_zero", QT_TRANSLATE_NOOP("DoseReportTexts", "0 以下の管電圧は管電圧なしとして読みました")},
     {"no_field", QT_TRANSLATE_NOOP("DoseReportTexts", "使える照射野がありません")},
     {"not_a_number", QT_TRANSLATE_NOOP("DoseReportTexts", "数値でない項目は使いません")},
