@@ -1,6 +1,10 @@
 #include "ResultCsv.h"
 
+#include <sstream>
+#include <string_view>
 #include <vector>
+
+#include "NumberText.h"
 
 namespace dbsf {
 
@@ -26,6 +30,42 @@ void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
     }
   }
   out.write(text.data(), p - text.data());
+}
+
+void WriteAnnotatedMapCsv(std::ostream& out, const RelBsfMapArray& map, const BeamCalculation& calculation,
+                          std::optional<double> hvl1_mmAl, MapMethod method) {
+  const Beam& beam = calculation.beam;
+  const CalculationSettings& s = beam.settings;
+  const auto n = [](double v) { return MessageNumber(v); };
+  out << "# dbsf BSF distribution: BSF in percent of the beam-centre BSF, one quadrant; x (lines) and y (columns) in "
+         "mm from the beam axis\n";
+  if (beam.monoEnergy_keV) {
+    out << "# monoenergetic beam " << n(*beam.monoEnergy_keV) << " keV\n";
+  } else {
+    static constexpr const char* kWaveforms[] = {"constant potential", "three-phase 12-peak", "single-phase full-wave"};
+    const int w = static_cast<int>(s.Rectification);
+    out << "# tube voltage " << n(s.TubeVoltage) << " kV, target angle " << n(s.TargetAngle) << " deg, inherent filter "
+        << n(10 * s.InherentAl) << " mm Al, added filter " << n(10 * s.AddedAl) << " mm Al + " << n(10 * s.AddedCu)
+        << " mm Cu, waveform " << w << " (" << (w >= 1 && w <= 3 ? kWaveforms[w - 1] : "unknown") << ")\n";
+  }
+  const Field& f = beam.field;
+  out << "# field " << (f.IsCircle() ? "circle " + n(f.width_cm) : n(f.width_cm) + " x " + n(f.height_cm))
+      << " cm at the entrance surface, focus-skin distance " << n(s.FocusSurfaceDistance) << " cm\n";
+  out << "# beam-centre BSF " << calculation.CentralBsfText << ", HVL1 "
+      << (hvl1_mmAl ? FormatFixed(*hvl1_mmAl, 3) + " mm Al" : std::string("not known")) << ", map method "
+      << MapMethodName(method) << "\n";
+  out << "x_mm\\y_mm";
+  for (int j = 0; j < kMapSize; ++j) out << ',' << j;
+  out << '\n';
+  std::ostringstream values;
+  WriteMapCsv(values, map);
+  const std::string text = values.str();
+  std::size_t start = 0;
+  for (int i = 0; i < kMapSize; ++i) {
+    const std::size_t end = text.find('\n', start);
+    out << i << ',' << std::string_view(text).substr(start, end + 1 - start);
+    start = end + 1;
+  }
 }
 
 void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight) {

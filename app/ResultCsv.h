@@ -3,10 +3,12 @@
 // quoting of a text cell.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "BeamCalculation.h"
 #include "DataTables.h"
 #include "NumberText.h"
 #include "Physics.h"
@@ -18,6 +20,13 @@ std::string CsvCell(std::string_view text);
 
 // RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
 void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
+// The map with its beam (dbsf-cli --map-format annotated, the window's "CSV with header"): comment
+// lines beginning with "# " that name the settings, the field, the beam-centre BSF, HVL1 (when
+// known) and the map's method; then a first line "x_mm\y_mm,0,1,...,200" and, before each line of
+// WriteMapCsv's values, the line's x in mm (the map's indexes are millimetres from the beam axis, one
+// quadrant).
+void WriteAnnotatedMapCsv(std::ostream& out, const RelBsfMapArray& map, const BeamCalculation& calculation,
+                          std::optional<double> hvl1_mmAl, MapMethod method);
 // bin,energy_keV,spectrum,dose_weight for bins 1..300.
 void WriteSpectrumCsv(std::ostream& out, const BinArray& spectrum, const BinArray& doseWeight);
 

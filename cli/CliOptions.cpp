@@ -50,6 +50,7 @@ std::optional<unsigned> ThreadCountOf(const std::string& text) {
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   CliOptions& o = result.options;
+  bool mapFormatGiven = false;
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (argument == "--help" || argument == "-h") {
@@ -78,7 +79,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method" || name == "map_method" || name == "threads";
+                       name == "bsf_method" || name == "map_method" || name == "map_format" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -123,6 +124,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         o.bsfMethod = *method;
       }
+      if (name == "map_format") {
+        if (value != "plain" && value != "annotated") {
+          result.error = "--map-format takes plain or annotated, not \"" + EscapedText(value) + "\"";
+          return result;
+        }
+        o.mapAnnotated = value == "annotated";
+        mapFormatGiven = true;
+      }
       if (name == "map_method") {
         const auto method = MapMethodByName(value);
         if (!method) {
@@ -151,6 +160,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "--" + message;
     return result;
   }
+  if (mapFormatGiven && o.mapFile.empty()) {
+    result.error = "--map-format goes with --map FILE.csv";
+    return result;
+  }
   if (!o.batchFile.empty() && (o.json || !o.mapFile.empty() || !o.spectrumFile.empty())) {
     result.error = "--batch writes one CSV row per case and cannot be combined with --json, --map or --spectrum";
   }
@@ -164,7 +177,8 @@ std::string UsageText() {
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
              "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
-             "                [--map FILE.csv] [--map-method design|exact] [--spectrum FILE.csv] [--json]\n"
+             "                [--map FILE.csv] [--map-method design|exact] [--map-format plain|annotated]\n"
+             "                [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
              "       dbsf-cli --rdsr REPORT.dcm [MORE.dcm ...] [options]  (dose reports; see --rdsr --help)\n"
              "\n"
@@ -200,15 +214,16 @@ std::string UsageText() {
          "                     output says it was not run\n"
          "  --mono-kev E       a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum\n"
          "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
-         "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF is\n"
-         "                     reported (needs MuEn-Air.dat)\n"
-         "  --bsf-method M     the beam-centre BSF that the skin dose uses: design (the window's number:\n"
-         "                     the parallel-beam ring table, each ring weighted by the inverse square\n"
-         "                     at the surface) or point-source (the divergent beam of a point source at\n"
-         "                     the FSD, from dBSF-SkinDose-PointSource.dat; FSDs from the table's\n"
-         "                     shortest distance up) [" + std::string(BsfMethodName(kDefaultBsfMethod)) + "]; both BSFs are\n"
-         "                     reported, and the output says which one was used (the design's when the\n"
-         "                     point-source BSF is absent)\n"
+         "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF\n"
+         "                     (needs MuEn-Air.dat) and the entrance-surface air kerma K x BSF are\n"
+         "                     reported\n"
+         "  --bsf-method M     the beam-centre BSF that the skin dose uses: point-source (the divergent\n"
+         "                     beam of a point source at the FSD, from dBSF-SkinDose-PointSource.dat;\n"
+         "                     FSDs from the table's shortest distance up) or design (the window's\n"
+         "                     number: the parallel-beam ring table, each ring weighted by the inverse\n"
+         "                     square at the surface) [" + std::string(BsfMethodName(kDefaultBsfMethod)) + "]; both BSFs are\n"
+         "                     reported, and the output says which one was used; where the point-source\n"
+         "                     BSF is absent the design's is used and bsf_method_fallback says why\n"
          "\n"
          "Data and output:\n"
          "  --data DIR         folder holding dBSF-SkinDose-SoftPhantom.dat and Att_coeff2020.dat (and,\n"
@@ -222,6 +237,9 @@ std::string UsageText() {
          "                     rectangle's side counted as at least 1 cm) or exact (the ring table's\n"
          "                     share of each ring inside the field by area, no 1 cm clamp: the outer\n"
          "                     centimetre falls as the ring kernel gives it) [" + std::string(MapMethodName(kDefaultMapMethod)) + "]\n"
+         "  --map-format F     plain (the 201 x 201 values alone) or annotated: comment lines (\"# \")\n"
+         "                     naming the settings, the field, the beam-centre BSF, HVL1 and the method,\n"
+         "                     then a first line and a first column of the coordinates in mm [plain]\n"
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
          "                     (the half-value layers, the mean energy and the skin dose are null\n"
@@ -237,8 +255,10 @@ std::string UsageText() {
          "                     added_al_mm_found (empty without hvl1; added_al is then empty),\n"
          "                     skin_air_muen_ratio, entrance_skin_dose_mgy (empty without MuEn-Air.dat,\n"
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
-         "                     absent), bsf_method (the BSF the dose used), plausibility_checked (yes or\n"
-         "                     no) and error (empty for a good row).\n"
+         "                     absent), bsf_method (the BSF the dose used), bsf_method_fallback (why the\n"
+         "                     design's BSF stood in for the point-source one; empty when it did not),\n"
+         "                     entrance_surface_air_kerma_mgy (empty without air_kerma),\n"
+         "                     plausibility_checked (yes or no) and error (empty for a good row).\n"
          "  --threads N        rows of a batch computed at once, 1 to 1024 [one per core]; the output is\n"
          "                     the same for any N, written row by row in the order of the file\n"
          "  --help, -h         print this text\n"

@@ -57,6 +57,7 @@ Json TotalsJson(const DoseTotals& t) {
   j["dose_rp_gy"] = JsonValue(t.doseRp_Gy);
   j["dap_gy_m2"] = JsonValue(t.dap_Gym2);
   j["entrance_skin_dose_sum_gy"] = JsonValue(t.entranceSkinDoseSum_Gy);
+  j["entrance_skin_dose_events"] = t.withSkinDose;
   j["reported_dose_rp_total_gy"] = JsonValue(t.reportedDoseRpTotal_Gy);
   j["reported_dap_total_gy_m2"] = JsonValue(t.reportedDapTotal_Gym2);
   return j;
@@ -73,7 +74,15 @@ std::string TotalsText(const DoseTotals& t) {
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
           ShortNumber(t.doseRp_Gy) + " Gy, DAP " + ShortNumber(t.dap_Gym2) + " Gy.m2";
   if (t.reportedDoseRpTotal_Gy) text += " (report's total " + ShortNumber(*t.reportedDoseRpTotal_Gy) + " Gy)";
-  text += "; sum of entrance skin doses " + ShortNumber(t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  text += "; sum of entrance skin doses ";
+  if (!t.entranceSkinDoseSum_Gy) {
+    text += "not available (no event has one)";
+  } else if (t.SumCoversEveryEvent()) {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy (same-spot upper bound)";
+  } else {
+    text += ShortNumber(*t.entranceSkinDoseSum_Gy) + " Gy over " + std::to_string(t.withSkinDose) + " of " +
+            std::to_string(t.events) + " events (no bound of the peak skin dose)";
+  }
   return text;
 }
 
@@ -308,9 +317,11 @@ std::string DoseReportUsageText() {
          "                           collimation or dap: only that field, else --default-field\n"
          "  --field-consistency F    the factor by which the collimated field and DAP / Dose (RP) may\n"
          "                           differ before they contradict each other (default 2, at least 1)\n"
-         "  --bsf-method M           the BSF of the entrance skin dose: design (default) or point-source\n"
-         "                           (with dBSF-SkinDose-PointSource.dat; the design's where it is absent);\n"
-         "                           both BSFs are reported and the bsf_method column says which was used\n"
+         "  --bsf-method M           the BSF of the entrance skin dose: point-source (default; with\n"
+         "                           dBSF-SkinDose-PointSource.dat) or design; where the point-source BSF\n"
+         "                           is absent the design's is used and the event is flagged\n"
+         "                           bsf_method_fallback with the reason; both BSFs are reported and the\n"
+         "                           bsf_method column says which was used\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission and the geometry the reports leave out (sid_cm,\n"
          "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"

@@ -92,6 +92,9 @@ Status WriteOutputFile(const std::string& path, std::string_view content) {
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return CannotWrite(path, EISDIR);
     if (!S_ISREG(info.st_mode)) return WriteDirectly(path, content);
+    // A file the user could not write in place (mode 444, another's file) is not theirs to replace
+    // either: the rename would need only the folder's permission, where a shell's redirect refuses.
+    if (::access(target.c_str(), W_OK) != 0) return CannotWrite(path, errno);
     existed = true;
     mode = info.st_mode & 07777;
   } else if (errno != ENOENT) {

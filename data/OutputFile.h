@@ -7,7 +7,8 @@
 // leave a mixture. On any failure the temporary file is removed and the cause is returned. Targets
 // that are not plain files (a pipe, a terminal, /dev/stdout) cannot be replaced and are written
 // directly, with the same checks. A symbolic link is followed: the file it points to is replaced
-// and the link stays.
+// and the link stays. A file the user may not write (no write permission) is refused as a failed
+// open would be, although the folder's permission would let the rename replace it.
 //
 // Standard output is checked the same way: OutputDescriptorBuffer writes to a file descriptor and
 // keeps the system's reason of the first failed write, and FlushChecked turns a failed stream into

@@ -130,6 +130,7 @@ struct IrradiationEvent {
 
   std::vector<Flag> flags;
   int number = 0;  // 1-based position among the report's events, for messages
+  int duplicateOf = 0;  // the number of an earlier event with the same UID (flag duplicate_event_uid); 0: none
 };
 
 // Accumulated X-ray dose data of one acquisition plane, as the report states them.

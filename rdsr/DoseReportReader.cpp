@@ -399,7 +399,10 @@ constexpr const char* kRightShutter = "right shutter";
 constexpr const char* kTopShutter = "top shutter";
 constexpr const char* kBottomShutter = "bottom shutter";
 
-IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
+// An event container inside the event is not part of it (its UID and filters would be merged
+// into this event's): it goes to `nested`, to be read as an event of its own.
+IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
+                           std::vector<const DSRDocumentTreeNode*>& nested) {
   IrradiationEvent event;
   event.number = number;
   Walker walker(event.flags);
@@ -435,8 +438,12 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number) {
       {"bottomshutter", kBottomShutter},
   };
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
-    walker.CheckItem(node);
     const std::string conceptName = node.getConceptName().getCodeValue().c_str();
+    if (conceptName == code::kEvent && node.getValueType() == DSRTypes::VT_Container) {
+      nested.push_back(&node);
+      return;
+    }
+    walker.CheckItem(node);
     if (conceptName == code::kFilters) {
       event.filters.push_back(ReadFilter(node, walker));
       return;
@@ -1034,7 +1041,20 @@ ReadResult ReadOnThisThread(const std::string& path) {
   });
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
     if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
-      report.events.push_back(ReadEvent(node, static_cast<int>(report.events.size()) + 1));
+      // The event, then the events nested in it (depth first, in document order), each its own.
+      std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, 0}};
+      while (!pending.empty()) {
+        const auto [container, outer] = pending.back();
+        pending.pop_back();
+        std::vector<const DSRDocumentTreeNode*> nested;
+        IrradiationEvent event = ReadEvent(*container, static_cast<int>(report.events.size()) + 1, nested);
+        if (outer > 0) {
+          event.flags.push_back({"event_nested", "an irradiation event container inside event " + std::to_string(outer) +
+                                                     ", read as an event of its own"});
+        }
+        for (auto n = nested.rbegin(); n != nested.rend(); ++n) pending.push_back({*n, event.number});
+        report.events.push_back(std::move(event));
+      }
       return;
     }
     if (IsConcept(node, code::kAccumulated) && node.getValueType() == DSRTypes::VT_Container) {
@@ -1061,6 +1081,18 @@ ReadResult ReadOnThisThread(const std::string& path) {
   fallback(report.device.model, DCM_ManufacturerModelName, "model");
   fallback(report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
 
+  // One event, one UID: a second event with a UID already read is the same irradiation reported
+  // twice (a copied container), flagged and left out of the totals.
+  std::map<std::string, int> firstWithUid;
+  for (IrradiationEvent& event : report.events) {
+    if (event.uid.empty()) continue;
+    const auto [first, isNew] = firstWithUid.emplace(event.uid, event.number);
+    if (!isNew) {
+      event.duplicateOf = first->second;
+      event.flags.push_back({"duplicate_event_uid", "the Irradiation Event UID of event " + std::to_string(first->second) +
+                                                        "; not counted in the totals"});
+    }
+  }
   for (IrradiationEvent& event : report.events) {
     for (const AccumulatedDose& totals : report.accumulated) {
       const bool samePlane = totals.plane == event.plane || (report.accumulated.size() == 1 &&

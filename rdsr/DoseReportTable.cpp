@@ -12,6 +12,7 @@ Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
 std::vector<Flag> AllFlags(const EventResult& result) {
   std::vector<Flag> flags = result.event.flags;
   flags.insert(flags.end(), result.beam.flags.begin(), result.beam.flags.end());
+  flags.insert(flags.end(), result.physics.flags.begin(), result.physics.flags.end());
   return flags;
 }
 
@@ -56,6 +57,8 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
       {"bsf_method",
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
+      {"entrance_surface_air_kerma_gy",
+       [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
       {"added_al_mm_for_hvl1", [](const std::string&, const R& r) { return Cell::Of(r.physics.addedAlForHvl1_mm); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector
       // distance; empty where none did.
@@ -86,9 +89,21 @@ const std::vector<EventColumn>& EventColumns() {
 
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
   std::vector<std::string> notes;
-  notes.push_back(
-      "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
-      "peak skin dose, not the peak skin dose.");
+  // The bound holds only for a sum over every event (a duplicate is the same event once more).
+  std::size_t counted = 0, withSkinDose = 0;
+  for (const EventResult& e : events) {
+    if (e.event.duplicateOf > 0) continue;
+    ++counted;
+    if (e.computed() && e.entranceSkinDose_Gy) ++withSkinDose;
+  }
+  if (withSkinDose > 0 && withSkinDose == counted) {
+    notes.push_back(
+        "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
+        "peak skin dose, not the peak skin dose.");
+  } else if (withSkinDose > 0) {
+    notes.push_back("The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound "
+                    "of the peak skin dose.");
+  }
   char number[40];
   switch (settings.skinPlane) {
     case SkinPlane::ReferencePoint:

@@ -33,7 +33,8 @@ const std::vector<EventColumn>& EventColumns();
 // The flags of the reading and of the resolution, in that order.
 std::vector<Flag> AllFlags(const EventResult& result);
 
-// What a report's output must say: the same-spot assumption of the summed entrance skin dose, where
+// What a report's output must say: the same-spot assumption of the summed entrance skin dose (or,
+// when some events have none, that the sum bounds nothing), where
 // the skin plane was put, and, when an event had a table transmission of 1, that the table and pad
 // are not in its dose.
 std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);

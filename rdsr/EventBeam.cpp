@@ -629,12 +629,15 @@ std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<Ev
     DoseTotals t;
     t.plane = plane;
     for (const EventResult& r : results) {
-      if (r.event.plane != plane) continue;
+      if (r.event.plane != plane || r.event.duplicateOf > 0) continue;
       ++t.events;
       if (r.computed()) ++t.computed;
       if (r.event.doseRp_Gy) t.doseRp_Gy += *r.event.doseRp_Gy;
       if (r.event.dap_Gym2) t.dap_Gym2 += *r.event.dap_Gym2;
-      if (r.computed() && r.entranceSkinDose_Gy) t.entranceSkinDoseSum_Gy += *r.entranceSkinDose_Gy;
+      if (r.computed() && r.entranceSkinDose_Gy) {
+        ++t.withSkinDose;
+        t.entranceSkinDoseSum_Gy = t.entranceSkinDoseSum_Gy.value_or(0.0) + *r.entranceSkinDose_Gy;
+      }
     }
     for (const AccumulatedDose& a : report.accumulated) {
       if (a.plane != plane) continue;
@@ -646,7 +649,8 @@ std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<Ev
     all.computed += t.computed;
     all.doseRp_Gy += t.doseRp_Gy;
     all.dap_Gym2 += t.dap_Gym2;
-    all.entranceSkinDoseSum_Gy += t.entranceSkinDoseSum_Gy;
+    all.withSkinDose += t.withSkinDose;
+    if (t.entranceSkinDoseSum_Gy) all.entranceSkinDoseSum_Gy = all.entranceSkinDoseSum_Gy.value_or(0.0) + *t.entranceSkinDoseSum_Gy;
     if (t.reportedDoseRpTotal_Gy) all.reportedDoseRpTotal_Gy = all.reportedDoseRpTotal_Gy.value_or(0.0) + *t.reportedDoseRpTotal_Gy;
     if (t.reportedDapTotal_Gym2) all.reportedDapTotal_Gym2 = all.reportedDapTotal_Gym2.value_or(0.0) + *t.reportedDapTotal_Gym2;
     totals.push_back(t);

@@ -191,6 +191,9 @@ struct BeamPhysics {
   // entrance skin dose used: "design" (centralBsf) or "point-source".
   std::optional<double> centralBsfPointSource;
   std::string bsfMethod = "design";
+  // The incident air kerma x BSF (ICRU 74's entrance-surface air kerma); absent without an air kerma.
+  std::optional<double> entranceSurfaceAirKerma_Gy;
+  std::vector<Flag> flags;  // what the physics assumed: bsf_method_fallback with its reason
   // With a measured HVL1: the added aluminium found for it, in place of the report's.
   std::optional<double> addedAlForHvl1_mm;
 };
@@ -215,9 +218,12 @@ struct DoseTotals {
   int computed = 0;
   double doseRp_Gy = 0.0;  // the events' Dose (RP), where given
   double dap_Gym2 = 0.0;
-  // The sum of the computed events' entrance skin doses: as if every field hit the same skin spot,
-  // an upper bound of the peak skin dose, not the peak skin dose.
-  double entranceSkinDoseSum_Gy = 0.0;
+  // The sum of the entrance skin doses of the `withSkinDose` events that have one, absent when none
+  // has: as if every field hit the same skin spot. Only when every event has one
+  // (SumCoversEveryEvent) is it an upper bound of the peak skin dose; over some it bounds nothing.
+  int withSkinDose = 0;
+  std::optional<double> entranceSkinDoseSum_Gy;
+  bool SumCoversEveryEvent() const { return entranceSkinDoseSum_Gy && withSkinDose == events; }
   // The report's own accumulated totals (TID 10002) for the plane, where it states them.
   std::optional<double> reportedDoseRpTotal_Gy;
   std::optional<double> reportedDapTotal_Gym2;

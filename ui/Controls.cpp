@@ -64,6 +64,15 @@ void SetSingleBorder(QLabel* label) {
   label->setLineWidth(1);
 }
 
+QString WaveformName(std::int16_t code) {
+  switch (code) {
+    case 1: return QCoreApplication::translate("Form1", "定電圧・インバータ");
+    case 2: return QCoreApplication::translate("Form1", "三相12ピーク");
+    case 3: return QCoreApplication::translate("Form1", "単相全波");
+    default: return QString::number(code);
+  }
+}
+
 InputBox::InputBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, [this] { setReadNotice(QString()); });
 }

@@ -3,6 +3,8 @@
 // caption, input boxes that commit on every loss of focus, persistent pictures with line elements).
 #pragma once
 
+#include <cstdint>
+
 #include <QColor>
 #include <QFont>
 #include <QGroupBox>
@@ -23,6 +25,8 @@ QString ProgramTitle();
 QFont MeiryoFont(double points);
 QFont MaruGothicFont(double points);
 QFont TimesFont(double points, bool italic = false);
+// The waveform (1, 2, 3) as its option in the main window reads, in the program's language.
+QString WaveformName(std::int16_t code);
 
 inline const QColor kLightYellow{255, 255, 192};
 inline const QColor kLightCyan{192, 255, 255};

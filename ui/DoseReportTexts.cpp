@@ -26,6 +26,11 @@ const NotePattern kNotes[] = {
      QT_TRANSLATE_NOOP("DoseReportTexts",
                        "入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。"
                        "最大皮膚線量の上限であり、最大皮膚線量そのものではありません。")},
+    {"The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of the peak "
+     "skin dose.",
+     "",
+     QT_TRANSLATE_NOOP("DoseReportTexts",
+                       "入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。")},
     {"The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie nearer to the "
      "source or farther from it.",
      "",
@@ -52,6 +57,8 @@ struct FlagEntry {
 };
 
 const FlagEntry kFlags[] = {
+    {"bsf_method_fallback",
+     QT_TRANSLATE_NOOP("DoseReportTexts", "点線源の BSF が得られないため設計どおりの BSF を使いました")},
     {"character_set_not_converted", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました")},
     {"d_rp_from_definition", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を基準点の定義の文言から取りました")},
     {"d_rp_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置設定ファイルから取りました")},
@@ -75,6 +82,8 @@ const FlagEntry kFlags[] = {
     {"filter_thickness_negative", QT_TRANSLATE_NOOP("DoseReportTexts", "厚さが負のフィルタがあり計算しません")},
     {"filters_added", QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました")},
     {"filters_out_of_range", QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません")},
+    {"duplicate_event_uid", QT_TRANSLATE_NOOP("DoseReportTexts", "前の照射と同じ UID の照射で、合計には数えません")},
+    {"event_nested", QT_TRANSLATE_NOOP("DoseReportTexts", "別の照射の中にあった照射を、独立した照射として読みました")},
     {"measured_hvl1", QT_TRANSLATE_NOOP("DoseReportTexts", "装置設定ファイルの実測 HVL1 から付加アルミを求めました")},
     {"kvp_zero", QT_TRANSLATE_NOOP("DoseReportTexts", "0 以下の管電圧は管電圧なしとして読みました")},
     {"no_field", QT_TRANSLATE_NOOP("DoseReportTexts", "使える照射野がありません")},

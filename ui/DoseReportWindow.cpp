@@ -526,7 +526,7 @@ void DoseReportWindow::fillTotals() {
       cells << (t.plane ? ShownPlane(*t.plane) : QCoreApplication::translate("DoseReportWindow", "全体"))
             << QCoreApplication::translate("DoseReportWindow", "%1 / %2").arg(t.computed).arg(t.events)
             << sum(1000 * t.doseRp_Gy, withDoseRp, 3) << sum(1e4 * t.dap_Gym2, withDap, 3)
-            << sum(1000 * t.entranceSkinDoseSum_Gy, t.computed, 3)
+            << sum(1000 * t.entranceSkinDoseSum_Gy.value_or(0.0), t.withSkinDose, 3)
             << FixedOrDash(scaled(t.reportedDoseRpTotal_Gy, 1000), 3) << FixedOrDash(scaled(t.reportedDapTotal_Gym2, 1e4), 3);
       const int row = m_totals->rowCount();
       m_totals->insertRow(row);

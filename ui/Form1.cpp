@@ -17,6 +17,7 @@
 #include "MapActions.h"
 #include "MessageTexts.h"
 #include "ProgressText.h"
+#include "SpectrumWindow.h"
 
 namespace dbsf::ui {
 
@@ -291,6 +292,14 @@ Form3& Form1::ensureForm3() {
 Form2& Form1::ensureForm2() {
   if (!m_form2) {
     m_form2 = std::make_unique<Form2>(m_calculator);  // its Load draws the legend
+    // The exports name the beam of the last calculation, the one the map is computed for, with the
+    // HVL1 the spectrum window reports for it.
+    m_form2->actions().setBeamSource([this]() -> std::optional<MapBeam> {
+      if (!m_actions->last()) return std::nullopt;
+      const std::optional<BeamReport>& report = m_actions->spectrumWindow().report();
+      if (!report) return std::nullopt;
+      return MapBeam{report->calculation, report->quality ? std::optional(report->quality->Hvl1_mmAl) : std::nullopt};
+    });
     connect(&m_form2->actions(), &MapActions::mapMethodChosen, this, [this](MapMethod method) {
       m_calculator.SetMapMethod(method);
       // A map on show is computed again by the method now chosen.

@@ -22,16 +22,6 @@ QString Number(double value) { return QString::number(value, 'g', 6); }
 
 constexpr std::array<const char*, 3> kWaveformOptions = {"Option1", "Option2", "Option3"};
 constexpr std::array<const char*, 4> kFieldOptions = {"Option4", "Option5", "Option6", "Option7"};
-
-// The waveform as its option reads, in the program's language.
-QString WaveformName(std::int16_t code) {
-  switch (code) {
-    case 1: return QCoreApplication::translate("Form1", "定電圧・インバータ");
-    case 2: return QCoreApplication::translate("Form1", "三相12ピーク");
-    case 3: return QCoreApplication::translate("Form1", "単相全波");
-    default: return QString::number(code);
-  }
-}
 }  // namespace
 
 MainActions::MainActions(Form1& form1) : QObject(&form1), m_form1(form1) {

@@ -12,7 +12,10 @@
 #include <QPainterPath>
 #include <QPrinter>
 
+#include "Controls.h"
 #include "Form2.h"
+#include "MessageTexts.h"
+#include "NumberText.h"
 #include "MapDisplay.h"
 #include "ResultCsv.h"
 
@@ -29,6 +32,9 @@ void SetResolution(QImage& image, int scale) {
   image.setDotsPerMeterX(dotsPerMeter);
   image.setDotsPerMeterY(dotsPerMeter);
 }
+// The font's pixel size that gives Times digits about 11 pixels tall (digits are 0.66 em high).
+constexpr int kTickNumberPixels = 17;
+
 // The tick numbers: "100" and "200" (and their negatives) below the x axis's ticks and left of the
 // y axis's, in white with a dark outline so that they read over any colour of the map.
 class TickNumbers : public QWidget {
@@ -43,7 +49,9 @@ class TickNumbers : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = TimesFont(9);
+    // Digits 11 pixels tall at 1x, so that they read over the map's colours.
+    QFont font = TimesFont(9);
+    font.setPixelSize(kTickNumberPixels);
     const QFontMetricsF metrics(font);
     const auto label = [&](double x_mm, double y_mm, const QString& text, bool belowTick) {
       const double column = MapColumnOf(x_mm) + 0.5, row = MapRowOf(y_mm) + 0.5;
@@ -77,6 +85,8 @@ MapActions::MapActions(Form2& form2, const Calculator& calculator)
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { savePng(2); }, [this] { return hasMap(); });
   m_commands->add("SaveCsv", QCoreApplication::translate("MapActions", "分布を CSV で保存..."), QKeySequence(),
                   [this] { saveCsv(); }, [this] { return hasMap(); });
+  m_commands->add("SaveAnnotatedCsv", QCoreApplication::translate("MapActions", "分布を注釈付き CSV で保存..."), QKeySequence(),
+                  [this] { saveAnnotatedCsv(); }, [this] { return hasMap() && m_beam && m_beam(); });
   m_commands->add("Print", QCoreApplication::translate("MapActions", "印刷..."), QKeySequence(Qt::CTRL | Qt::Key_P),
                   [this] { print(); }, [this] { return hasMap(); });
   m_commands->addSeparator();
@@ -120,9 +130,31 @@ bool MapActions::eventFilter(QObject* watched, QEvent* event) {
 
 bool MapActions::hasMap() const { return m_form2.mapDrawn(); }
 
+QStringList MapActions::captionLines() const {
+  const std::optional<MapBeam> beam = m_beam ? m_beam() : std::nullopt;
+  if (!beam) return {};
+  const BeamCalculation& c = beam->calculation;
+  const CalculationSettings& s = c.beam.settings;
+  const auto n = [](double v) { return QString::fromStdString(MessageNumber(v)); };
+  QString tube;
+  if (c.beam.monoEnergy_keV) {
+    tube = QCoreApplication::translate("MapActions", "単一エネルギー %1 keV").arg(n(*c.beam.monoEnergy_keV));
+  } else {
+    tube = QCoreApplication::translate("MapActions", "%1 kV、ターゲット角度 %2 度、固有フィルタ %3 mm Al、付加フィルタ %4 mm Al + %5 mm Cu、%6")
+               .arg(n(s.TubeVoltage), n(s.TargetAngle), n(10 * s.InherentAl), n(10 * s.AddedAl), n(10 * s.AddedCu),
+                    WaveformName(s.Rectification));
+  }
+  const Field& f = c.beam.field;
+  const QString field = f.IsCircle() ? QCoreApplication::translate("MapActions", "直径 %1 cm の円").arg(n(f.width_cm))
+                                     : QStringLiteral("%1 × %2 cm").arg(n(f.width_cm), n(f.height_cm));
+  const QString hvl1 = beam->hvl1_mmAl ? QString::fromStdString(FormatFixed(*beam->hvl1_mmAl, 3)) : QStringLiteral("—");
+  return {tube, QCoreApplication::translate("MapActions", "照射野 %1、焦点-入射表面間距離 %2 cm、線束中心におけるBSF %3、HVL1 %4 mm Al")
+                    .arg(field, n(s.FocusSurfaceDistance), QString::fromStdString(c.CentralBsfText), hvl1)};
+}
+
 QImage MapActions::renderPicture(int scale) const {
   const QRect area = PictureArea();
-  QImage image(area.size() * scale, QImage::Format_RGB32);
+  QImage image(QSize(area.width(), area.height() + CaptionHeight()) * scale, QImage::Format_RGB32);
   image.setDevicePixelRatio(scale);
   image.fill(m_form2.palette().color(QPalette::Window));
   MapPicture* map = m_form2.mapPicture();
@@ -136,6 +168,12 @@ QImage MapActions::renderPicture(int scale) const {
     // colour, the texts are drawn sharp.
     QPainter painter(&image);
     m_form2.render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // The beam below the picture, so that the file says what it shows.
+    painter.fillRect(QRect(0, area.height(), area.width(), CaptionHeight()), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setFont(MeiryoFont(8.25));
+    painter.drawText(QRect(8, area.height() + 4, area.width() - 16, CaptionHeight() - 8),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, captionLines().join(QStringLiteral("\n")));
   }
   crossX->setVisible(xVisible);
   crossY->setVisible(yVisible);
@@ -147,6 +185,14 @@ QImage MapActions::renderPicture(int scale) const {
 QByteArray MapActions::mapCsv() const {
   std::ostringstream out;
   WriteMapCsv(out, m_calculator.RelBsfMap());
+  return QByteArray::fromStdString(out.str());
+}
+
+QByteArray MapActions::annotatedMapCsv() const {
+  const std::optional<MapBeam> beam = m_beam ? m_beam() : std::nullopt;
+  if (!beam) return QByteArray();
+  std::ostringstream out;
+  WriteAnnotatedMapCsv(out, m_calculator.RelBsfMap(), beam->calculation, beam->hvl1_mmAl, m_calculator.GetMapMethod());
   return QByteArray::fromStdString(out.str());
 }
 
@@ -177,6 +223,16 @@ bool MapActions::saveCsv() {
   const QString path = m_chooseFile(&m_form2, QCoreApplication::translate("MapActions", "分布を CSV で保存"), QStringLiteral("bsf-map.csv"), QCoreApplication::translate("MapActions", "CSV ファイル (*.csv)"));
   if (path.isEmpty()) return false;
   return WriteFileOrWarn(&m_form2, path, mapCsv());
+}
+
+bool MapActions::saveAnnotatedCsv() {
+  if (!hasMap()) return false;
+  const QByteArray bytes = annotatedMapCsv();
+  if (bytes.isEmpty()) return false;
+  const QString path = m_chooseFile(&m_form2, QCoreApplication::translate("MapActions", "分布を注釈付き CSV で保存"),
+                                    QStringLiteral("bsf-map-annotated.csv"), QCoreApplication::translate("MapActions", "CSV ファイル (*.csv)"));
+  if (path.isEmpty()) return false;
+  return WriteFileOrWarn(&m_form2, path, bytes);
 }
 
 bool MapActions::print() {

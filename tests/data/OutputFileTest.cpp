@@ -123,12 +123,20 @@ TEST_F(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
 
 // The write runs in a child process so that a file-size limit and ignored signals stay there; the
 // child sends the message back through a pipe.
+// As root the child gives the target and its folder to the unprivileged user "nobody" (65534) and
+// becomes that user: root writes anything, and the permissions under test would not show.
 std::string WriteInChild(const fs::path& target, const std::string& content, rlim_t sizeLimit) {
   int channel[2];
   EXPECT_EQ(::pipe(channel), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      (void)!::chown(target.parent_path().c_str(), kNobody, kNobody);
+      (void)!::lchown(target.c_str(), kNobody, kNobody);
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    }
     ::signal(SIGXFSZ, SIG_IGN);  // the limit then fails the write with EFBIG instead of killing
     const rlimit limit{sizeLimit, sizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -154,7 +162,6 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNamesTheCause) {
     std::function<fs::path(const fs::path&)> prepare;
     rlim_t sizeLimit;
     std::string cause;  // strerror text, as the system gives it
-    bool skipAsRoot;
     const char* why;
   };
   const Case cases[] = {
@@ -163,15 +170,15 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNamesTheCause) {
          WriteText(d / "map.csv", kOld);
          return d / "map.csv";
        },
-       4096, std::strerror(EFBIG), false, "a limit cuts the write short: the old map stays, not a truncated one"},
+       4096, std::strerror(EFBIG), "a limit cuts the write short: the old map stays, not a truncated one"},
       {"folder_as_target",
        [](const fs::path& d) {
          fs::create_directory(d / "map.csv");
          return d / "map.csv";
        },
-       RLIM_INFINITY, std::strerror(EISDIR), false, "a folder is never replaced"},
+       RLIM_INFINITY, std::strerror(EISDIR), "a folder is never replaced"},
       {"missing_folder", [](const fs::path& d) { return d / "no" / "such" / "map.csv"; }, RLIM_INFINITY,
-       std::strerror(ENOENT), false, "nothing is created on the way"},
+       std::strerror(ENOENT), "nothing is created on the way"},
       {"read_only_folder",
        [](const fs::path& d) {
          fs::create_directory(d / "locked");
@@ -179,12 +186,19 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNamesTheCause) {
          fs::permissions(d / "locked", fs::perms::owner_read | fs::perms::owner_exec);
          return d / "locked" / "map.csv";
        },
-       RLIM_INFINITY, std::strerror(EACCES), true,
+       RLIM_INFINITY, std::strerror(EACCES),
        "the file could be overwritten in place, but only a writable folder allows a safe replacement"},
+      {"write_protected_file",
+       [](const fs::path& d) {
+         WriteText(d / "map.csv", kOld);
+         fs::permissions(d / "map.csv", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return d / "map.csv";
+       },
+       RLIM_INFINITY, std::strerror(EACCES),
+       "mode 444: a shell's redirect refuses it, so the rename in a writable folder must refuse it too"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-    if (c.skipAsRoot && ::geteuid() == 0) continue;  // root writes into any folder
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);
     for (const auto& entry : fs::directory_iterator(dir)) fs::permissions(entry.path(), fs::perms::owner_all, ec);

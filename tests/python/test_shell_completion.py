@@ -37,6 +37,7 @@ def test_every_option_of_the_help_texts_is_offered():
     (("dbsf-cli", "--waveform", ""), {"1", "2", "3"}),
     (("dbsf-cli", "--bsf-method", ""), {"design", "point-source"}),
     (("dbsf-cli", "--map-method", ""), {"design", "exact"}),
+    (("dbsf-cli", "--map-format", ""), {"plain", "annotated"}),
     (("dbsf-cli", "--field", ""), {"10", "20", "30", "40"}),
     (("dbsf-cli", "--rdsr", "--skin-plane", ""), {"reference-point", "table", "fixed"}),
     (("dbsf-cli", "--rdsr", "--field-source", ""), {"auto", "collimation", "dap"}),
@@ -51,6 +52,7 @@ def test_options_with_a_choice_offer_its_values(words, values):
 def test_the_choices_offered_are_the_ones_the_help_names():
     beam = subprocess.run([CLI, "--help"], capture_output=True, text=True, check=True).stdout
     for option, values in (("--bsf-method", "design|point-source"), ("--map-method", "design|exact"),
+                           ("--map-format", "plain|annotated"),
                            ("--waveform", "1|2|3")):
         assert "[%s %s]" % (option, values) in beam
         assert complete("dbsf-cli", option, "") == set(values.split("|"))

@@ -539,6 +539,47 @@ TEST(DamagedReport, EveryOneByteChangeIsReadOrRefused) {
   EXPECT_EQ(read + refused, 200);
 }
 
+// An event container inside an event is its own event, not merged into the outer one (which would
+// take the inner UID and add both filters, 0.6 mm Cu); a UID met again marks the same irradiation
+// reported twice.
+TEST(DoseReportReading, ANestedEventIsReadOnItsOwnAndARepeatedUidIsFlagged) {
+  TempFolder folder;
+  FixtureReport fixture;
+  FixtureEvent outer = TypicalEvent("1.2.3.50.1");
+  FixtureEvent inner = TypicalEvent("1.2.3.50.2");
+  inner.kvp = Num{"100", "kV"};
+  outer.nested = {inner};
+  fixture.events = {outer, TypicalEvent("1.2.3.50.3"), TypicalEvent("1.2.3.50.1")};
+  const auto path = folder / "nested-events.dcm";
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  const ReadResult read = ReadDoseReport(path.string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  const std::vector<IrradiationEvent>& events = read.report->events;
+  ASSERT_EQ(events.size(), 4u);
+  const struct {
+    const char* uid;
+    double kvp_kV;
+    const char* flag;  // the one of these two flags the event carries, or none
+    int duplicateOf;
+  } expected[] = {{"1.2.3.50.1", 80, nullptr, 0},
+                  {"1.2.3.50.2", 100, "event_nested", 0},
+                  {"1.2.3.50.3", 80, nullptr, 0},
+                  {"1.2.3.50.1", 80, "duplicate_event_uid", 1}};
+  for (std::size_t n = 0; n < events.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(events[n].number, static_cast<int>(n) + 1);
+    EXPECT_EQ(events[n].uid, expected[n].uid);
+    EXPECT_EQ(events[n].kvp_kV, expected[n].kvp_kV);
+    EXPECT_DOUBLE_EQ(events[n].addedCu_mm, 0.3);  // each its own filter, never the two added
+    EXPECT_EQ(events[n].duplicateOf, expected[n].duplicateOf);
+    for (const char* code : {"event_nested", "duplicate_event_uid"}) {
+      EXPECT_EQ(HasFlag(events[n].flags, code), expected[n].flag && std::string(code) == expected[n].flag) << code;
+    }
+  }
+  EXPECT_NE(FlagsText(events[1].flags).find("inside event 1"), std::string::npos) << FlagsText(events[1].flags);
+  EXPECT_NE(FlagsText(events[3].flags).find("of event 1; not counted in the totals"), std::string::npos);
+}
+
 // At the limit the report is read, also from a thread whose stack is far smaller than the reading
 // needs at that depth (the reader runs on a thread of its own).
 TEST(NestedReport, AtTheNestingLimitIsReadFromAThreadWithASmallStack) {

@@ -426,14 +426,14 @@ TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
   IrradiationEvent event = BaseEvent();
   event.doseRp_Gy.reset();
   const ResolvedEvent beam = ResolveEvent(event, Device{}, BaseSettings());
-  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt});
+  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt, {}, std::nullopt});
   EXPECT_EQ(r.error, "no Dose (RP)");
   EXPECT_FALSE(r.computed());
   EXPECT_EQ(*r.physics.centralBsf, 1.35);
 
   const EventResult refused =
       CompleteEvent(BaseEvent(), ResolveEvent(BaseEvent(), Device{}, BaseSettings()),
-                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt});
+                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt, {}, std::nullopt});
   EXPECT_FALSE(refused.entranceSkinDose_Gy.has_value());
   EXPECT_EQ(refused.error, "refused");
 }
@@ -462,20 +462,53 @@ TEST(EntranceSkinDose, TotalsPerPlaneAndOverTheReport) {
   EXPECT_EQ(totals[0].computed, 2);
   EXPECT_NEAR(totals[0].doseRp_Gy, 0.003, 1e-15);
   EXPECT_NEAR(totals[0].dap_Gym2, 3e-5, 1e-18);
-  EXPECT_NEAR(totals[0].entranceSkinDoseSum_Gy, 0.0045, 1e-15);
+  EXPECT_NEAR(totals[0].entranceSkinDoseSum_Gy.value_or(-1), 0.0045, 1e-15);
+  EXPECT_TRUE(totals[0].SumCoversEveryEvent());
   EXPECT_NEAR(*totals[0].reportedDoseRpTotal_Gy, 0.004, 1e-15);
   EXPECT_EQ(totals[1].plane, Plane::B);
   EXPECT_EQ(totals[1].events, 2);
   EXPECT_EQ(totals[1].computed, 1);
   EXPECT_NEAR(totals[1].doseRp_Gy, 0.007, 1e-15);
-  EXPECT_NEAR(totals[1].entranceSkinDoseSum_Gy, 0.0040, 1e-15);
+  EXPECT_NEAR(totals[1].entranceSkinDoseSum_Gy.value_or(-1), 0.0040, 1e-15);
+  EXPECT_EQ(totals[1].withSkinDose, 1);
+  EXPECT_FALSE(totals[1].SumCoversEveryEvent()) << "a sum over 1 of 2 events bounds nothing";
   EXPECT_FALSE(totals[1].reportedDoseRpTotal_Gy.has_value());
   EXPECT_FALSE(totals[2].plane.has_value());
   EXPECT_EQ(totals[2].events, 4);
   EXPECT_EQ(totals[2].computed, 3);
   EXPECT_NEAR(totals[2].doseRp_Gy, 0.010, 1e-15);
   EXPECT_NEAR(totals[2].dap_Gym2, 1e-4, 1e-18);
-  EXPECT_NEAR(totals[2].entranceSkinDoseSum_Gy, 0.0085, 1e-15);
+  EXPECT_NEAR(totals[2].entranceSkinDoseSum_Gy.value_or(-1), 0.0085, 1e-15);
+  EXPECT_FALSE(totals[2].SumCoversEveryEvent());
+}
+
+// A sum over no event is no sum (not 0 Gy), and an event whose UID an earlier event has is the same
+// irradiation reported twice: in the table, not in the totals.
+TEST(EntranceSkinDose, NoSumOverNoEventAndDuplicatesLeftOut) {
+  DoseReport report;
+  std::vector<EventResult> results(3);
+  for (EventResult& r : results) {
+    r.event.plane = Plane::A;
+    r.event.doseRp_Gy = 0.001;
+    r.error = "no KVP";
+  }
+  std::vector<DoseTotals> totals = SumEvents(report, results);
+  ASSERT_EQ(totals.size(), 2u);
+  EXPECT_EQ(totals[1].events, 3);
+  EXPECT_EQ(totals[1].computed, 0);
+  EXPECT_FALSE(totals[1].entranceSkinDoseSum_Gy.has_value());
+  EXPECT_FALSE(totals[1].SumCoversEveryEvent());
+
+  for (EventResult& r : results) {
+    r.error.clear();
+    r.entranceSkinDose_Gy = 0.002;
+  }
+  results[2].event.duplicateOf = 1;
+  totals = SumEvents(report, results);
+  EXPECT_EQ(totals[1].events, 2);
+  EXPECT_NEAR(totals[1].doseRp_Gy, 0.002, 1e-15);
+  EXPECT_NEAR(totals[1].entranceSkinDoseSum_Gy.value_or(-1), 0.004, 1e-15);
+  EXPECT_TRUE(totals[1].SumCoversEveryEvent());
 }
 
 }  // namespace

@@ -453,9 +453,9 @@ class DoseReportWindowTest : public QObject {
          {"--skin-plane", "fixed", "--fsd", "65.25"},
          QStringLiteral("皮膚面はすべての照射で焦点-皮膚間距離 65.25 cm の所にとっています。")},
     };
-    const QString sameSpot = QStringLiteral(
-        "入射皮膚線量の和は、すべての照射野が皮膚の同じ所に当たったと仮定しています。"
-        "最大皮膚線量の上限であり、最大皮膚線量そのものではありません。");
+    // Its first event (KVP 0) is not computed: the sum is over some events and bounds nothing.
+    const QString sameSpot =
+        QStringLiteral("入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。");
     const QString transmissionOne = QStringLiteral("寝台・マットの透過率 1: 寝台とマットによる減弱は考慮していません。");
     for (const Row& row : rows) {
       std::vector<std::string> args = {"--rdsr", quirky.string()};
@@ -473,7 +473,7 @@ class DoseReportWindowTest : public QObject {
       QStringList cliFlags;
       for (const QJsonValue v : report["events"].toArray()) cliFlags << v.toObject()["flags"].toString();
       QCOMPARE(cliFlags.size(), 3);
-      QVERIFY2(cliNotes.size() >= 4, qPrintable(cliNotes.join("|")));  // same spot, skin plane, table, device
+      QVERIFY2(cliNotes.size() >= 3, qPrintable(cliNotes.join("|")));  // skin plane, table, device
 
       for (const ui::Language language : {ui::Language::English, ui::Language::Japanese}) {
         ui::Translations translations;
@@ -499,7 +499,11 @@ class DoseReportWindowTest : public QObject {
         }
         const QString notes = NotesText(w);
         const QStringList lines = notes.split('\n');
-        QVERIFY2(lines.contains(sameSpot), qPrintable(notes));
+        // (none where no event of the row's settings has a dose)
+        if (cliNotes.contains(QStringLiteral("The summed entrance skin dose covers only the events with an entrance skin "
+                                             "dose: it is no bound of the peak skin dose."))) {
+          QVERIFY2(lines.contains(sameSpot), qPrintable(notes));
+        }
         QVERIFY2(lines.contains(row.japaneseSkinNote), qPrintable(notes));
         QVERIFY2(lines.contains(transmissionOne), qPrintable(notes));
         QVERIFY2(lines.contains(QStringLiteral("装置の情報を機器モジュールから取りました（device_from_equipment_module: manufacturer）")),

@@ -6,11 +6,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTest>
 
+#include "Language.h"
 #include "MapActions.h"
 #include "SyntheticTables.h"
 #include "UiTestSupport.h"
@@ -62,6 +64,15 @@ struct MapShown : MainWindow {
   QStringList suggestedNames;
 };
 
+// The 10 x 10 cm map of 90 kV with 0.1 mm Cu added, calculated and distributed from the buttons.
+void DistributeAt90kVWithCopper(MainWindow& main) {
+  QTest::mouseClick(main.find<QRadioButton>("Option4"), Qt::LeftButton);
+  main.find<QLineEdit>("Text5")->setText("90");
+  main.find<QLineEdit>("Text4")->setText("0.1");
+  QTest::mouseClick(main.find<QWidget>("Command2"), Qt::LeftButton);
+  QTest::mouseClick(main.find<QWidget>("Command3"), Qt::LeftButton);
+}
+
 const std::string& TempFolder() {
   static const std::string dir = testing::MakeTempDirectory("ui-map-commands");
   return dir;
@@ -109,7 +120,7 @@ class MapCommandsTest : public QObject {
       QCOMPARE(shown.choices, 1);
       QImage png(shown.chosenPath);
       QVERIFY2(!png.isNull(), row.name);
-      QCOMPARE(png.size(), QSize(712, 520) * row.scale);
+      QCOMPARE(png.size(), QSize(712, 520 + ui::MapActions::CaptionHeight()) * row.scale);
       QCOMPARE(png.dotsPerMeterX(), static_cast<int>(std::lround(96.0 * row.scale / 0.0254)));
 
       const RelBsfMapArray& map = shown.form1.calculator().RelBsfMap();
@@ -153,6 +164,94 @@ class MapCommandsTest : public QObject {
     const std::string window = uitest::ReadWholeFile(shown.chosenPath.toStdString());
     QCOMPARE(std::count(cli.begin(), cli.end(), '\n'), 201L);
     QVERIFY(window == cli);
+  }
+
+  // The CSV with header is the command line's --map-format annotated for the same beam, in both
+  // languages (a file for programs, so in English).
+  void csvWithHeaderIsTheCommandLinesAnnotatedMap() {
+    const std::string cliPath = TempFile("cli-annotated.csv");
+    const uitest::CliRun run =
+        uitest::RunCli({"--field", "10", "--kv", "90", "--added-cu", "0.1", "--map", cliPath, "--map-format", "annotated"});
+    QVERIFY2(run.status == 0, run.err.c_str());
+    const std::string cli = uitest::ReadWholeFile(cliPath);
+    QVERIFY(cli.rfind("# ", 0) == 0);
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      MainWindow main;
+      DistributeAt90kVWithCopper(main);
+      ui::Form2& form2 = *main.form1.form2();
+      uitest::ShowActive(form2);
+      const QString path = QString::fromStdString(TempFile("annotated.csv"));
+      QString suggested;
+      form2.actions().setSaveFileChooser([&](QWidget*, const QString&, const QString& name, const QString&) {
+        suggested = name;
+        return path;
+      });
+      QVERIFY(uitest::ClickMenuEntry(form2.mapPicture(), QPoint(100, 100), "SaveAnnotatedCsv"));
+      QCOMPARE(suggested, QString("bsf-map-annotated.csv"));
+      QVERIFY(uitest::ReadWholeFile(path.toStdString()) == cli);
+      const QString entry = form2.actions().commands().action("SaveAnnotatedCsv")->text();
+      QCOMPARE(entry, language == ui::Language::Japanese ? QStringLiteral("分布を注釈付き CSV で保存...")
+                                                         : QStringLiteral("Save the map as CSV with header..."));
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // The PNG and the printout name their beam below the picture: kV, angle, filters, waveform,
+  // field, FSD, the beam-centre BSF and HVL1, in the program's language.
+  void exportsCarryTheirBeam() {
+    const uitest::CliRun cli = uitest::RunCli({"--field", "10", "--kv", "90", "--added-cu", "0.1", "--json"});
+    QVERIFY2(cli.status == 0, cli.err.c_str());
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      MainWindow main;
+      DistributeAt90kVWithCopper(main);
+      ui::MapActions& actions = main.form1.form2()->actions();
+      const QString caption = actions.captionLines().join("\n");
+      const bool japanese = language == ui::Language::Japanese;
+      const QString hvl1 = QString::fromStdString(cli.out.substr(cli.out.find("\"hvl1_mm_al\"")));
+      const QString bsf = main.find<QLabel>("Label68")->text();
+      for (const QString& named :
+           {QStringLiteral("90 kV"), japanese ? QStringLiteral("ターゲット角度 12 度") : QStringLiteral("target angle 12 deg"),
+            japanese ? QStringLiteral("固有フィルタ 2.5 mm Al") : QStringLiteral("inherent filter 2.5 mm Al"),
+            QStringLiteral("1 mm Al + 0.1 mm Cu"), japanese ? QStringLiteral("定電圧・インバータ") : QStringLiteral("Constant / inverter"),
+            QStringLiteral("10 × 10 cm"), QStringLiteral("80 cm"), QStringLiteral("BSF") , bsf, QStringLiteral("HVL1 ")}) {
+        QVERIFY2(caption.contains(named), qPrintable(named + " in " + caption));
+      }
+      // The HVL1 the command line reports, to three decimals.
+      const double hvl1Value = std::stod(hvl1.mid(hvl1.indexOf(':') + 1).toStdString());
+      QVERIFY2(caption.contains(QString::asprintf("HVL1 %.3f mm Al", hvl1Value)), qPrintable(caption));
+      // The caption strip holds dark text on white, at 1x and 2x.
+      for (const int scale : {1, 2}) {
+        const QImage picture = actions.renderPicture(scale);
+        int dark = 0;
+        for (int y = 520 * scale; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 100;
+        QVERIFY2(dark > 200 * scale * scale, qPrintable(QString::number(dark)));
+      }
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // The tick numbers read at 1x: their digits at least 11 pixels tall in the picture.
+  void tickNumbersAreElevenPixelsTall() {
+    MapShown shown;
+    shown.form2().actions().setTickNumbersShown(true);
+    const QImage picture = shown.form2().actions().renderPicture(1);
+    // The "100" below the x axis at +100 mm, over the black beyond the 10 x 10 cm field: its white
+    // rows.
+    const QPoint tick = WindowPixelOf(100, 0);
+    int top = -1, bottom = -1;
+    for (int y = tick.y() + 6; y < tick.y() + 40; ++y) {
+      bool white = false;
+      for (int x = tick.x() - 20; x <= tick.x() + 20; ++x) white = white || qGray(picture.pixel(x, y)) > 200;
+      if (white && top < 0) top = y;
+      if (white) bottom = y;
+    }
+    QVERIFY(top >= 0);
+    QVERIFY2(bottom - top + 1 >= 11, qPrintable(QString::number(bottom - top + 1)));
   }
 
   void aFileThatCannotBeWrittenIsSaidSo() {

@@ -139,6 +139,12 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   saveWithMenu(form2, form2.actions().commands().menu(), QPoint(200, 200), "form2-context-menu");
   form2.actions().setTickNumbersShown(true);
   save(form2, "form2-tick-numbers");
+  {
+    // The PNG export: the picture with its tick numbers and the caption that names the beam.
+    const QString path = out + "/form2-export-png" + suffix + ".png";
+    form2.actions().renderPicture(1).save(path);
+    std::printf("%s\n", qPrintable(path));
+  }
   form2.actions().setTickNumbersShown(false);
   saveWithMenu(form1, form1.actions().commands().menu(), QPoint(400, 480), "form1-context-menu");
   form2.hide();

@@ -62,6 +62,14 @@
       <translation>a field area of 0 or less is not used</translation>
     </message>
     <message>
+      <source>前の照射と同じ UID の照射で、合計には数えません</source>
+      <translation>an event with the UID of an earlier event, not counted in the totals</translation>
+    </message>
+    <message>
+      <source>別の照射の中にあった照射を、独立した照射として読みました</source>
+      <translation>an event found inside another event, read as an event of its own</translation>
+    </message>
+    <message>
       <source>0 以下の管電圧は管電圧なしとして読みました</source>
       <translation>a tube voltage of 0 or less read as none</translation>
     </message>
@@ -94,6 +102,10 @@
       <translation>The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the peak skin dose, not the peak skin dose.</translation>
     </message>
     <message>
+      <source>入射皮膚線量の和は、入射皮膚線量のある照射だけの和です。最大皮膚線量の上限ではありません。</source>
+      <translation>The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of the peak skin dose.</translation>
+    </message>
+    <message>
       <source>単位のない数値は使いません</source>
       <translation>a number without a unit is not used</translation>
     </message>
@@ -104,6 +116,10 @@
     <message>
       <source>単位のコード体系が UCUM でないものを UCUM として読みました</source>
       <translation>a unit coding scheme other than UCUM read as UCUM</translation>
+    </message>
+    <message>
+      <source>点線源の BSF が得られないため設計どおりの BSF を使いました</source>
+      <translation>the point-source BSF is absent, so the design's BSF was used</translation>
     </message>
     <message>
       <source>単位を換算すると数値の範囲を超える値は使いません</source>
@@ -777,6 +793,30 @@ Box to correct: </translation>
     <message>
       <source>正確な分布 (外周 1 cm まで厳密に計算)</source>
       <translation>Exact distribution (the outer centimetre computed exactly)</translation>
+    </message>
+    <message>
+      <source>分布を注釈付き CSV で保存...</source>
+      <translation>Save the map as CSV with header...</translation>
+    </message>
+    <message>
+      <source>分布を注釈付き CSV で保存</source>
+      <translation>Save the map as CSV with header</translation>
+    </message>
+    <message>
+      <source>単一エネルギー %1 keV</source>
+      <translation>Monoenergetic %1 keV</translation>
+    </message>
+    <message>
+      <source>%1 kV、ターゲット角度 %2 度、固有フィルタ %3 mm Al、付加フィルタ %4 mm Al + %5 mm Cu、%6</source>
+      <translation>%1 kV, target angle %2 deg, inherent filter %3 mm Al, added filter %4 mm Al + %5 mm Cu, %6</translation>
+    </message>
+    <message>
+      <source>直径 %1 cm の円</source>
+      <translation>circle of %1 cm diameter</translation>
+    </message>
+    <message>
+      <source>照射野 %1、焦点-入射表面間距離 %2 cm、線束中心におけるBSF %3、HVL1 %4 mm Al</source>
+      <translation>field %1, focus-skin distance %2 cm, BSF at the beam centre %3, HVL1 %4 mm Al</translation>
     </message>
   </context>
   <context>
