@@ -280,6 +280,10 @@ PointSourceBsf PointSourceBsfOf(const BeamCalculation& c, const DataTables& t, c
 
 SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air, std::optional<double> bsf) {
   SkinDose dose;
+  if (c.beam.airKerma_mGy) {
+    const double k = *c.beam.airKerma_mGy * bsf.value_or(c.Central.CentralBsf);
+    if (std::isfinite(k)) dose.EntranceSurfaceAirKerma_mGy = k;
+  }
   if (!air) {
     dose.absentBecause = std::string("the data folder has no ") + kAirCoefficientFileName +
                          ", so the skin-to-air ratio of mu_en/rho cannot be formed";

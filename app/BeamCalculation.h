@@ -14,7 +14,9 @@
 // inverse-square weight of each ring) and, when the data folder has the point-source table, the
 // divergent-beam one (CentralBsfPointSource: the point source at the FSD, its divergence with depth
 // and oblique entry included; physics/PointSourceBsf.h). BsfMethod says which one the skin dose
-// uses; the windows show the design's.
+// uses. The windows show the design's; the other outputs use the point-source BSF by default, which
+// agrees better with published divergent-beam backscatter factors (share/VALIDATION.md), and fall back
+// to the design's, saying why, where the point-source table cannot serve.
 #pragma once
 
 #include <memory>
@@ -71,8 +73,9 @@ Hvl1Match MatchHvl1(const Beam& beam, const DataTables& tables, const AirCoeffic
 
 // Which beam-centre BSF the skin dose (and every output built on it beyond the windows) uses.
 enum class BsfMethod { Design, PointSource };
-// The default of the outputs beyond the windows (the command line, its batch and JSON).
-inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::Design;
+// The default of the outputs beyond the windows (the command line, its batch and JSON, the dose
+// reports, Python).
+inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::PointSource;
 const char* BsfMethodName(BsfMethod method);  // "design", "point-source"
 std::optional<BsfMethod> BsfMethodByName(std::string_view name);
 
@@ -87,9 +90,12 @@ PointSourceBsf PointSourceBsfOf(const BeamCalculation& calculation, const DataTa
 
 // Skin dose: the ratio, and the entrance skin dose when the beam has an air kerma. Without the air
 // coefficients (or where the ratio cannot be formed) both are absent and `absentBecause` says why.
+// The entrance-surface air kerma (ICRU 74: the air kerma on the beam axis at the entrance surface,
+// backscatter included) needs no ratio: it is there whenever the beam has an air kerma.
 struct SkinDose {
   std::optional<double> SkinAirMuEnRatio;
   std::optional<double> EntranceSkinDose_mGy;  // air kerma x ratio x the BSF of the method used
+  std::optional<double> EntranceSurfaceAirKerma_mGy;  // air kerma x the BSF of the method used
   std::string absentBecause;                   // empty when the ratio is there
 };
 // `bsf`: the beam-centre BSF to use; absent: the design's CentralBsf.
@@ -114,6 +120,12 @@ struct BeamReport {
   BsfMethod bsfMethodUsed = BsfMethod::Design;
   double OutputBsf() const {
     return bsfMethodUsed == BsfMethod::PointSource ? *pointSource.CentralBsfPointSource : calculation.Central.CentralBsf;
+  }
+  // Why the design's BSF stands in for the point-source one that was asked for; absent when the
+  // method used is the one requested.
+  std::optional<std::string> BsfMethodFallback() const {
+    if (bsfMethodUsed == bsfMethodRequested) return std::nullopt;
+    return pointSource.absentBecause;
   }
   SkinDose skinDose;
 };

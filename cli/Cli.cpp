@@ -83,10 +83,11 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text + RefusalOptions(outcome);
 }
 
-CaseResult RunCase(const Session& session, const Beam& beam) {
+CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
+
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method) {
   CaseResult result;
-  result.outcome =
-      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), session.bsfMethod);
+  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
@@ -189,6 +190,9 @@ void PrintText(std::ostream& out, const BeamReport& report) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
           << MessageNumber(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
           << FormatFixed(report.OutputBsf(), 3) << ")\n";
+      if (skin.EntranceSurfaceAirKerma_mGy) {
+        out << "  entrance-surface air kerma " << FormatFixed(*skin.EntranceSurfaceAirKerma_mGy, 3) << " mGy\n";
+      }
       if (report.bsfMethodRequested != report.bsfMethodUsed) {
         out << "  (the point-source BSF was asked for and is absent, so the design's BSF was used)\n";
       }
@@ -277,6 +281,8 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j["central_bsf_point_source_absent_because"] = textOrNull(report.pointSource.absentBecause);
   j["bsf_method"] = BsfMethodName(report.bsfMethodUsed);
   j["bsf_method_requested"] = BsfMethodName(report.bsfMethodRequested);
+  j["bsf_method_fallback"] = JsonValue(report.BsfMethodFallback());
+  j["entrance_surface_air_kerma_mgy"] = JsonValue(report.skinDose.EntranceSurfaceAirKerma_mGy);
   j["skin_dose_absent_because"] = textOrNull(report.skinDose.absentBecause);
   j["dose_weight_total"] = JsonValue(c.DoseWeightTotal);
   j["central_bsf_at_grid"] = JsonArray(c.CentralBsfAtGrid);
@@ -481,9 +487,10 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
         << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
         << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
         << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
-        << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
+        << CsvCell(report.BsfMethodFallback().value_or("")) << ',' << cell(report.skinDose.EntranceSurfaceAirKerma_mGy)
+        << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
   } else {
-    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,," << CsvCell(error) << "\n";
+    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,," << CsvCell(error) << "\n";
     outcome.refusal = error;
   }
   outcome.row = row.str();
@@ -544,7 +551,8 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   out << "line";
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
-         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,plausibility_checked,error\n";
+         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,bsf_method_fallback,"
+         "entrance_surface_air_kerma_mgy,plausibility_checked,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   // Rows are computed on the pool and written in input order as each is ready, at most `window`

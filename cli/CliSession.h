@@ -46,6 +46,8 @@ struct CaseResult {
   bool ok() const { return error.empty(); }
 };
 CaseResult RunCase(const Session& session, const Beam& beam);
+// The same with the skin dose by `method` in place of the session's.
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method);
 
 // The short text of a case, and the JSON object of a case (inputs: the texts as typed).
 void PrintText(std::ostream& out, const BeamReport& report);

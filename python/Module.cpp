@@ -278,7 +278,8 @@ struct BeamResult {
   double dose_weight_total = 0;
   py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
       air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
-      central_bsf_point_source, central_bsf_point_source_absent_because;
+      central_bsf_point_source, central_bsf_point_source_absent_because, bsf_method_fallback,
+      entrance_surface_air_kerma_mgy;
   std::string bsf_method;
   bool plausibility_checked = true;
 };
@@ -307,6 +308,8 @@ void ForEachField(Result& r, F&& f) {
   f("central_bsf_point_source", r.central_bsf_point_source);
   f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
   f("bsf_method", r.bsf_method);
+  f("bsf_method_fallback", r.bsf_method_fallback);
+  f("entrance_surface_air_kerma_mgy", r.entrance_surface_air_kerma_mgy);
   f("plausibility_checked", r.plausibility_checked);
   f("dose_weight_total", r.dose_weight_total);
   f("central_bsf_at_grid", r.central_bsf_at_grid);
@@ -375,6 +378,9 @@ BeamResult ResultOf(const BeamReport& report) {
                                                   : py::object(py::str(report.pointSource.absentBecause));
   r.bsf_method = BsfMethodName(report.bsfMethodUsed);
   r.plausibility_checked = beam.checkPlausibility;
+  const std::optional<std::string> fallback = report.BsfMethodFallback();
+  r.bsf_method_fallback = fallback ? py::object(py::str(*fallback)) : py::object(py::none());
+  r.entrance_surface_air_kerma_mgy = OptionalFloat(skin.EntranceSurfaceAirKerma_mGy);
   return r;
 }
 
@@ -388,12 +394,22 @@ struct DistributionResult {
 
 // ---- one beam ---------------------------------------------------------------------------------
 
-BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects) {
+// The BSF method of a keyword, as --bsf-method reads it; ValueError with its message otherwise.
+BsfMethod BsfMethodOrRaise(const std::string& name) {
+  const std::optional<BsfMethod> method = BsfMethodByName(name);
+  if (!method)
+    throw py::value_error("bsf_method takes \"design\" or \"point-source\", not " +
+                          py::repr(py::str(name)).cast<std::string>());
+  return *method;
+}
+
+BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std::string& bsfMethod) {
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
+  const BsfMethod method = BsfMethodOrRaise(bsfMethod);
   cli::CaseResult result;
   {
     py::gil_scoped_release release;
-    result = cli::RunCase(tables.session(), beam);
+    result = cli::RunCase(tables.session(), beam, method);
   }
   if (!result.ok()) RaiseRefused("input refused: " + result.error);
   return ResultOf(result.report);
@@ -746,7 +762,7 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("skin_air_muen_ratio", &BeamResult::skin_air_muen_ratio,
                     "(mu_en/rho) skin / air averaged over the beam's energy fluence (None without MuEn-Air.dat).")
       .def_readonly("entrance_skin_dose_mgy", &BeamResult::entrance_skin_dose_mgy,
-                    "air_kerma x skin_air_muen_ratio x central_bsf, mGy; None without air_kerma.")
+                    "air_kerma x skin_air_muen_ratio x the BSF of bsf_method, mGy; None without air_kerma.")
       .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
                     "Why skin_air_muen_ratio is None; None when it is there.")
       .def_readonly("central_bsf_point_source", &BeamResult::central_bsf_point_source,
@@ -755,7 +771,13 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("central_bsf_point_source_absent_because", &BeamResult::central_bsf_point_source_absent_because,
                     "Why central_bsf_point_source is None; None when it is there.")
       .def_readonly("bsf_method", &BeamResult::bsf_method,
-                    "The BSF the skin dose used: \"design\" (central_bsf) or \"point-source\".")
+                    "The BSF the skin dose used: \"point-source\" (central_bsf_point_source) or \"design\" "
+                    "(central_bsf).")
+      .def_readonly("bsf_method_fallback", &BeamResult::bsf_method_fallback,
+                    "Why the design's BSF stood in for the point-source one asked for; None when it did not.")
+      .def_readonly("entrance_surface_air_kerma_mgy", &BeamResult::entrance_surface_air_kerma_mgy,
+                    "air_kerma x the BSF of bsf_method, mGy (ICRU 74's entrance-surface air kerma); None "
+                    "without air_kerma.")
       .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
                     "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
                     "thickness was given.")
@@ -785,9 +807,15 @@ PYBIND11_MODULE(_dbsf, m) {
                              "Whether MuEn-Air.dat was there (half-value layers, skin dose, hvl1).");
   DefWithBeamKeywords(
       tables, "beam",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS) { return BeamOf(t, DBSF_KEYWORD_OBJECTS); },
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& bsf_method) {
+        return BeamOf(t, DBSF_KEYWORD_OBJECTS, bsf_method);
+      },
       "One beam: every result of dbsf-cli --json, as a BeamResult. Raises dbsf.RefusedError with the CLI's "
-      "message when the calculator refuses the beam, ValueError for values the CLI would not read.\n");
+      "message when the calculator refuses the beam, ValueError for values the CLI would not read. "
+      "bsf_method (as --bsf-method): \"point-source\" (default) or \"design\", the BSF of the skin dose and "
+      "the entrance-surface air kerma; where the point-source BSF is absent the design's is used and "
+      "bsf_method_fallback says why.\n",
+      py::arg("bsf_method") = "point-source");
   DefWithBeamKeywords(
       tables, "distribution",
       [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {

@@ -12,6 +12,7 @@ Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
 std::vector<Flag> AllFlags(const EventResult& result) {
   std::vector<Flag> flags = result.event.flags;
   flags.insert(flags.end(), result.beam.flags.begin(), result.beam.flags.end());
+  flags.insert(flags.end(), result.physics.flags.begin(), result.physics.flags.end());
   return flags;
 }
 
@@ -56,6 +57,8 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
       {"bsf_method",
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
+      {"entrance_surface_air_kerma_gy",
+       [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector
       // distance; empty where none did.
       {"field_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.fieldSource))); }},

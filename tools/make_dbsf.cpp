@@ -3,7 +3,8 @@
 //   dbsf_make_dbsf [--out FOLDER] [--histories N] [--batches B] [--seed S] [--threads T]
 //                  [--thickness CM] [--cutoff C] [--energies E1,E2,...] [--phantom NAME]
 //                  [--scoring NAME] [--name BASE] [--fsd F1,F2,...] [--parallel TABLE]
-//                  [--check-fsd F1,F2,...]
+//                  [--check-fsd F1,F2,...] [--source-rings N]
+//   dbsf_make_dbsf --join A.dat,B.dat [--out FOLDER] [--name BASE]
 //
 // Defaults: the 31 grid energies 1, 5, 10, ... 150 keV, ICRU four-component soft tissue 15 cm thick,
 // skin (ICRP) kerma, seed 20260101, 100 batches, every core; files BASE.dat and BASE-stats.dat with
@@ -16,7 +17,12 @@
 // difference of its run from the parallel-beam run of the same histories (a control variate).
 // --check-fsd adds distances that ride on the same histories and go to BASE-check.dat (and its
 // statistics file) instead: the direct values at distances between the nodes, against which an
-// interpolation over the nodes is measured free of most of the statistics.
+// interpolation over the nodes is measured free of most of the statistics. --source-rings (default
+// 420, 42 cm) is the number of 1 mm rings over which the first collisions are drawn; distances below
+// 37.5 cm need more (490 from 25 cm).
+// --join A.dat,B.dat,... runs nothing: it writes the point-source files of several runs at the same
+// energies as one (BASE.dat and BASE-stats.dat), the distances of all in order, each distance's
+// records and statistics as its run wrote them.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +60,13 @@ std::vector<double> NumberList(const std::string& text) {
   return values;
 }
 
+std::vector<std::string> PathList(const std::string& text) {
+  std::vector<std::string> paths;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) paths.push_back(item);
+  return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +75,7 @@ int main(int argc, char** argv) {
   std::string folder = ".", phantomName = kPhantomMaterial, scoringName = kSkinMaterial;
   std::string base, parallelPath;
   std::vector<double> fsd_cm, check_cm;
+  std::vector<std::string> joinPaths;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -74,6 +88,7 @@ int main(int argc, char** argv) {
       else if (arg == "--threads") s.threads = std::stoi(value);
       else if (arg == "--thickness") s.thickness_cm = std::stod(value);
       else if (arg == "--cutoff") s.cutoff = std::stod(value);
+      else if (arg == "--source-rings") s.sourceRings = std::stoi(value);
       else if (arg == "--phantom") phantomName = value;
       else if (arg == "--scoring") scoringName = value;
       else if (arg == "--name") base = value;
@@ -81,9 +96,20 @@ int main(int argc, char** argv) {
       else if (arg == "--fsd") fsd_cm = NumberList(value);
       else if (arg == "--parallel") parallelPath = value;
       else if (arg == "--check-fsd") check_cm = NumberList(value);
+      else if (arg == "--join") joinPaths = PathList(value);
       else {
         throw std::invalid_argument("unknown option " + arg);
       }
+    }
+    if (!joinPaths.empty()) {
+      std::string why;
+      const auto joined = JoinPointSourceFiles(joinPaths, why);
+      if (!joined) throw std::invalid_argument(why);
+      if (base.empty()) base = "dBSF-SkinDose-PointSource";
+      return WriteTextFile(folder + "/" + base + ".dat", joined->table) &&
+                     WriteTextFile(folder + "/" + base + "-stats.dat", joined->statistics)
+                 ? 0
+                 : 1;
     }
     const Material phantom = NistMaterial(phantomName);
     const Material scoring = NistMaterial(scoringName);

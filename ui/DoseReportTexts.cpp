@@ -57,6 +57,8 @@ struct FlagEntry {
 };
 
 const FlagEntry kFlags[] = {
+    {"bsf_method_fallback",
+     QT_TRANSLATE_NOOP("DoseReportTexts", "点線源の BSF が得られないため設計どおりの BSF を使いました")},
     {"character_set_not_converted", QT_TRANSLATE_NOOP("DoseReportTexts", "文字セットを UTF-8 に変換できず、ASCII 以外の文字を置き換えました")},
     {"d_rp_from_definition", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を基準点の定義の文言から取りました")},
     {"d_rp_from_device", QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離を装置設定ファイルから取りました")},

@@ -319,7 +319,7 @@ void SpectrumWindow::evaluate() {
   }
   const AirCoefficients* air = m_air ? &*m_air : nullptr;
   BeamReport report;
-  // The design's BSF for the skin dose, as the command line's default --bsf-method.
+  // The design's BSF for the skin dose, as --bsf-method design (the window shows the design's number).
   const PointSourceTables* pointSource = m_form1.pointSourceTables();
   Outcome outcome = EvaluateBeam(beam, m_form1.calculator().Tables(), air, report, pointSource, BsfMethod::Design);
   if (!outcome.ok() && beam.airKerma_mGy) {

@@ -2,7 +2,7 @@
 // weights of the last calculation against photon energy, HVL1, HVL2, the mean energy and the
 // skin-to-air ratio of mu_en/rho; beside the design's beam-centre BSF the divergent-beam
 // (point-source) BSF when the data folder has its table, or why there is none; a box for a measured air kerma that gives the entrance skin dose
-// (as the command line's --air-kerma, with the design's BSF, as its default --bsf-method) and which
+// (as the command line's --air-kerma with --bsf-method design, the design's BSF) and which
 // BSF it uses; a box for a measured HVL1 that finds the added aluminium
 // giving it (as --hvl1) and puts it into the main window's added-Al box and calculates; and the
 // spectrum as CSV. It follows the main window's last calculation and says when the main window's

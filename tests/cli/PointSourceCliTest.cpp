@@ -64,13 +64,14 @@ TEST_F(PointSourceCli, JsonCarriesTheDivergentBsfAndTheSkinDoseUsesTheChosenOne)
   for (const char* fsd : {"45", "80", "100", "250"}) {
     SCOPED_TRACE(fsd);
     const double expected = 1 + G(std::stod(fsd)) * (parallel - 1);
-    const auto design = RunJson(Far({"--circle", "20", "--fsd", fsd, "--air-kerma", "2"}), *s_with);
+    const auto design = RunJson(Far({"--circle", "20", "--fsd", fsd, "--air-kerma", "2", "--bsf-method", "design"}), *s_with);
     EXPECT_NEAR(design["central_bsf_point_source"].number, expected, 1e-12);
     EXPECT_EQ(design["bsf_method"].text, "design");
     EXPECT_NEAR(design["entrance_skin_dose_mgy"].number,
                 2 * design["skin_air_muen_ratio"].number * design["central_bsf"].number, 1e-12);
-    const auto ps = RunJson(Far({"--circle", "20", "--fsd", fsd, "--air-kerma", "2", "--bsf-method", "point-source"}), *s_with);
+    const auto ps = RunJson(Far({"--circle", "20", "--fsd", fsd, "--air-kerma", "2"}), *s_with);  // the default
     EXPECT_EQ(ps["bsf_method"].text, "point-source");
+    EXPECT_EQ(ps["bsf_method_fallback"].kind, dbsf::testing::Json::Kind::Null);
     EXPECT_EQ(ps["central_bsf"].number, design["central_bsf"].number);  // the design's number stays
     EXPECT_NEAR(ps["entrance_skin_dose_mgy"].number, 2 * ps["skin_air_muen_ratio"].number * expected, 1e-12);
   }
@@ -96,6 +97,7 @@ TEST_F(PointSourceCli, AnAbsentPointSourceBsfIsExplainedAndTheDesignsIsUsed) {
     EXPECT_NE(j["central_bsf_point_source_absent_because"].text.find(c.because), std::string::npos);
     EXPECT_EQ(j["bsf_method_requested"].text, "point-source");
     EXPECT_EQ(j["bsf_method"].text, "design");
+    EXPECT_EQ(j["bsf_method_fallback"].text, j["central_bsf_point_source_absent_because"].text);
     const RunResult text = RunProgram(Far(args), **c.folder);
     EXPECT_NE(text.out.find("no point-source BSF: "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("so the design's BSF was used"), std::string::npos) << text.out;

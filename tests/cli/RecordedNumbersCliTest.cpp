@@ -101,7 +101,8 @@ TEST(RecordedNumbers, StayWithinOneInATrillionOfTheirRecordedValues) {
   const std::string scratch = testing::MakeTempDirectory("recorded-numbers");
   const std::string batch = scratch + "/beams.csv";
   std::ofstream(batch, std::ios::binary) << kBeams;
-  const auto r = RunProgram({"--threads", "3", "--batch", batch}, DBSF_SHARE_DIR);
+  // The skin doses were recorded with the design's BSF, then the default.
+  const auto r = RunProgram({"--threads", "3", "--bsf-method", "design", "--batch", batch}, DBSF_SHARE_DIR);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), std::size(kRecorded) + 1);

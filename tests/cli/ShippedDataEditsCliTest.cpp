@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
            });
          },
          kPointSourceFileName,
-         {"FSD 40 cm, rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the divergent-beam dBSF is 1, "
+         {"FSD 25 cm, rings 1 to 300, value 4 of 32 (10 keV): the ring sum 1 + sum of the divergent-beam dBSF is 1, "
           "expected 1 to 1.8, and above 1 above 5 keV"},
          "the first block at the first grid energy above 5 keV"},
         {"PointSourceBlocksOf100And150Swapped",
          [](const fs::path& d) {
            Edit(d, kPointSourceFileName, [](Table& table) {
-             std::swap_ranges(table.rows.begin() + 901, table.rows.begin() + 1201, table.rows.begin() + 1201);
+             std::swap_ranges(table.rows.begin() + 1501, table.rows.begin() + 1801, table.rows.begin() + 1801);
            });
          },
          kPointSourceFileName,
@@ -186,12 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"PointSourceExtraBlock",
          [](const fs::path& d) {
            Edit(d, kPointSourceFileName, [](Table& table) {
-             table.rows[0][0] = std::string("4");  // "5 40 50 70 100 150" becomes "4 40 50 70 100"
+             table.rows[0][0] = std::string("6");  // "7 25 30 40 50 70 100 150" becomes "6 25 30 40 50 70 100"
              table.rows[0].pop_back();
            });
          },
          kPointSourceFileName, {"after the last distance block (FSD 100 cm, ring 300): \"1\" follows"},
-         "four distances named, five blocks given: the fifth block's first ring number follows"},
+         "six distances named, seven blocks given: the seventh block's first ring number follows"},
         {"PointSourceTrailingGarbage",
          [](const fs::path& d) { Edit(d, kPointSourceFileName, [](Table& table) { table.rows.emplace_back(1, std::string("end")); }); },
          kPointSourceFileName, {"after the last distance block (FSD 150 cm, ring 300): \"end\" follows"},

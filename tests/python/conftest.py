@@ -15,6 +15,8 @@ SHARE = os.environ["DBSF_SHARE_DIR"]
 
 def option_text(value):
     """A keyword's value as typed on dbsf-cli's command line: repr reads back as the same double."""
+    if isinstance(value, str):
+        return value  # a name such as a BSF method, typed as it is
     if isinstance(value, float) and math.isinf(value):
         return "-1e999" if value < 0 else "1e999"  # the box rule reads "inf" as 0
     return repr(value)

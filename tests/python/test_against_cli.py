@@ -62,8 +62,29 @@ def test_beam_gives_every_result_of_the_program(tables, cli_results, name):
     assert (r.entrance_skin_dose_mgy is not None) == ("air_kerma" in BEAMS[name])
     assert (r.central_bsf_point_source, r.central_bsf_point_source_absent_because, r.bsf_method) == (
         j["central_bsf_point_source"], j["central_bsf_point_source_absent_because"], j["bsf_method"])
-    # The shipped data hold the point-source table, from FSD 40 cm up ("40 kV near" is at 45 cm).
+    assert (r.bsf_method_fallback, r.entrance_surface_air_kerma_mgy) == (
+        j["bsf_method_fallback"], j["entrance_surface_air_kerma_mgy"])
+    # The shipped data hold the point-source table, from FSD 40 cm up ("40 kV near" is at 45 cm), and
+    # it is the default of the skin dose.
     assert r.central_bsf_point_source is not None
+    assert (r.bsf_method, r.bsf_method_fallback) == ("point-source", None)
+
+
+def test_bsf_method_keyword_is_the_programs_option(tables):
+    beam = dict(kv=81, field=(12.4, 17.0), fsd=65, air_kerma=2.5)
+    for method in ("design", "point-source"):
+        r = tables.beam(**beam, bsf_method=method)
+        j = cli_json(**beam, bsf_method=method)
+        assert (r.bsf_method, r.entrance_skin_dose_mgy, r.entrance_surface_air_kerma_mgy) == (
+            j["bsf_method"], j["entrance_skin_dose_mgy"], j["entrance_surface_air_kerma_mgy"])
+        used = r.central_bsf if method == "design" else r.central_bsf_point_source
+        assert r.entrance_surface_air_kerma_mgy == 2.5 * used
+    # Below the table the design's BSF stands in, and the result says why.
+    r = tables.beam(kv=81, fsd=15, fid=100, thickness=0, air_kerma=1)
+    assert (r.bsf_method, r.entrance_surface_air_kerma_mgy) == ("design", r.central_bsf)
+    assert "shortest of the point-source table" in r.bsf_method_fallback
+    with pytest.raises(ValueError, match="bsf_method"):
+        tables.beam(bsf_method="exact")
 
 
 def test_central_bsf_over_arrays_gives_each_beams_program_value(tables, cli_results):

@@ -66,7 +66,10 @@ def test_each_event_is_the_beam_the_module_computes(tables, procedure):
         assert (beam.central_bsf, beam.hvl1_mm_al, beam.skin_air_muen_ratio) == (
             e["central_bsf"], e["hvl1_mm_al"], e["skin_air_muen_ratio"]), e["event_uid"]
         # Three factors multiplied in some order: equal within a few units in the last place.
-        hand = e["incident_air_kerma_gy"] * e["central_bsf"] * e["skin_air_muen_ratio"]
+        # The BSF of the default method, the point-source one, unless the event says it fell back.
+        assert (e["bsf_method"], e["central_bsf_point_source"]) == (beam.bsf_method, beam.central_bsf_point_source)
+        used = e["central_bsf_point_source"] if e["bsf_method"] == "point-source" else e["central_bsf"]
+        hand = e["incident_air_kerma_gy"] * used * e["skin_air_muen_ratio"]
         assert e["entrance_skin_dose_gy"] == pytest.approx(hand, rel=1e-15)
     total = report["totals"]["report"]
     assert (total["events"], total["computed"]) == (8, 7)

@@ -56,7 +56,7 @@ def test_the_repr_shows_the_main_numbers(tables):
     r = tables.beam(**BEAM)
     text = repr(r)
     assert text.startswith("<dbsf.BeamResult central_bsf=%r (%s)" % (r.central_bsf, r.central_bsf_text))
-    for part in ("field 12.4 x 17 cm", "hvl1_mm_al=%.4g" % r.hvl1_mm_al, "bsf_method='design'",
+    for part in ("field 12.4 x 17 cm", "hvl1_mm_al=%.4g" % r.hvl1_mm_al, "bsf_method='point-source'",
                  "entrance_skin_dose_mgy=%.6g" % r.entrance_skin_dose_mgy):
         assert part in text, text
 

@@ -102,6 +102,19 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   EXPECT_FALSE(without.centralBsfPointSource.has_value());
   EXPECT_EQ(without.bsfMethod, "design");
   EXPECT_EQ(*without.entranceSkinDose_Gy, *design.entranceSkinDose_Gy);
+  // The stand-in is flagged with its reason; the method asked for and used has no flag.
+  ASSERT_EQ(without.flags.size(), 1u);
+  EXPECT_EQ(without.flags[0].code, "bsf_method_fallback");
+  EXPECT_NE(without.flags[0].detail.find("dBSF-SkinDose-PointSource.dat"), std::string::npos);
+  EXPECT_TRUE(design.flags.empty() && point.flags.empty());
+  // The entrance-surface air kerma: the air kerma times the BSF of the method used.
+  EXPECT_EQ(*design.entranceSurfaceAirKerma_Gy, 0.001 * (2.0 * *design.centralBsf));
+  EXPECT_EQ(*point.entranceSurfaceAirKerma_Gy, 0.001 * (2.0 * *point.centralBsfPointSource));
+  // Below the table's shortest distance, too.
+  e.fsd_cm = 30;
+  const BeamPhysics near = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
+  ASSERT_EQ(near.flags.size(), 1u);
+  EXPECT_NE(near.flags[0].detail.find("below 50 cm"), std::string::npos) << near.flags[0].detail;
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ class SpectrumWindowTest : public QObject {
       w.calculate();
       w.part<QLineEdit>("AirKerma")->setText("2");
       std::vector<std::string> args = row.cli;
-      args.insert(args.end(), {"--air-kerma", "2"});
+      args.insert(args.end(), {"--air-kerma", "2", "--bsf-method", "design"});
       const testing::Json cli = CliJson(args, uitest::PointSourceDataDirectory());
       QVERIFY2(cli.Has("central_bsf_point_source") &&
                    cli["central_bsf_point_source"].kind == testing::Json::Kind::Number, row.name);

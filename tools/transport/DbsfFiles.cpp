@@ -71,7 +71,9 @@ std::string PointSourceHeader(const RunSettings& s, const RunDescription& d, con
          EnergyList(s) + " keV); point source at FSD " + Distances(fsd_cm, ", ") + " cm on the axis; slab \"" +
          d.phantom + "\" " + Format("%g", d.density_g_cm3) + " g/cm3, " + Format("%g", s.thickness_cm) +
          " cm thick, laterally infinite; kerma of \"" + d.scoring + "\"; histories " + std::to_string(s.histories) +
-         " per energy and distance, in " + std::to_string(s.batches) + " batches, equal per ring of entry; seed " +
+         " per energy, shared by every distance, in " + std::to_string(s.batches) +
+         " batches, equal per source ring of the first collision (" + std::to_string(s.sourceRings) +
+         " rings of 1 mm); seed " +
          std::to_string(s.seed) + "; next-event estimator, exclusion radius " + Format("%g", kExclusionRadius_cm) +
          " cm or " + Format("%g", kExclusionMeanFreePaths) +
          " mean free path; survival biasing with Russian roulette; xraylib " + XraylibVersion() +
@@ -177,6 +179,138 @@ RunResult AddParallel(const RunResult& minusParallel, const ParallelTable& paral
     }
   }
   return r;
+}
+
+namespace {
+
+// One run's point-source file as text: its header, distances, and per distance the 300 record lines
+// and the two statistics sections (each with its "#" line).
+struct PointSourceRunText {
+  std::string header, energies;
+  std::vector<double> fsd_cm;
+  std::vector<std::string> records, statistics;  // per distance
+};
+
+std::optional<PointSourceRunText> ReadPointSourceRunText(const std::string& datPath, std::string& why) {
+  PointSourceRunText run;
+  std::ifstream in(datPath);
+  std::string line;
+  if (!in || !std::getline(in, run.header) || !std::getline(in, line)) {
+    why = datPath + ": cannot be read";
+    return std::nullopt;
+  }
+  // Headers written before the source rings were a setting said the same in fewer words; they all
+  // drew their first collisions over 420 rings.
+  const std::string before = " per energy and distance, in ", beforeEnd = " batches, equal per ring of entry;";
+  if (const std::size_t a = run.header.find(before); a != std::string::npos) {
+    const std::size_t b = run.header.find(beforeEnd, a);
+    if (b != std::string::npos) {
+      const std::string batches = run.header.substr(a + before.size(), b - a - before.size());
+      run.header.replace(a, b + beforeEnd.size() - a,
+                         " per energy, shared by every distance, in " + batches +
+                             " batches, equal per source ring of the first collision (420 rings of 1 mm);");
+    }
+  }
+  const std::string key = "then energies ";
+  const std::size_t at = run.header.find(key), end = run.header.find(" keV", at == std::string::npos ? 0 : at);
+  if (at == std::string::npos || end == std::string::npos) {
+    why = datPath + ", line 1: no energy list";
+    return std::nullopt;
+  }
+  run.energies = run.header.substr(at + key.size(), end - at - key.size());
+  std::istringstream list(line);
+  std::size_t count = 0;
+  list >> count;
+  run.fsd_cm.resize(count);
+  for (double& f : run.fsd_cm) list >> f;
+  if (!list || count == 0) {
+    why = datPath + ", line 2: not a count and list of distances";
+    return std::nullopt;
+  }
+  for (std::size_t f = 0; f < count; ++f) {
+    std::string block;
+    for (int r = 1; r <= kRings; ++r) {
+      if (!std::getline(in, line) || std::stoi(line) != r) {
+        why = datPath + ": distance " + std::to_string(f + 1) + ", record " + std::to_string(r) + " is missing or misnumbered";
+        return std::nullopt;
+      }
+      block += line + '\n';
+    }
+    run.records.push_back(block);
+  }
+  std::string stats = datPath;
+  stats.replace(stats.size() - 4, 4, "-stats.dat");
+  std::ifstream st(stats);
+  if (!st || !std::getline(st, line)) {
+    why = stats + ": cannot be read";
+    return std::nullopt;
+  }
+  for (std::size_t f = 0; f < count; ++f) {
+    std::string block;
+    for (int section = 0; section < 2; ++section) {
+      if (!std::getline(st, line) || line.rfind("# FSD " + Format("%g", run.fsd_cm[f]) + " cm", 0) != 0) {
+        why = stats + ": no section of FSD " + Format("%g", run.fsd_cm[f]) + " cm where one belongs";
+        return std::nullopt;
+      }
+      block += line + '\n';
+      for (int r = 1; r <= kRings; ++r) {
+        if (!std::getline(st, line)) {
+          why = stats + ": a section of FSD " + Format("%g", run.fsd_cm[f]) + " cm ends early";
+          return std::nullopt;
+        }
+        block += line + '\n';
+      }
+    }
+    run.statistics.push_back(block);
+  }
+  return run;
+}
+
+}  // namespace
+
+std::optional<JoinedPointSourceFiles> JoinPointSourceFiles(const std::vector<std::string>& datPaths, std::string& why) {
+  std::vector<PointSourceRunText> runs;
+  for (const std::string& path : datPaths) {
+    auto run = ReadPointSourceRunText(path, why);
+    if (!run) return std::nullopt;
+    if (!runs.empty() && run->energies != runs.front().energies) {
+      why = path + " is not at the energies of " + datPaths.front();
+      return std::nullopt;
+    }
+    runs.push_back(std::move(*run));
+  }
+  // (distance, run, block), increasing in distance.
+  struct Block {
+    double fsd_cm;
+    std::size_t run, index;
+  };
+  std::vector<Block> blocks;
+  for (std::size_t k = 0; k < runs.size(); ++k)
+    for (std::size_t f = 0; f < runs[k].fsd_cm.size(); ++f) blocks.push_back({runs[k].fsd_cm[f], k, f});
+  std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.fsd_cm < b.fsd_cm; });
+  std::vector<double> all;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (b > 0 && blocks[b].fsd_cm == blocks[b - 1].fsd_cm) {
+      why = "two runs hold FSD " + Format("%g", blocks[b].fsd_cm) + " cm";
+      return std::nullopt;
+    }
+    all.push_back(blocks[b].fsd_cm);
+  }
+  std::string header = std::string(kGeneratorVersion) + "; divergent-beam dBSF per 1 mm ring of entry, scored at the "
+                       "field centre on the surface (after the source distances, per distance: record ring r = "
+                       "outer radius mm, then energies " + runs.front().energies + " keV); point source at FSD " +
+                       Distances(all, ", ") + " cm on the axis, joined from " + std::to_string(runs.size()) +
+                       " runs, each distance's records as its run wrote them";
+  for (const PointSourceRunText& run : runs)
+    header += "; FSD " + Distances(run.fsd_cm, ", ") + " cm: [" + run.header + "]";
+  JoinedPointSourceFiles joined;
+  joined.table = header + '\n' + std::to_string(all.size()) + ' ' + Distances(all, " ") + '\n';
+  joined.statistics = "Relative standard errors (1 sigma, from the batches) of: " + header + '\n';
+  for (const Block& b : blocks) {
+    joined.table += runs[b.run].records[b.index];
+    joined.statistics += runs[b.run].statistics[b.index];
+  }
+  return joined;
 }
 
 }  // namespace dbsf::tools

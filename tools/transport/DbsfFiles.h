@@ -56,4 +56,15 @@ std::string PointSourceFileText(const std::vector<RunResult>& r, const RunSettin
 std::string PointSourceStatisticsText(const std::vector<RunResult>& r, const RunSettings& s, const RunDescription& d,
                                       const std::vector<double>& fsd_cm, const std::string& parallel = {});
 
+// Two or more point-source files (each with its statistics file) of runs at the same energies, as
+// one: the distances of all, increasing, each block of records and of statistics copied as its run
+// wrote it (so the numbers are those of the runs, digit for digit); the header names the distances
+// and then, for each run, its distances and its own header in brackets. Absent, with the reason in
+// `why`, when a file cannot be read, is not of that form, or two runs share a distance or differ in
+// their energies.
+struct JoinedPointSourceFiles {
+  std::string table, statistics;
+};
+std::optional<JoinedPointSourceFiles> JoinPointSourceFiles(const std::vector<std::string>& datPaths, std::string& why);
+
 }  // namespace dbsf::tools

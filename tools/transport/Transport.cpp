@@ -198,11 +198,10 @@ double RingArea_cm2(int ring) {
   return kPi * (b * b - a * a);
 }
 
-// The first collisions of the point-source mode are drawn over kSourceRings rings (42 cm), so that the
+// The first collisions of the point-source mode are drawn over sourceRings rings of 1 mm, so that the
 // rays into the outermost table ring (30 cm) are covered down to the back of the slab, 30 cm x
-// (FSD + thickness) / FSD; for a 15 cm slab that holds from FSD 37.5 cm.
-constexpr int kSourceRings = 420;
-int SourceRingOfHistory(std::int64_t h) { return static_cast<int>(h % kSourceRings) + 1; }
+// (FSD + thickness) / FSD; for a 15 cm slab 420 rings hold from FSD 37.5 cm, 480 from 25 cm.
+int SourceRingOfHistory(std::int64_t h, int sourceRings) { return static_cast<int>(h % sourceRings) + 1; }
 
 // The angular shape of scattering by element slot z at energy E through cos(theta) = c; times the
 // element's density scale it is the share-weighted density in cos(theta) (CompleteNextEventTables).
@@ -694,10 +693,11 @@ RunResult RunTransport(const TransportTables& t, const RunSettings& s, const Run
 PointSourceResult RunPointSource(const TransportTables& t, const RunSettings& s, const std::vector<double>& fsd_cm,
                                  const RunProgress& progress) {
   CheckSettings(t, s);
-  if (s.histories % (static_cast<std::int64_t>(s.batches) * kSourceRings) != 0)
-    throw std::invalid_argument("the point-source mode needs histories that are a multiple of 420 x batches");
+  if (s.sourceRings < 1 || s.histories % (static_cast<std::int64_t>(s.batches) * s.sourceRings) != 0)
+    throw std::invalid_argument("the point-source mode needs histories that are a multiple of " +
+                                std::to_string(s.sourceRings) + " source rings x batches");
   if (fsd_cm.empty()) throw std::invalid_argument("no source distance");
-  const double covered_cm = 0.1 * kSourceRings, table_cm = 0.1 * kRings;
+  const double covered_cm = 0.1 * s.sourceRings, table_cm = 0.1 * kRings;
   for (double f : fsd_cm) {
     if (!(f > 0) || table_cm * (f + s.thickness_cm) / f > covered_cm)
       throw std::invalid_argument("source distance " + std::to_string(f) + " cm is too short for the slab");
@@ -717,7 +717,7 @@ PointSourceResult RunPointSource(const TransportTables& t, const RunSettings& s,
           partners[f].tally = tally + f * block;
         }
         Rng rng = HistoryRng(s.seed, energy_eV[c.e], static_cast<std::uint64_t>(h));
-        RunPointSourceHistory(t, s, s.energies_keV[c.e], SourceRingOfHistory(h), partners, rng);
+        RunPointSourceHistory(t, s, s.energies_keV[c.e], SourceRingOfHistory(h, s.sourceRings), partners, rng);
       },
       progress, nF * block);
   // Per distance and energy, the batch tallies of one table column.
@@ -730,7 +730,7 @@ PointSourceResult RunPointSource(const TransportTables& t, const RunSettings& s,
         split[(f * nEnergies + e) * nb + b].assign(all.begin() + static_cast<std::ptrdiff_t>(f * block),
                                                    all.begin() + static_cast<std::ptrdiff_t>((f + 1) * block));
       }
-  const std::int64_t perRingAndBatch = s.histories / nb / kSourceRings;
+  const std::int64_t perRingAndBatch = s.histories / nb / s.sourceRings;
   const auto batchHistories = [&](int, int) { return perRingAndBatch; };
   const auto norm = [&](int c, int r) {
     const double E0 = s.energies_keV[c % nEnergies];

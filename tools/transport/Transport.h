@@ -91,6 +91,10 @@ struct RunSettings {
   int threads = 0;                   // 0: every core there is
   double thickness_cm = 15.0;
   double cutoff = 0.01;              // c of the fluence estimator
+  // Point-source mode: the first collisions are drawn over this many source rings of 1 mm, the same
+  // number of histories in each (history h in ring h mod sourceRings + 1). 420 (42 cm) covers every
+  // distance from 37.5 cm for a 15 cm slab; a shorter distance needs more (490 from 25 cm).
+  int sourceRings = 420;
 };
 
 struct RunResult {
@@ -107,8 +111,9 @@ struct RunResult {
 // RunResult per distance, in the order given, each with a column per energy of `settings`. All
 // distances ride on the same trajectories, so their differences, such as an interpolation error, are
 // far sharper than their statistics. settings.cutoff is not used; histories must be a multiple of
-// 420 x batches (equal histories per source ring and batch); a distance so short that the rays into
-// ring 300 reach beyond the 42 cm of drawn first collisions before the back of the slab is refused.
+// sourceRings x batches (equal histories per source ring and batch); a distance so short that the rays
+// into ring 300 reach beyond the sourceRings mm of drawn first collisions before the back of the slab
+// is refused.
 //
 // When the list holds infinity, minusParallel[f] is D(FSD_f) - D(infinity), batch by batch from the
 // same histories: a control variate. The parallel beam's D is known far better from the pencil

@@ -427,86 +427,102 @@ void PointSourceComparison(std::ostringstream& md, const DataTables& tables, con
      << " % of the independent tissue run at 49.35 and 98.70 keV.\n\n";
 }
 
+}  // namespace
+
+std::optional<InterpolationChecksResult> InterpolationChecks(const std::string& validationDir) {
+  const auto nodes = ReadPointSourceRun(validationDir + kInterpolationNodesFileName);
+  const auto checks = ReadPointSourceRun(validationDir + kInterpolationCheckFileName);
+  if (!nodes || !checks || nodes->energies_keV != checks->energies_keV) return std::nullopt;
+  // The run's nodes as point-source tables (its energies in the first grid slots), the parallel
+  // beam of the same histories as the node at 1/FSD = 0.
+  PointSourceTables runTables;
+  RingTable parallel{};
+  const std::size_t nE = nodes->energies_keV.size();
+  for (std::size_t f = 0; f < nodes->fsd_cm.size(); ++f) {
+    RingTable t{};
+    for (std::size_t e = 0; e < nE; ++e) t[e + 1] = nodes->columns[f][e];
+    if (std::isinf(nodes->fsd_cm[f])) {
+      parallel = t;
+    } else {
+      runTables.Fsd_cm.push_back(nodes->fsd_cm[f]);
+      runTables.DiffBsfAt.push_back(t);
+    }
+  }
+  InterpolationChecksResult result;
+  result.nodes = runTables.Fsd_cm.size();
+  result.energies_keV = nodes->energies_keV;
+  const std::vector<Field> fields = {Field::Circle(10), Field::Circle(20), Field::Circle(30), Field::Square(10),
+                                     Field::Square(20), Field::Square(30), Field::Square(40)};
+  for (std::size_t c = 0; c < checks->fsd_cm.size(); ++c) {
+    const double fsd = checks->fsd_cm[c];
+    std::string why;
+    const auto weights = InverseDistanceWeights(runTables.Fsd_cm, fsd, why);
+    if (!weights) continue;
+    // Linear: the two nodes around 1/FSD.
+    std::vector<double> linear(weights->size(), 0.0);
+    {
+      std::vector<std::pair<double, std::size_t>> u = {{0.0, 0}};
+      for (std::size_t m = 0; m < runTables.Fsd_cm.size(); ++m) u.push_back({1.0 / runTables.Fsd_cm[m], m + 1});
+      std::sort(u.begin(), u.end());
+      const double x = 1.0 / fsd;
+      for (std::size_t i = 0; i + 1 < u.size(); ++i)
+        if (x >= u[i].first && x <= u[i + 1].first) {
+          const double t = (x - u[i].first) / (u[i + 1].first - u[i].first);
+          linear[u[i].second] = 1 - t;
+          linear[u[i + 1].second] = t;
+          break;
+        }
+    }
+    InterpolationCheck one{fsd, 0, 0};
+    for (const Field& field : fields) {
+      const RingArray share = FieldRingShares(field);
+      GridArray direct{}, q{}, l{};
+      RingTable checkTable{};
+      for (std::size_t e = 0; e < nE; ++e) checkTable[e + 1] = checks->columns[c][e];
+      RingSums(share, checkTable, static_cast<int>(nE), direct);
+      for (std::size_t m = 0; m < weights->size(); ++m) {
+        GridArray node{};
+        RingSums(share, m == 0 ? parallel : runTables.DiffBsfAt[m - 1], static_cast<int>(nE), node);
+        for (std::size_t e = 1; e <= nE; ++e) {
+          q[e] += (*weights)[m] * node[e];
+          l[e] += linear[m] * node[e];
+        }
+      }
+      for (std::size_t e = 1; e <= nE; ++e) {
+        one.quadratic = std::max(one.quadratic, std::abs(q[e] / direct[e] - 1));
+        one.linear = std::max(one.linear, std::abs(l[e] / direct[e] - 1));
+      }
+    }
+    result.at.push_back(one);
+  }
+  return result;
+}
+
+namespace {
+
 void PointSourceInterpolationAndStatistics(std::ostringstream& md, const std::string& shareDir, const std::string& dir) {
 
   // Interpolation in 1 / FSD.
-  const auto nodes = ReadPointSourceRun(dir + kInterpolationNodesFileName);
-  const auto checks = ReadPointSourceRun(dir + kInterpolationCheckFileName);
+  const auto checks = InterpolationChecks(dir);
   md << "### 3.3 Interpolation in 1/FSD\n\n";
-  if (!nodes || !checks || nodes->energies_keV != checks->energies_keV) {
+  if (!checks) {
     md << "The interpolation check runs (share/validation/" << kInterpolationNodesFileName << ", "
        << kInterpolationCheckFileName << ") are missing.\n\n";
   } else {
-    // The run's nodes as point-source tables (its energies in the first grid slots), the parallel
-    // beam of the same histories as the node at 1/FSD = 0.
-    PointSourceTables runTables;
-    RingTable parallel{};
-    const std::size_t nE = nodes->energies_keV.size();
-    for (std::size_t f = 0; f < nodes->fsd_cm.size(); ++f) {
-      RingTable t{};
-      for (std::size_t e = 0; e < nE; ++e) t[e + 1] = nodes->columns[f][e];
-      if (std::isinf(nodes->fsd_cm[f])) {
-        parallel = t;
-      } else {
-        runTables.Fsd_cm.push_back(nodes->fsd_cm[f]);
-        runTables.DiffBsfAt.push_back(t);
-      }
-    }
-    const std::vector<Field> fields = {Field::Circle(10), Field::Circle(20), Field::Circle(30), Field::Square(10),
-                                       Field::Square(20), Field::Square(30), Field::Square(40)};
     md << "Direct point-source values at distances between the nodes against the interpolation over the nodes ("
-       << nodes->fsd_cm.size() - 1 << " distances and the parallel beam), all from the same histories (seed "
+       << checks->nodes << " distances and the parallel beam), all from the same histories (seed "
        << "and histories in the header of share/validation/" << kInterpolationNodesFileName
        << "), so that the statistics largely cancel in the difference. Largest |interpolated / direct - 1| over "
           "the energies ";
-    for (std::size_t e = 0; e < nE; ++e) md << (e ? ", " : "") << Fmt("%g", nodes->energies_keV[e]);
+    for (std::size_t e = 0; e < checks->energies_keV.size(); ++e) md << (e ? ", " : "") << Fmt("%g", checks->energies_keV[e]);
     md << " keV and the fields (circles of 10, 20, 30 cm, squares of 10 to 40 cm); the linear interpolation "
           "between the two neighbouring nodes for comparison.\n\n"
        << "| FSD cm | piecewise quadratic (used) | linear |\n|---|---|---|\n";
     double worstQuadratic = 0;
-    for (std::size_t c = 0; c < checks->fsd_cm.size(); ++c) {
-      const double fsd = checks->fsd_cm[c];
-      std::string why;
-      const auto weights = InverseDistanceWeights(runTables.Fsd_cm, fsd, why);
-      if (!weights) continue;
-      // Linear: the two nodes around 1/FSD.
-      std::vector<double> linear(weights->size(), 0.0);
-      {
-        std::vector<std::pair<double, std::size_t>> u = {{0.0, 0}};
-        for (std::size_t m = 0; m < runTables.Fsd_cm.size(); ++m) u.push_back({1.0 / runTables.Fsd_cm[m], m + 1});
-        std::sort(u.begin(), u.end());
-        const double x = 1.0 / fsd;
-        for (std::size_t i = 0; i + 1 < u.size(); ++i)
-          if (x >= u[i].first && x <= u[i + 1].first) {
-            const double t = (x - u[i].first) / (u[i + 1].first - u[i].first);
-            linear[u[i].second] = 1 - t;
-            linear[u[i + 1].second] = t;
-            break;
-          }
-      }
-      double worstQ = 0, worstL = 0;
-      for (const Field& field : fields) {
-        const RingArray share = FieldRingShares(field);
-        GridArray direct{}, q{}, l{};
-        RingTable checkTable{};
-        for (std::size_t e = 0; e < nE; ++e) checkTable[e + 1] = checks->columns[c][e];
-        RingSums(share, checkTable, static_cast<int>(nE), direct);
-        for (std::size_t m = 0; m < weights->size(); ++m) {
-          GridArray node{};
-          RingSums(share, m == 0 ? parallel : runTables.DiffBsfAt[m - 1], static_cast<int>(nE), node);
-          for (std::size_t e = 1; e <= nE; ++e) {
-            q[e] += (*weights)[m] * node[e];
-            l[e] += linear[m] * node[e];
-          }
-        }
-        for (std::size_t e = 1; e <= nE; ++e) {
-          worstQ = std::max(worstQ, std::abs(q[e] / direct[e] - 1));
-          worstL = std::max(worstL, std::abs(l[e] / direct[e] - 1));
-        }
-      }
-      worstQuadratic = std::max(worstQuadratic, worstQ);
-      md << "| " << Fmt("%g", fsd) << " | " << Fmt("%.3f", 100 * worstQ) << " % | " << Fmt("%.3f", 100 * worstL)
-         << " % |\n";
+    for (const InterpolationCheck& c : checks->at) {
+      worstQuadratic = std::max(worstQuadratic, c.quadratic);
+      md << "| " << Fmt("%g", c.fsd_cm) << " | " << Fmt("%.3f", 100 * c.quadratic) << " % | "
+         << Fmt("%.3f", 100 * c.linear) << " % |\n";
     }
     md << "\nLargest interpolation error of the scheme used: " << Fmt("%.3f", 100 * worstQuadratic) << " %.\n\n";
   }

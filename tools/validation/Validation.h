@@ -89,6 +89,22 @@ double CircularFieldSum(const RingArray& ringDbsf, double diameter_cm);
 double PointSourceFieldBsfAtEnergy(const PointSourceTables& ps, const DataTables& tables, const Field& field,
                                    double fsd_cm, double E_keV);
 
+// The interpolation check of share/validation/ (validationDir ends in '/'): for each distance of
+// the check file, the largest |interpolated / direct - 1| over its energies and the fields (circles
+// of 10, 20, 30 cm, squares of 10 to 40 cm), by the calculator's piecewise quadratic interpolation
+// in 1/FSD over the run's nodes and by linear interpolation between the two neighbouring nodes.
+// Absent when the files are missing or at different energies.
+struct InterpolationCheck {
+  double fsd_cm;
+  double quadratic, linear;
+};
+struct InterpolationChecksResult {
+  std::size_t nodes = 0;  // finite distances (the parallel beam besides)
+  std::vector<double> energies_keV;
+  std::vector<InterpolationCheck> at;
+};
+std::optional<InterpolationChecksResult> InterpolationChecks(const std::string& validationDir);
+
 // A typical beam of the report and what the calculator gives for it.
 struct TypicalBeam {
   double kV;

@@ -118,6 +118,10 @@
       <translation>a unit coding scheme other than UCUM read as UCUM</translation>
     </message>
     <message>
+      <source>点線源の BSF が得られないため設計どおりの BSF を使いました</source>
+      <translation>the point-source BSF is absent, so the design's BSF was used</translation>
+    </message>
+    <message>
       <source>単位を換算すると数値の範囲を超える値は使いません</source>
       <translation>a value beyond the range of numbers in its unit is not used</translation>
     </message>

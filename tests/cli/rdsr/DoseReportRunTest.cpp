@@ -208,8 +208,13 @@ TEST_P(DoseReportRun, EachEventIsTheSingleBeamModesBeamWithTheHandWorkedSkinDose
   EXPECT_EQ(e["central_bsf"].number, bsf);
   EXPECT_EQ(e["skin_air_muen_ratio"].number, ratio);
   EXPECT_EQ(e["hvl1_mm_al"].number, beam["hvl1_mm_al"].number);
-  const double expected = c.airKerma_Gy * bsf * ratio;
+  // The skin dose by the BSF of the default method, the point-source one (the shipped table covers these FSDs).
+  EXPECT_EQ(e["bsf_method"].text, "point-source");
+  EXPECT_EQ(e["central_bsf_point_source"].number, beam["central_bsf_point_source"].number);
+  const double used = beam["central_bsf_point_source"].number;
+  const double expected = c.airKerma_Gy * used * ratio;
   EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
+  EXPECT_NEAR(e["entrance_surface_air_kerma_gy"].number, c.airKerma_Gy * used, 1e-12 * c.airKerma_Gy * used);
   const Json& totals = json["reports"].items.at(0)["totals"]["report"];
   EXPECT_NEAR(totals["entrance_skin_dose_sum_gy"].number, expected, 1e-12 * expected);
 }
@@ -233,7 +238,10 @@ void ExpectTheSingleBeam(const Json& e, double kv, double cu_mm, double width_cm
   const Json beam = dbsf::testing::ParseJson(single.out);
   EXPECT_EQ(e["central_bsf"].number, beam["central_bsf"].number);
   EXPECT_EQ(e["hvl1_mm_al"].number, beam["hvl1_mm_al"].number);
-  const double expected = airKerma_Gy * beam["central_bsf"].number * beam["skin_air_muen_ratio"].number;
+  // The skin dose by the BSF of the method the event names, the same as the single beam's.
+  EXPECT_EQ(e["bsf_method"].text, beam["bsf_method"].text);
+  const double bsf = beam[e["bsf_method"].text == "point-source" ? "central_bsf_point_source" : "central_bsf"].number;
+  const double expected = airKerma_Gy * bsf * beam["skin_air_muen_ratio"].number;
   EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
 }
 
