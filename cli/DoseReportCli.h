@@ -38,6 +38,7 @@ struct DoseReportOptions {
   std::optional<rdsr::FieldChoice> fieldChoice;   // --field-source
   std::optional<double> fieldConsistencyFactor;   // --field-consistency
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
+  DoseMedium medium = kDefaultDoseMedium;   // --medium: the medium of the entrance skin dose
 };
 
 struct DoseReportParse {

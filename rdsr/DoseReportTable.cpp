@@ -57,6 +57,8 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
       {"bsf_method",
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
+      {"medium",
+       [](const std::string&, const R& r) { return r.physics.skinAirMuenRatio ? Cell::Of(r.physics.medium) : Cell{}; }},
       {"entrance_surface_air_kerma_gy",
        [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector

@@ -173,6 +173,7 @@ struct BeamPhysics {
   // The incident air kerma x BSF (ICRU 74's entrance-surface air kerma); absent without an air kerma.
   std::optional<double> entranceSurfaceAirKerma_Gy;
   std::vector<Flag> flags;  // what the physics assumed: bsf_method_fallback with its reason
+  std::string medium = "skin-icrp";  // the medium of the skin-air ratio and the entrance skin dose
 };
 
 struct EventResult {

@@ -34,10 +34,10 @@ Beam BeamOf(const ResolvedEvent& event) {
 }
 
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
-                          const PointSourceTables* pointSource, BsfMethod method) {
+                          const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
   BeamPhysics physics;
   BeamReport report;
-  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method);
+  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method, medium);
   if (!outcome.ok()) {
     physics.error = outcome.message;
     return physics;
@@ -45,6 +45,7 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   physics.centralBsf = report.calculation.Central.CentralBsf;
   physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
   physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
+  physics.medium = DoseMediumName(report.skinDose.medium);
   if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({"bsf_method_fallback", *fallback});
   if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
   physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
@@ -56,9 +57,9 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
 }
 
 BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
-                              const PointSourceTables* pointSource, BsfMethod method) {
-  return [&tables, air, pointSource, method](const ResolvedEvent& event) {
-    return EvaluateEvent(event, tables, air, pointSource, method);
+                              const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
+  return [&tables, air, pointSource, method, medium](const ResolvedEvent& event) {
+    return EvaluateEvent(event, tables, air, pointSource, method, medium);
   };
 }
 
