@@ -52,6 +52,22 @@ constexpr double kLowestExponent = -600;
 constexpr double kHighestExponent = 64;
 constexpr double kLargestStepExponent = 8;
 
+// Row i of the phase-independent factors, m = i .. mMax. Each element is the same few IEEE
+// operations in the same order whatever the instruction set, so the clone for AVX2 (four doubles
+// at a time where the processor has it) gives the very bits of the default one; no contraction
+// into fused multiply-adds happens in ISO C++ mode.
+__attribute__((target_clones("avx2", "default"))) void FactorRow(int i, int mMax, const double* electron,
+                                                                 const double* S, double* row) {
+  const double E = 0.5 * i;
+  for (int m = i; m <= mMax; ++m) {
+    const double T = 0.5 * m;
+    const double r = E / T;
+    const double B = BremsstrahlungShapeByProducts(r);
+    const double Q = B * (0.03658 + 0.000029 * E);
+    row[m - i] = Q * electron[m] / S[m];
+  }
+}
+
 }  // namespace
 
 double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
@@ -76,17 +92,7 @@ double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArr
       S[m] = StoppingPower(T);
       electron[m] = 1 + 511 / T;
     }
-    for (int i = 2; i <= mMax; ++i) {
-      const double E = 0.5 * i;
-      double* row = factor.data() + rowStart[i];
-      for (int m = i; m <= mMax; ++m) {
-        const double T = 0.5 * m;
-        const double r = E / T;
-        const double B = BremsstrahlungShapeByProducts(r);
-        const double Q = B * (0.03658 + 0.000029 * E);
-        row[m - i] = Q * electron[m] / S[m];
-      }
-    }
+    for (int i = 2; i <= mMax; ++i) FactorRow(i, mMax, electron.data(), S.data(), factor.data() + rowStart[i]);
   }
 
   std::vector<double> minusD(mMax + 1);

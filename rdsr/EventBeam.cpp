@@ -307,6 +307,24 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
        : key == "reference_point_distance_cm" ? g.referencePointDistance_cm
        : key == "skin_plane_fsd_cm" ? g.skinPlaneFsd_cm
                                     : g.shutterPlane_cm) = *distance;
+    } else if (key == "table_axes") {
+      entry.table.axes = ParseTableAxes(value);
+      if (!entry.table.axes) {
+        return fail("table_axes: '" + value + "' is not the three of lateral, longitudinal and height, each signed");
+      }
+    } else if (key == "table_offset_cm" || key == "table_top_below_isocentre_cm" || key == "table_al_mm" ||
+               key == "pad_al_mm") {
+      const std::optional<double> v = ParseDataToken(value);
+      if (!v) return fail(key + ": '" + value + "' is not a number");
+      const bool length = key == "table_offset_cm" || key == "table_top_below_isocentre_cm";
+      if (length ? !(std::abs(*v) <= 200.0) : !(*v >= 0.0 && *v <= 50.0)) {
+        return fail(key + (length ? " must lie in [-200, 200] cm" : " must lie in [0, 50] mm"));
+      }
+      TableGeometry& t = entry.table;
+      (key == "table_offset_cm" ? t.offset_cm
+       : key == "table_top_below_isocentre_cm" ? t.topBelowIsocentre_cm
+       : key == "table_al_mm" ? t.topAl_mm
+                              : t.padAl_mm) = *v;
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
       const std::optional<double> number_ = ParseDataToken(value);
@@ -330,6 +348,40 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
   }
   if (std::string cause = finish(); !cause.empty()) return fail(cause);
   return file;
+}
+
+std::optional<std::array<TableAxis, 3>> ParseTableAxes(const std::string& text) {
+  std::array<TableAxis, 3> axes{};
+  std::array<bool, 3> seen{};
+  std::string token;
+  int n = 0;
+  const auto take = [&]() -> bool {
+    if (token.empty()) return true;
+    if (n >= 3 || (token[0] != '+' && token[0] != '-')) return false;
+    const std::string name = token.substr(1);
+    const int axis = name == "lateral" ? 0 : name == "longitudinal" ? 1 : name == "height" ? 2 : -1;
+    if (axis < 0 || seen[axis]) return false;
+    seen[axis] = true;
+    axes[n++] = {axis, token[0] == '-' ? -1 : 1};
+    token.clear();
+    return true;
+  };
+  for (char c : text) {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!take()) return std::nullopt;
+    } else {
+      token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (!take() || n != 3) return std::nullopt;
+  return axes;
+}
+
+std::string TableAxesText(const std::array<TableAxis, 3>& axes) {
+  static const char* const names[] = {"lateral", "longitudinal", "height"};
+  std::string text;
+  for (const TableAxis& a : axes) text += std::string(text.empty() ? "" : " ") + (a.sign < 0 ? "-" : "+") + names[a.tableAxis];
+  return text;
 }
 
 DeviceSettingsFile ReadDeviceSettings(const std::string& path) {

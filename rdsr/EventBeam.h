@@ -12,6 +12,7 @@
 // events up per acquisition plane and over the report.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,23 @@ struct FixedGeometry {
   std::optional<double> shutterPlane_cm;  // where the private shutter positions are given (default 100 cm)
 };
 
+// Where the table and the patient are for the skin-dose map. Absent: the defaults of ReportSkinMap.h.
+struct TableAxis {
+  int tableAxis = 0;  // 0 lateral, 1 longitudinal, 2 height: the table position read along this patient axis
+  int sign = 1;
+};
+struct TableGeometry {
+  // Patient x, y and z in turn: which table position moves the patient along it, and with which sign.
+  std::optional<std::array<TableAxis, 3>> axes;
+  std::optional<double> offset_cm;                // the patient's midline beside the first isocentre (x, cm)
+  std::optional<double> topBelowIsocentre_cm;     // the table top's upper face below the first isocentre
+  std::optional<double> topAl_mm, padAl_mm;       // aluminium equivalents of the table top and the pad
+};
+// "+lateral +longitudinal +height" (the default), or another order and signs of the three names,
+// separated by blanks or commas; absent when the text is not such a list.
+std::optional<std::array<TableAxis, 3>> ParseTableAxes(const std::string& text);
+std::string TableAxesText(const std::array<TableAxis, 3>& axes);
+
 // One entry of the device settings file: keyed by the Device Observer UID, or by manufacturer and
 // model (compared without regard to case and surrounding blanks).
 struct DeviceEntry {
@@ -58,6 +76,7 @@ struct DeviceEntry {
   std::string model;
   TubeSettings tube;
   FixedGeometry geometry;
+  TableGeometry table;
   int line = 0;  // where the entry starts in its file
 };
 
@@ -79,6 +98,11 @@ struct DeviceSettingsFile {
 //   skin_plane_fsd_cm = 100
 //   default_field_cm = 20x25           (W x H, or one side)
 //   shutter_plane_cm = 100
+//   table_axes = +lateral +longitudinal +height   (the skin-dose map: table positions onto x, y, z)
+//   table_offset_cm = 0
+//   table_top_below_isocentre_cm = 14
+//   table_al_mm = 1.0
+//   pad_al_mm = 0.5
 // Blank lines and lines starting with '#' are skipped; numbers use a decimal point.
 DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::string& fileName);
 DeviceSettingsFile ReadDeviceSettings(const std::string& path);

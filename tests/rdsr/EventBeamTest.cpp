@@ -341,6 +341,27 @@ TEST(Resolution, TubeSettingsComeFromTheDeviceEntryElseTheOptions) {
   EXPECT_FALSE(HasFlag(none.flags, "device_settings"));
 }
 
+TEST(DeviceSettings, TheTableOfTheSkinDoseMap) {
+  const DeviceSettingsFile file = ParseDeviceSettings(
+      "[device]\nobserver_uid = 1\ntable_axes = -longitudinal, +lateral, +height\ntable_offset_cm = 2.5\n"
+      "table_top_below_isocentre_cm = 16\ntable_al_mm = 0.8\npad_al_mm = 0.3\n",
+      "devices.ini");
+  ASSERT_TRUE(file.ok()) << file.error;
+  const TableGeometry& t = file.entries.at(0).table;
+  ASSERT_TRUE(t.axes);
+  // x from the longitudinal position reversed (a table whose long travel is its "lateral" axis), y
+  // from the lateral, z from the height.
+  EXPECT_EQ((*t.axes)[0].tableAxis, 1);
+  EXPECT_EQ((*t.axes)[0].sign, -1);
+  EXPECT_EQ((*t.axes)[1].tableAxis, 0);
+  EXPECT_EQ((*t.axes)[2].tableAxis, 2);
+  EXPECT_EQ(TableAxesText(*t.axes), "-longitudinal +lateral +height");
+  EXPECT_EQ(t.offset_cm, 2.5);
+  EXPECT_EQ(t.topBelowIsocentre_cm, 16);
+  EXPECT_EQ(t.topAl_mm, 0.8);
+  EXPECT_EQ(t.padAl_mm, 0.3);
+}
+
 TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
   const struct {
     const char* text;
@@ -359,6 +380,9 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
        "devices.ini:3: inherent_al_mm: the inherent filtration is -1 mm; a thickness must be 0 mm or more"},
       {"[device]\nobserver_uid = 1\ntable_transmission = 1.2\n", "table_transmission must lie in (0, 1]"},
       {"[device]\nobserver_uid 1\n", "devices.ini:2: expected '[device]' or 'key = value'"},
+      {"[device]\nobserver_uid = 1\ntable_axes = +lateral +lateral +height\n", "devices.ini:3: table_axes"},
+      {"[device]\nobserver_uid = 1\ntable_axes = lateral longitudinal height\n", "devices.ini:3: table_axes"},
+      {"[device]\nobserver_uid = 1\npad_al_mm = -1\n", "pad_al_mm must lie in [0, 50] mm"},
   };
   for (const auto& c : cases) {
     const DeviceSettingsFile file = ParseDeviceSettings(c.text, "devices.ini");

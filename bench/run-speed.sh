@@ -1,0 +1,68 @@
+#!/bin/sh
+# The speed figures in one run, each as a ratio against its baseline measured here too:
+#  1. dbsf-cli --batch of ROWS random beams (make_batch.py) on 1 thread and on all cores: rows per
+#     second and the ratio (and the two outputs compared byte for byte);
+#  2. the single-beam process (no map), and the 40 cm map process against the literal
+#     distribution's process (dbsf_bench_cli_run --literal: the same run with the literal map);
+#  3. per waveform, whole beams per second on one thread against the bare (bin, electron-step)
+#     pair loop of the same beams (Google Benchmark).
+#
+#   bench/run-speed.sh [BUILD_DIR] [DATA_DIR]      (ROWS=10000, RUNS=21, CPU=2 for the one-core parts)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-ci}
+data=${2:-$here/../share}
+rows=${ROWS:-10000}
+runs=${RUNS:-21}
+cpu=${CPU:-2}
+cli=$build/bin/dbsf-cli
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Microseconds of one run of the command, the median of $runs runs.
+time_us() {
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    start=$(now); "$@" > /dev/null; end=$(now)
+    echo $(( (end - start) / 1000 ))
+    i=$((i + 1))
+  done | median
+}
+
+echo "== batch of $rows random beams"
+python3 "$here/make_batch.py" "$rows" > "$out/cases.csv"
+cores=$(nproc)
+start=$(now); "$cli" --data "$data" --threads 1 --batch "$out/cases.csv" > "$out/one.csv"; end=$(now)
+one=$(( (end - start) / 1000 ))
+start=$(now); "$cli" --data "$data" --batch "$out/cases.csv" > "$out/all.csv"; end=$(now)
+all=$(( (end - start) / 1000 ))
+cmp -s "$out/one.csv" "$out/all.csv" && same="the same bytes" || same="OUTPUTS DIFFER"
+echo "1 thread: $((one / 1000)) ms, $(awk -v n="$rows" -v t="$one" 'BEGIN { printf "%.0f", n / t * 1e6 }') rows/s"
+echo "$cores threads: $((all / 1000)) ms, $(awk -v n="$rows" -v t="$all" 'BEGIN { printf "%.0f", n / t * 1e6 }') rows/s"
+echo "ratio 1 thread / $cores threads: $(ratio "$one" "$all") ($same)"
+
+echo "== whole processes on core $cpu (median of $runs)"
+single=$(time_us taskset -c "$cpu" "$cli" --data "$data")
+echo "single beam, no map: $single us"
+map=$(time_us taskset -c "$cpu" "$cli" --data "$data" --field 40 --map "$out/map.csv")
+echo "40 cm map to a file: $map us"
+if [ -x "$build/bin/dbsf_bench_cli_run" ]; then
+  start=$(now)
+  taskset -c "$cpu" "$build/bin/dbsf_bench_cli_run" --literal --data "$data" --field 40 --map "$out/literal.csv" > /dev/null
+  end=$(now)
+  literal=$(( (end - start) / 1000 ))
+  echo "literal distribution's process, 40 cm map: $literal us; ratio literal / dbsf-cli map: $(ratio "$literal" "$map")"
+fi
+
+echo "== per waveform on one thread: whole beams against the bare pair loop"
+if [ -x "$build/bin/dbsf_bench_physics" ]; then
+  taskset -c "$cpu" "$build/bin/dbsf_bench_physics" --benchmark_filter='WaveformBeams|BarePairLoop' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null |
+    awk -F, '/_median/ { name = $1; gsub(/"|_median/, "", name); split(name, p, "/"); t[p[1] FS p[2]] = $4 }
+      END { for (w = 1; w <= 3; ++w) { k = "waveform:" w; b = t["WaveformBeams" FS k]; l = t["BarePairLoop" FS k];
+        printf "%s: beam %.1f us (%.0f beams/s), bare pair loop %.1f us, ratio %.2f\n", k, b / 64, 64e6 / b, l / 64, b / l } }'
+fi
