@@ -4,12 +4,24 @@
 
 #include <cstdio>
 
+#include "NumberText.h"
+#include "ResultCsv.h"
+
 namespace dbsf::rdsr {
 namespace {
 
 Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
 
 }  // namespace
+
+std::string CsvText(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::Kind::Text: return CsvCell(EscapedText(cell.text, kWholeText));
+    case Cell::Kind::Number: return FullPrecision(cell.number);
+    case Cell::Kind::Empty: return "";
+  }
+  return "";
+}
 
 std::vector<Flag> AllFlags(const EventResult& result) {
   std::vector<Flag> flags = result.event.flags;
