@@ -277,6 +277,13 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         return result;
       }
       o.bsfMethod = *method;
+    } else if (name == "medium") {
+      const auto medium = DoseMediumByName(value);
+      if (!medium) {
+        result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
+        return result;
+      }
+      o.medium = *medium;
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
@@ -395,6 +402,8 @@ std::string DoseReportUsageText() {
          "                           is absent the design's is used and the event is flagged\n"
          "                           bsf_method_fallback with the reason; both BSFs are reported and the\n"
          "                           bsf_method column says which was used\n"
+         "  --medium M               the medium of the entrance skin dose: skin-icrp (default), skin-icru46,\n"
+         "                           tissue-icru44 or water (with MuEn-Media.dat); the medium column names it\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission and the geometry the reports leave out (sid_cm,\n"
          "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"
@@ -598,7 +607,8 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
         << ": no HVL1, skin-air ratio or entrance skin dose\n";
   }
   return RunDoseReportCli(parsed.options,
-                          CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod),
+                          CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
+                                         parsed.options.medium),
                           out, err, SkinMapTables{&session.tables, session.Air()});
 }
 
