@@ -61,11 +61,14 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text + RefusalOptions(outcome);
 }
 
-CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
+CaseResult RunCase(const Session& session, const Beam& beam) {
+  return RunCase(session, beam, session.bsfMethod, session.medium);
+}
 
-CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method) {
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium) {
   CaseResult result;
-  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method);
+  result.outcome =
+      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method, medium);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
