@@ -70,6 +70,12 @@ std::string ShortNumber(double value) {
   return text;
 }
 
+std::vector<std::string> NoteTexts(const std::vector<ReportNote>& notes) {
+  std::vector<std::string> texts;
+  for (const ReportNote& note : notes) texts.push_back(NoteText(note));
+  return texts;
+}
+
 std::string TotalsText(const DoseTotals& t) {
   std::string text = t.plane ? std::string("plane ") + PlaneName(*t.plane) : std::string("report");
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
@@ -160,7 +166,7 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
   j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
   j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
-  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonValue(s); });
+  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const ReportNote& n) { return JsonValue(NoteText(n)); });
   if (skinMap) j["skin_map"] = *skinMap;
   out << JsonText(j);
 }
@@ -486,7 +492,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       err << "; " << result.notComputed() << " not computed (see the error column)";
     }
     err << "\n";
-    for (const std::string& note : ReportNotes(settings, result.events)) {
+    for (const std::string& note : NoteTexts(ReportNotes(settings, result.events))) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
     std::optional<Json> skinJson;

@@ -104,7 +104,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
     const Rectangle_cm* shape = receptor && !contradicted ? &*receptor : nullptr;
     const double aspect = shape ? shape->width_cm / shape->height_cm : 1.0;
     use({std::sqrt(area * aspect), std::sqrt(area / aspect)}, FieldOrigin::Dap);
-    r.flags.push_back({"field_from_dap", "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
+    r.flags.push_back({FlagCode::FieldFromDap, "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
                                              RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" +
                                              (shape ? "shape of the collimated field" : "square") +
                                              ")" + (why.empty() ? "" : "; " + why)});
@@ -112,13 +112,13 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
   auto useDefault = [&]() -> bool {
     if (geometry.defaultField) {
       use({geometry.defaultField->width_cm, geometry.defaultField->height_cm}, FieldOrigin::DeviceDefaultField);
-      r.flags.push_back({"default_field", "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
+      r.flags.push_back({FlagCode::DefaultField, "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
                                               " at the skin used"});
       return true;
     }
     if (settings.defaultField) {
       use({settings.defaultField->width_cm, settings.defaultField->height_cm}, FieldOrigin::DefaultField);
-      r.flags.push_back({"default_field", "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
+      r.flags.push_back({FlagCode::DefaultField, "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
                                               MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
       return true;
     }
@@ -132,7 +132,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
       const double collimated = AreaAtReferencePoint_cm2(*receptor, *r.sid_cm, *r.dRp_cm);
       if (!Agree(collimated, *dapArea_cm2, factor)) {
         contradicted = true;
-        r.flags.push_back({"field_contradicts_dap",
+        r.flags.push_back({FlagCode::FieldContradictsDap,
                            "the collimated field is " + MessageNumber(collimated) + " cm2 at the reference point, DAP / Dose (RP) " +
                                MessageNumber(*dapArea_cm2) + " cm2: more than a factor " + MessageNumber(factor) + " apart"});
       }
@@ -164,17 +164,17 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
           if (Agree(atRp, *dapArea_cm2, factor)) {
             const double scale = r.fsd_cm / shutterPlane_cm;
             use({shutters->width_cm * scale, shutters->height_cm * scale}, FieldOrigin::Shutters);
-            r.flags.push_back({"field_from_shutters", "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
+            r.flags.push_back({FlagCode::FieldFromShutters, "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
                                                           " cm from the focus, within a factor " + MessageNumber(factor) +
                                                           " of DAP / Dose (RP)"});
             return true;
           }
-          r.flags.push_back({"shutters_contradict_dap", "shutters " + RectangleText(*shutters) + " at " +
+          r.flags.push_back({FlagCode::ShuttersContradictDap, "shutters " + RectangleText(*shutters) + " at " +
                                                             MessageNumber(shutterPlane_cm) + " cm from the focus give " +
                                                             MessageNumber(atRp) + " cm2 at the reference point, DAP / Dose (RP) " +
                                                             MessageNumber(*dapArea_cm2) + " cm2; not used"});
         } else if (!collimationUsable && shutters) {
-          r.flags.push_back({"shutters_unchecked", "shutters " + RectangleText(*shutters) +
+          r.flags.push_back({FlagCode::ShuttersUnchecked, "shutters " + RectangleText(*shutters) +
                                                        " not used: no DAP / Dose (RP) to check them against"});
         }
         if (dapArea_cm2) {
@@ -423,7 +423,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   r.waveform = tube.waveform.value_or(settings.waveform);
   r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission);
   if (entry) {
-    r.flags.push_back({"device_settings", "from the device settings entry at line " + std::to_string(entry->line)});
+    r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + std::to_string(entry->line)});
   }
 
   if (!event.kvp_kV) {
@@ -455,11 +455,11 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   } else if (Positive(event.finalSourceToDetector_mm)) {
     r.sid_cm = Centimetres(*event.finalSourceToDetector_mm);
     r.sidSource = SidSource::FinalDistance;
-    r.flags.push_back({"sid_final", "Final Distance Source to Detector " + MessageNumber(*r.sid_cm) + " cm used"});
+    r.flags.push_back({FlagCode::SidFinal, "Final Distance Source to Detector " + MessageNumber(*r.sid_cm) + " cm used"});
   } else if (geometry.sid_cm) {
     r.sid_cm = geometry.sid_cm;
     r.sidSource = SidSource::DeviceSettings;
-    r.flags.push_back({"sid_from_device", "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
+    r.flags.push_back({FlagCode::SidFromDevice, "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
                                               std::to_string(entry->line)});
   }
 
@@ -476,7 +476,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     setReference(Centimetres(*event.sourceToReferencePoint_mm), ReferenceDistanceSource::Event);
   } else if (Positive(event.planeSourceToReferencePoint_mm) &&
              setReference(Centimetres(*event.planeSourceToReferencePoint_mm), ReferenceDistanceSource::PlaneTotals)) {
-    r.flags.push_back({"d_rp_from_plane_totals", "Distance Source to Reference Point of the plane's accumulated dose data"});
+    r.flags.push_back({FlagCode::DRpFromPlaneTotals, "Distance Source to Reference Point of the plane's accumulated dose data"});
   }
   const std::string definition = event.referencePoint == ReferencePointDefinition::Other ||
                                          event.referencePoint == ReferencePointDefinition::NotGiven
@@ -494,16 +494,16 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
         if (Positive(event.sourceToIsocenter_mm) &&
             setReference(Centimetres(*event.sourceToIsocenter_mm) - Centimetres(meaning->distance_mm),
                          ReferenceDistanceSource::IsocenterDefinition)) {
-          r.flags.push_back({"d_rp_derived", "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
+          r.flags.push_back({FlagCode::DRpDerived, "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
         }
       } else if (meaning->from == From::ImageInputSurface) {
         tried += ", the definition '" + definition + "' with the source-to-detector distance";
         if (r.sid_cm && setReference(*r.sid_cm - Centimetres(meaning->distance_mm),
                                      ReferenceDistanceSource::InputSurfaceDefinition)) {
-          r.flags.push_back({"d_rp_derived", "source-to-detector distance - " + offset + " ('" + definition + "')"});
+          r.flags.push_back({FlagCode::DRpDerived, "source-to-detector distance - " + offset + " ('" + definition + "')"});
         }
       } else if (setReference(Centimetres(meaning->distance_mm), ReferenceDistanceSource::FocusDefinition)) {
-        r.flags.push_back({"d_rp_from_definition", offset + " from the focus, as the definition '" + definition + "' states"});
+        r.flags.push_back({FlagCode::DRpFromDefinition, offset + " from the focus, as the definition '" + definition + "' states"});
       }
     }
   }
@@ -511,7 +511,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     tried += ", reference_point_distance_cm of the device settings";
     if (geometry.referencePointDistance_cm &&
         setReference(*geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
-      r.flags.push_back({"d_rp_from_device", "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
+      r.flags.push_back({FlagCode::DRpFromDevice, "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
                                                  " from the device settings entry at line " + std::to_string(entry->line)});
     }
   }
@@ -522,7 +522,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   if (settings.skinPlane == SkinPlane::ReferencePoint && geometry.skinPlaneFsd_cm) {
     r.skinPlane = SkinPlane::FixedFsd;
     fsd_cm = geometry.skinPlaneFsd_cm;
-    r.flags.push_back({"fsd_from_device", "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
+    r.flags.push_back({FlagCode::FsdFromDevice, "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
                                               " from the device settings entry at line " + std::to_string(entry->line)});
   } else {
     switch (settings.skinPlane) {

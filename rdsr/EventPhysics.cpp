@@ -45,7 +45,7 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   physics.centralBsf = report.calculation.Central.CentralBsf;
   physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
   physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
-  if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({"bsf_method_fallback", *fallback});
+  if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({FlagCode::BsfMethodFallback, *fallback});
   if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
   physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
   if (report.skinDose.EntranceSkinDose_mGy) physics.entranceSkinDose_Gy = 0.001 * *report.skinDose.EntranceSkinDose_mGy;
