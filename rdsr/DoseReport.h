@@ -70,7 +70,8 @@ namespace dbsf::rdsr {
   X(EventNested, "event_nested") \
   X(DuplicateEventUid, "duplicate_event_uid") \
   X(CharacterSetNotConverted, "character_set_not_converted") \
-  X(BsfMethodFallback, "bsf_method_fallback")
+  X(BsfMethodFallback, "bsf_method_fallback") \
+  X(MeasuredHvl1, "measured_hvl1")
 
 enum class FlagCode {
 #define DBSF_RDSR_FLAG_ENUMERATOR(code, name) code,

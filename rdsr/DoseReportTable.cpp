@@ -61,6 +61,7 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
       {"entrance_surface_air_kerma_gy",
        [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
+      {"added_al_mm_for_hvl1", [](const std::string&, const R& r) { return Cell::Of(r.physics.addedAlForHvl1_mm); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector
       // distance; empty where none did.
       {"field_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.fieldSource))); }},

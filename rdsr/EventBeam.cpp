@@ -199,6 +199,53 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
 
 }  // namespace
 
+Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV, double cu_mm) {
+  Hvl1Lookup lookup;
+  std::vector<double> coppers;
+  for (const MeasuredHvl1& m : table) {
+    if (std::find(coppers.begin(), coppers.end(), m.cu_mm) == coppers.end()) coppers.push_back(m.cu_mm);
+  }
+  std::sort(coppers.begin(), coppers.end());
+  if (coppers.empty() || cu_mm < coppers.front() || cu_mm > coppers.back()) {
+    lookup.refusal = "Cu " + MessageNumber(cu_mm) + " mm is outside the measured HVL1 table" +
+                     (coppers.empty() ? std::string() : " (Cu " + MessageNumber(coppers.front()) + " to " +
+                                                            MessageNumber(coppers.back()) + " mm)");
+    return lookup;
+  }
+  // Linear in kVp among the points of one copper value.
+  auto atCopper = [&](double cu) -> std::optional<double> {
+    std::vector<MeasuredHvl1> points;
+    for (const MeasuredHvl1& m : table) {
+      if (m.cu_mm == cu) points.push_back(m);
+    }
+    std::sort(points.begin(), points.end(), [](const MeasuredHvl1& a, const MeasuredHvl1& b) { return a.kvp_kV < b.kvp_kV; });
+    if (kvp_kV < points.front().kvp_kV || kvp_kV > points.back().kvp_kV) {
+      lookup.refusal = MessageNumber(kvp_kV) + " kV is outside the measured HVL1 table at Cu " + MessageNumber(cu) + " mm (" +
+                       MessageNumber(points.front().kvp_kV) + " to " + MessageNumber(points.back().kvp_kV) + " kV)";
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const MeasuredHvl1& a = points[i];
+      const MeasuredHvl1& b = points[i + 1];
+      if (kvp_kV <= b.kvp_kV) return a.hvl1_mmAl + (b.hvl1_mmAl - a.hvl1_mmAl) * (kvp_kV - a.kvp_kV) / (b.kvp_kV - a.kvp_kV);
+    }
+    return points.back().hvl1_mmAl;  // a single point, at its own kVp
+  };
+  const auto above = std::lower_bound(coppers.begin(), coppers.end(), cu_mm);
+  const double cu1 = *above;
+  const double cu0 = *above == cu_mm ? cu1 : *(above - 1);
+  const std::optional<double> h0 = atCopper(cu0);
+  if (!h0) return lookup;
+  if (cu0 == cu1) {
+    lookup.hvl1_mmAl = h0;
+    return lookup;
+  }
+  const std::optional<double> h1 = atCopper(cu1);
+  if (!h1) return lookup;
+  lookup.hvl1_mmAl = *h0 + (*h1 - *h0) * (cu_mm - cu0) / (cu1 - cu0);
+  return lookup;
+}
+
 const char* FieldChoiceName(FieldChoice choice) {
   switch (choice) {
     case FieldChoice::Auto: return "auto";
@@ -293,6 +340,29 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       entry.manufacturer = value;
     } else if (key == "model") {
       entry.model = value;
+    } else if (key == "hvl1_mm_al") {
+      std::istringstream items(value);
+      std::string item;
+      while (std::getline(items, item, ',')) {
+        const std::string point = Trim(item);
+        const std::size_t first = point.find(':');
+        const std::size_t second = first == std::string::npos ? first : point.find(':', first + 1);
+        if (second == std::string::npos || point.find(':', second + 1) != std::string::npos) {
+          return fail("hvl1_mm_al: '" + point + "' is not kvp:cu:hvl1");
+        }
+        const auto kvp = ParseDataToken(Trim(point.substr(0, first)));
+        const auto cu = ParseDataToken(Trim(point.substr(first + 1, second - first - 1)));
+        const auto hvl1 = ParseDataToken(Trim(point.substr(second + 1)));
+        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + point + "' is not three numbers kvp:cu:hvl1");
+        if (!(*kvp > 0.0 && *kvp <= 150.0) || !(*cu >= 0.0 && *cu <= 10.0) || !(*hvl1 > 0.0 && *hvl1 <= 50.0)) {
+          return fail("hvl1_mm_al: '" + point + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
+        }
+        for (const MeasuredHvl1& m : entry.tube.hvl1Table) {
+          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + point.substr(0, second));
+        }
+        entry.tube.hvl1Table.push_back({*kvp, *cu, *hvl1});
+      }
+      if (entry.tube.hvl1Table.empty()) return fail("hvl1_mm_al: no values");
     } else if (key == "default_field_cm") {
       const std::optional<Field> field = ParseFieldText(value);
       if (!field) return fail("default_field_cm: '" + value + "' is not a side or WIDTHxHEIGHT in cm");
@@ -440,6 +510,20 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   }
   r.addedAl_mm = event.addedAl_mm;
   r.addedCu_mm = event.addedCu_mm;
+  if (entry && !entry->tube.hvl1Table.empty() && event.kvp_kV && event.filtersUsable) {
+    const Hvl1Lookup lookup = MeasuredHvl1At(entry->tube.hvl1Table, *event.kvp_kV, event.addedCu_mm);
+    if (lookup.hvl1_mmAl) {
+      r.hvl1Target_mmAl = lookup.hvl1_mmAl;
+      r.flags.push_back({FlagCode::MeasuredHvl1, "measured HVL1 " + MessageNumber(*lookup.hvl1_mmAl) + " mm Al at " +
+                                                 MessageNumber(*event.kvp_kV) + " kV, Cu " + MessageNumber(event.addedCu_mm) +
+                                                 " mm from the device settings entry at line " + std::to_string(entry->line) +
+                                                 "; the added aluminium is found for it in place of the report's " +
+                                                 MessageNumber(event.addedAl_mm) + " mm"});
+    } else {
+      AddError(r.error, lookup.refusal + " of the device settings entry at line " + std::to_string(entry->line));
+      beamKnown = false;
+    }
+  }
   if (!event.filtersUsable) {
     AddError(r.error, "a filter of unknown material or thickness");
     beamKnown = false;

@@ -69,6 +69,7 @@ const char* FlagJapanese(rdsr::FlagCode code) {
     case FlagCode::FilterThicknessNegative: return QT_TRANSLATE_NOOP("DoseReportTexts", "厚さが負のフィルタがあり計算しません");
     case FlagCode::FiltersAdded: return QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました");
     case FlagCode::FiltersOutOfRange: return QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません");
+    case FlagCode::MeasuredHvl1: return QT_TRANSLATE_NOOP("DoseReportTexts", "装置設定ファイルの実測 HVL1 から付加アルミを求めました");
     case FlagCode::KvpZero: return QT_TRANSLATE_NOOP("DoseReportTexts", "0 以下の管電圧は管電圧なしとして読みました");
     case FlagCode::NoField: return QT_TRANSLATE_NOOP("DoseReportTexts", "使える照射野がありません");
     case FlagCode::NotANumber: return QT_TRANSLATE_NOOP("DoseReportTexts", "数値でない項目は使いません");

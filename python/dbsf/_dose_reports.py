@@ -28,7 +28,8 @@ FRAME_COLUMN_NAMES = {"kvp": "kvp_kv"}
 
 def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None, fsd=None, angle=None,
                      inherent_al=None, waveform=None, table_transmission=None, default_field=None,
-                     device_settings=None, bsf_method=None, as_frame=False):
+                     field_source=None, field_consistency=None, device_settings=None, bsf_method=None,
+                     as_frame=False):
     """The BSF and entrance skin dose of every irradiation event of an X-ray radiation dose report.
 
     path: one file, or a list of files (then a list of reports, in their order).
@@ -54,7 +55,12 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
         waveform            1, 2 or 3 (default 1)
         table_transmission  factor for the table and pad, (0, 1] (default 1: not accounted for)
         default_field       field at the skin, cm, for events that state none: a side or (w, h)
-        device_settings     a device settings file (per-device angle, filtration, waveform, table)
+        field_source        "auto" (default: the collimated field where DAP / Dose (RP) agrees with
+                            it, else the field from DAP / Dose (RP)), "collimation" or "dap"
+        field_consistency   the factor by which the collimated field and DAP / Dose (RP) may differ
+                            (default 2)
+        device_settings     a device settings file (per-device angle, filtration, waveform, table,
+                            the geometry the reports leave out, measured HVL1)
         bsf_method          "point-source" (default) or "design": the BSF of the entrance skin dose
                             (the design's where the point-source one is absent, flagged
                             bsf_method_fallback)
@@ -73,7 +79,8 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     arguments = ["--rdsr", "--json"]
     settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
                     inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
-                    default_field=default_field, device_settings=device_settings, bsf_method=bsf_method)
+                    default_field=default_field, field_source=field_source,
+                    field_consistency=field_consistency, device_settings=device_settings, bsf_method=bsf_method)
     for name, value in settings.items():
         if value is not None:
             arguments += ["--" + name.replace("_", "-"), _option_text(value)]

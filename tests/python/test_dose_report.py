@@ -42,6 +42,8 @@ SETTINGS = {
         ["--fsd", "70", "--angle", "10", "--inherent-al", "3.0", "--waveform", "2", "--table-transmission", "0.8",
          "--default-field", "20x15"]),
     "table plane": (dict(skin_plane="table", support_offset=2.5), ["--skin-plane", "table", "--support-offset", "2.5"]),
+    "field from DAP": (dict(field_source="dap", field_consistency=1.5),
+                       ["--field-source", "dap", "--field-consistency", "1.5"]),
 }
 
 
