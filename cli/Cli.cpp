@@ -74,6 +74,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
     return kExitDataFile;
   }
   session.bsfMethod = options.bsfMethod;
+  session.medium = options.medium;
   return kExitDone;
 }
 
@@ -84,11 +85,14 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text + RefusalOptions(outcome);
 }
 
-CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
+CaseResult RunCase(const Session& session, const Beam& beam) {
+  return RunCase(session, beam, session.bsfMethod, session.medium);
+}
 
-CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method) {
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium) {
   CaseResult result;
-  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method);
+  result.outcome =
+      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method, medium);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
@@ -186,7 +190,8 @@ void PrintText(std::ostream& out, const BeamReport& report) {
   }
   const SkinDose& skin = report.skinDose;
   if (skin.SkinAirMuEnRatio) {
-    out << "  (mu_en/rho) skin/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << "\n";
+    out << "  (mu_en/rho) medium/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << ", medium "
+        << DoseMediumName(skin.medium) << "\n";
     if (skin.EntranceSkinDose_mGy) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
           << MessageNumber(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
@@ -277,6 +282,7 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j["mono_kev"] = JsonValue(beam.monoEnergy_keV);
   j["air_kerma_mgy"] = JsonValue(beam.airKerma_mGy);
   j["skin_air_muen_ratio"] = JsonValue(report.skinDose.SkinAirMuEnRatio);
+  j["medium"] = DoseMediumName(report.skinDose.medium);
   j["entrance_skin_dose_mgy"] = JsonValue(report.skinDose.EntranceSkinDose_mGy);
   j["central_bsf_point_source"] = JsonValue(report.pointSource.CentralBsfPointSource);
   j["central_bsf_point_source_absent_because"] = textOrNull(report.pointSource.absentBecause);
@@ -489,9 +495,9 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
         << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
         << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
         << CsvCell(report.BsfMethodFallback().value_or("")) << ',' << cell(report.skinDose.EntranceSurfaceAirKerma_mGy)
-        << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
+        << ',' << DoseMediumName(report.skinDose.medium) << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
   } else {
-    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,," << CsvCell(error) << "\n";
+    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,,," << CsvCell(error) << "\n";
     outcome.refusal = error;
   }
   outcome.row = row.str();
@@ -513,7 +519,7 @@ std::string BatchRowJson(const std::vector<std::string>& columns, const std::str
     return JsonText(j) + "\n";
   }
   const auto isText = [](std::string_view name) {
-    for (const char* text : {"hvl1_target", "central_bsf_text", "bsf_method", "bsf_method_fallback", "error"}) {
+    for (const char* text : {"hvl1_target", "central_bsf_text", "bsf_method", "bsf_method_fallback", "medium", "error"}) {
       if (name == text) return true;
     }
     return std::find(std::begin(kBatchInputNames), std::end(kBatchInputNames), name) != std::end(kBatchInputNames);
@@ -596,7 +602,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   for (const char* name : {"central_bsf", "central_bsf_text", "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev",
                            "hvl1_target", "added_al_mm_found", "skin_air_muen_ratio", "entrance_skin_dose_mgy",
                            "central_bsf_point_source", "bsf_method", "bsf_method_fallback",
-                           "entrance_surface_air_kerma_mgy", "plausibility_checked", "error"}) {
+                           "entrance_surface_air_kerma_mgy", "medium", "plausibility_checked", "error"}) {
     columns.push_back(name);
   }
   if (!options.json) {
