@@ -213,6 +213,7 @@ Hvl1Match MatchHvl1(const Beam& beam, const DataTables& t, const AirCoefficients
     message = "the modelled spectrum has no HVL1 for these settings, so no added aluminium can be found for it";
   }
   match.outcome = Refuse(Refusal::Hvl1Unusable, std::nullopt, message, "hvl1");
+  if (lowest && highest) match.outcome.hvl1Reach = Hvl1Reach{target, *lowest, *highest};
   return match;
 }
 

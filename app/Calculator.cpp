@@ -7,6 +7,12 @@
 #include "BeamCalculation.h"
 #include "NumberText.h"
 
+// The Japanese texts below are marked for Qt's lupdate, which the windows' translation file is
+// made with; the core itself knows no Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
 namespace dbsf {
 
 const std::array<BoxInfo, 8>& Boxes() {
@@ -132,41 +138,65 @@ Outcome Calculator::ComputeDistribution(FieldOption selected, const Distribution
   return {};
 }
 
-std::string JapaneseMessage(const Outcome& outcome) {
+const char* JapanesePattern(const Outcome& outcome) {
   switch (outcome.refusal) {
     case Refusal::None: return "";
-    case Refusal::Implausible: return kImplausibleMessage;
-    case Refusal::NonFiniteInput: return "  入力値が大きすぎます（有限の数値を入力してください）  ";
-    case Refusal::TubeVoltageTooHigh: return "  Ｘ線管電圧は 150 kV 以下にしてください  ";
-    case Refusal::TargetAngleUnusable: return "  Ｘ線管ターゲット角度が小さすぎます（0 度より十分大きくしてください）  ";
-    case Refusal::TargetAngleOutOfRange: return "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ";
-    case Refusal::DistanceNotPositive:
-      return "  " + CaptionOf(outcome.box.value_or(Box::Text9)) + "は 0 cm より大きくしてください  ";
-    case Refusal::NegativeThickness: {
-      const Box box = outcome.box.value_or(Box::Text23);
-      return "  " + CaptionOf(box) + "は 0 " + InfoOf(box).unit + " 以上にしてください  ";
-    }
-    case Refusal::NoSpectrum: {
+    case Refusal::Implausible: return QT_TRANSLATE_NOOP("Messages", "  被写体厚が (FID-FSD) より大きくなっています  ");
+    case Refusal::NonFiniteInput: return QT_TRANSLATE_NOOP("Messages", "  入力値が大きすぎます（有限の数値を入力してください）  ");
+    case Refusal::TubeVoltageTooHigh: return QT_TRANSLATE_NOOP("Messages", "  Ｘ線管電圧は 150 kV 以下にしてください  ");
+    case Refusal::TargetAngleUnusable:
+      return QT_TRANSLATE_NOOP("Messages", "  Ｘ線管ターゲット角度が小さすぎます（0 度より十分大きくしてください）  ");
+    case Refusal::TargetAngleOutOfRange:
+      return QT_TRANSLATE_NOOP("Messages", "  Ｘ線管ターゲット角度は 0 度より大きく 90 度より小さくしてください  ");
+    case Refusal::DistanceNotPositive: return QT_TRANSLATE_NOOP("Messages", "  %1は 0 cm より大きくしてください  ");
+    case Refusal::NegativeThickness: return QT_TRANSLATE_NOOP("Messages", "  %1は 0 %2 以上にしてください  ");
+    case Refusal::NoSpectrum:
       if (outcome.boxes.size() > 1) {
-        std::string names;
-        for (Box box : outcome.boxes) names += (names.empty() ? "" : "・") + CaptionOf(box);
-        return "  これらの設定を合わせるとＸ線スペクトルが得られません（" + names + "を確認してください）  ";
+        return QT_TRANSLATE_NOOP("Messages", "  これらの設定を合わせるとＸ線スペクトルが得られません（%1を確認してください）  ");
       }
-      return "  この条件ではＸ線スペクトルが得られません（" + CaptionOf(outcome.box.value_or(Box::Text5)) +
-             "を確認してください）  ";
-    }
-    case Refusal::NoSkinDose: return "  この条件では皮膚線量が得られません（データファイルを確認してください）  ";
-    case Refusal::NonFiniteResult: return "  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  ";
-    case Refusal::NoCalculation: return "  先に「この条件で計算する」を押してください  ";
-    case Refusal::FieldOutOfRange: return "  照射野の辺は 1 cm から 40 cm にしてください  ";
-    case Refusal::MonoEnergyOutOfRange: return "  単一エネルギーは 1 keV から 150 keV にしてください  ";
-    case Refusal::AirKermaUnusable: return "  空気カーマは 0 以上の有限の数値にしてください  ";
-    case Refusal::Hvl1Unusable: return "  この半価層に合う付加フィルタが見つかりません  ";
-    case Refusal::NoAirCoefficients: return "  空気の質量エネルギー吸収係数のデータファイルがありません  ";
-    case Refusal::NoDistribution: return "  この照射野の BSF 分布は計算できません  ";
+      return QT_TRANSLATE_NOOP("Messages", "  この条件ではＸ線スペクトルが得られません（%1を確認してください）  ");
+    case Refusal::NoSkinDose:
+      return QT_TRANSLATE_NOOP("Messages", "  この条件では皮膚線量が得られません（データファイルを確認してください）  ");
+    case Refusal::NonFiniteResult:
+      return QT_TRANSLATE_NOOP("Messages", "  計算結果が数値になりません（焦点-入射表面間距離を確認してください）  ");
+    case Refusal::NoCalculation: return QT_TRANSLATE_NOOP("Messages", "  先に「この条件で計算する」を押してください  ");
+    case Refusal::FieldOutOfRange: return QT_TRANSLATE_NOOP("Messages", "  照射野の辺は 1 cm から 40 cm にしてください  ");
+    case Refusal::MonoEnergyOutOfRange:
+      return QT_TRANSLATE_NOOP("Messages", "  単一エネルギーは 1 keV から 150 keV にしてください  ");
+    case Refusal::AirKermaUnusable: return QT_TRANSLATE_NOOP("Messages", "  空気カーマは 0 以上の有限の数値にしてください  ");
+    case Refusal::Hvl1Unusable: return QT_TRANSLATE_NOOP("Messages", "  この半価層に合う付加フィルタが見つかりません  ");
+    case Refusal::NoAirCoefficients:
+      return QT_TRANSLATE_NOOP("Messages", "  空気の質量エネルギー吸収係数のデータファイルがありません  ");
+    case Refusal::NoDistribution: return QT_TRANSLATE_NOOP("Messages", "  この照射野の BSF 分布は計算できません  ");
     case Refusal::Cancelled: return "";
   }
   return "";
+}
+
+Box BlamedBox(const Outcome& outcome) {
+  if (outcome.box) return *outcome.box;
+  switch (outcome.refusal) {
+    case Refusal::DistanceNotPositive: return Box::Text9;
+    case Refusal::NegativeThickness: return Box::Text23;
+    default: return Box::Text5;
+  }
+}
+
+std::string FillPattern(std::string pattern, const std::string& first, const std::string& second) {
+  for (const auto& [mark, text] : {std::pair<const char*, const std::string&>{"%1", first}, {"%2", second}}) {
+    if (const std::size_t at = pattern.find(mark); at != std::string::npos) pattern.replace(at, 2, text);
+  }
+  return pattern;
+}
+
+std::string JapaneseMessage(const Outcome& outcome) {
+  std::string captions;
+  if (outcome.refusal == Refusal::NoSpectrum && outcome.boxes.size() > 1) {
+    for (Box box : outcome.boxes) captions += (captions.empty() ? "" : "・") + CaptionOf(box);
+  } else {
+    captions = CaptionOf(BlamedBox(outcome));
+  }
+  return FillPattern(JapanesePattern(outcome), captions, InfoOf(BlamedBox(outcome)).unit);
 }
 
 namespace {

@@ -86,6 +86,14 @@ enum class Refusal {
   Cancelled,              // the progress hook stopped the distribution
 };
 
+// A measured HVL1 that no added aluminium of the search reaches: the target, and the HVL1 the model
+// gives with no added aluminium and with the most the search tries (kMaxAddedAlForHvl1_cm).
+struct Hvl1Reach {
+  double target_mmAl = 0;
+  double withNoAddedAl_mmAl = 0;
+  double withMostAddedAl_mmAl = 0;
+};
+
 struct Outcome {
   Refusal refusal = Refusal::None;
   std::optional<Box> box;  // the box to correct, where one is to blame
@@ -94,12 +102,17 @@ struct Outcome {
   // Where several boxes together are to blame (no spectrum from two filters together): all of them
   // in commit order, `box` the first. Empty otherwise.
   std::vector<Box> boxes = {};
+  std::optional<Hvl1Reach> hvl1Reach = {};  // Hvl1Unusable for a target out of reach
   bool ok() const { return refusal == Refusal::None; }
 };
 
-// The warning text of the plausibility check, exactly as the window shows it.
-inline constexpr const char* kImplausibleMessage = "  被写体厚が (FID-FSD) より大きくなっています  ";
-
+// The Japanese of a refusal, the one spelling of each: a pattern with %1 for the row caption of the
+// box to blame (the captions joined by "・" where several are) and %2 for its unit. The windows
+// translate the pattern (context "Messages") and fill it with their captions; JapaneseMessage
+// fills it with the core's.
+const char* JapanesePattern(const Outcome& outcome);
+// The box whose caption and unit fill the pattern: the one to blame, else the refusal's own.
+Box BlamedBox(const Outcome& outcome);
 // The Japanese text a window shows for a refusal (the plausibility warning for Implausible).
 std::string JapaneseMessage(const Outcome& outcome);
 

@@ -25,11 +25,27 @@ using namespace dbsf::rdsr;
 
 constexpr int kEvents = 500;
 
-const std::string& ReportPath() {
+rdsr::testing::TempFolder& Folder() {
   static rdsr::testing::TempFolder folder;
+  return folder;
+}
+
+const std::string& ReportPath() {
   static const std::string path = [] {
-    const std::string p = (folder / "procedure.dcm").string();
+    const std::string p = (Folder() / "procedure.dcm").string();
     const std::string error = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(kEvents), p);
+    if (!error.empty()) throw std::runtime_error(error);
+    return p;
+  }();
+  return path;
+}
+
+// The same procedure as makers write it (free-text reference points, contradicted collimated
+// fields, shutter containers, the final SID under a private code): every rule of the reader runs.
+const std::string& VendorReportPath() {
+  static const std::string path = [] {
+    const std::string p = (Folder() / "vendor.dcm").string();
+    const std::string error = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedVendorProcedure(kEvents), p);
     if (!error.empty()) throw std::runtime_error(error);
     return p;
   }();
@@ -99,10 +115,11 @@ void BeamsWithoutReport(benchmark::State& state) {
 }
 BENCHMARK(BeamsWithoutReport)->Unit(benchmark::kMillisecond);
 
-// What dbsf-cli --rdsr does after loading the data: read, resolve, evaluate, write the CSV.
+// What dbsf-cli --rdsr does after loading the data: read, resolve, evaluate, write the CSV; on the
+// plain procedure (range 0) and on the makers' ways of writing it (range 1).
 void WholeRun(benchmark::State& state) {
   cli::DoseReportOptions options;
-  options.files = {ReportPath()};
+  options.files = {state.range(0) ? VendorReportPath() : ReportPath()};
   const Data& data = Shipped();
   const BeamCalculator calculator = CalculatorOver(data.tables, &*data.air);
   for (auto _ : state) {
@@ -112,7 +129,7 @@ void WholeRun(benchmark::State& state) {
   }
   Rate(state);
 }
-BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "EventPhysics.h"
 #include "NumberText.h"
 #include "OutputFile.h"
+#include "SkinMapFiles.h"
 
 namespace dbsf::cli {
 namespace {
@@ -69,6 +70,12 @@ std::string ShortNumber(double value) {
   return text;
 }
 
+std::vector<std::string> NoteTexts(const std::vector<ReportNote>& notes) {
+  std::vector<std::string> texts;
+  for (const ReportNote& note : notes) texts.push_back(NoteText(note));
+  return texts;
+}
+
 std::string TotalsText(const DoseTotals& t) {
   std::string text = t.plane ? std::string("plane ") + PlaneName(*t.plane) : std::string("report");
   text += ": " + std::to_string(t.events) + " events, " + std::to_string(t.computed) + " computed; Dose (RP) " +
@@ -105,7 +112,42 @@ Json SettingsJson(const DoseReportSettings& s) {
 
 // One report as one JSON object; the reports of a run are written one after another, so that only
 // one is held at a time.
-void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings) {
+Json SkinMapJson(const ReportSkinMap& s, const std::string& prefix) {
+  const skin::SkinMap& m = s.map;
+  Json j;
+  j["phantom"] = skin::PhantomName(m.phantom);
+  j["grid_mm"] = JsonValue(m.grid_mm);
+  j["peak_skin_dose_gy"] = JsonValue(m.peak_Gy);
+  if (!m.position.empty()) {
+    const skin::Vec3& p = m.position[m.peakIndex];
+    j["peak_location"] = Json{{"x_cm", JsonValue(p.x)}, {"y_cm", JsonValue(p.y)}, {"z_cm", JsonValue(p.z)},
+                              {"region", m.peakRegion}};
+  } else {
+    j["peak_location"] = nullptr;
+  }
+  j["events_used"] = m.eventsUsed;
+  j["events_skipped"] = m.skipped.size();
+  j["skipped"] = JsonList(m.skipped, [&](const skin::SkippedEvent& e) {
+    return Json{{"event", s.eventNames[e.event]}, {"reason", e.reason}};
+  });
+  j["peak_contributions"] = JsonList(m.peakContributions, [&](const skin::Contribution& c) {
+    return Json{{"event", s.eventNames[c.event]}, {"dose_gy", JsonValue(c.dose_Gy)}, {"share", JsonValue(c.share)}};
+  });
+  Json transmissions = Json::array();
+  for (std::size_t k = 0; k < m.centralTransmission.size(); ++k) {
+    transmissions.push_back(Json{{"event", s.eventNames[k]}, {"table_transmission", JsonValue(m.centralTransmission[k])}});
+  }
+  j["central_ray_table_transmission"] = std::move(transmissions);
+  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"width_cm", JsonValue(s.patient.width_cm)},
+                      {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
+  j["table"] = Json{{"top_al_mm", JsonValue(s.table.topAl_mm)}, {"pad_al_mm", JsonValue(s.table.padAl_mm)}};
+  j["defaults_used"] = JsonList(s.defaultsUsed, [](const std::string& d) { return JsonValue(d); });
+  j["files"] = Json::array({prefix + ".csv", prefix + ".png", prefix + ".npy"});
+  return j;
+}
+
+void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings,
+                     const Json* skinMap = nullptr) {
   const Device& d = r.report.device;
   Json j;
   j["file"] = r.report.file;
@@ -124,7 +166,8 @@ void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportS
   for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
   j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
   j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
-  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const std::string& s) { return JsonValue(s); });
+  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const ReportNote& n) { return JsonValue(NoteText(n)); });
+  if (skinMap) j["skin_map"] = *skinMap;
   out << JsonText(j);
 }
 
@@ -142,6 +185,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
   DoseReportParse result;
   DoseReportOptions& o = result.options;
   bool filesOnly = false;
+  bool phantomGiven = false;  // a setting of the skin-dose map
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -266,6 +310,31 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
         return result;
       }
+    } else if (name == "skin_map") {
+      if (value.empty()) {
+        result.error = option + " needs a file prefix";
+        return result;
+      }
+      o.skinMapPrefix = value;
+    } else if (name == "phantom") {
+      const auto phantom = skin::PhantomByName(NormalisedName(value));
+      if (!phantom) {
+        result.error = option + " takes plane or cylinder, not \"" + EscapedText(value) + "\"";
+        return result;
+      }
+      o.skinMap.phantom = *phantom;
+      phantomGiven = true;
+    } else if (name == "grid_mm") {
+      const auto grid = number(1.0, 50.0, false, {"mm"});
+      if (!grid) return result;
+      o.skinMap.grid_mm = *grid;
+      phantomGiven = true;
+    } else if (name == "patient_height_cm") {
+      if (!(o.skinMap.patientHeight_cm = number(30.0, 250.0, false, {"cm"}))) return result;
+      phantomGiven = true;
+    } else if (name == "patient_mass_kg") {
+      if (!(o.skinMap.patientMass_kg = number(1.0, 400.0, false, {"kg"}))) return result;
+      phantomGiven = true;
     } else if (name == "field_consistency") {
       if (!(o.fieldConsistencyFactor = number(1.0, 1e6, false, {}))) return result;
     } else if (name == "default_field") {
@@ -291,6 +360,14 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
   }
   if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
     result.error = "--support-offset applies to --skin-plane table only";
+    return result;
+  }
+  if (phantomGiven && o.skinMapPrefix.empty()) {
+    result.error = "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
+    return result;
+  }
+  if (!o.skinMapPrefix.empty() && o.files.size() > 1) {
+    result.error = "--skin-map maps one dose report; give one file";
     return result;
   }
   if (o.files.empty() && !o.help) result.error = "--rdsr needs at least one dose report file";
@@ -325,7 +402,22 @@ std::string DoseReportUsageText() {
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission and the geometry the reports leave out (sid_cm,\n"
          "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"
-         "                           shutter_plane_cm), keyed by Device Observer UID or manufacturer + model\n"
+         "                           shutter_plane_cm) and measured HVL1 (hvl1_mm_al = kvp:cu:hvl1, ...),\n"
+         "                           keyed by Device Observer UID or manufacturer + model\n"
+         "  --skin-map PREFIX        the skin-dose map of the report (one file): PREFIX.csv (u_cm, x_cm,\n"
+         "                           y_cm, z_cm, dose_gy per skin point), PREFIX.png (with a colour bar in\n"
+         "                           Gy and the peak marked) and PREFIX.npy (rows along y); the peak skin\n"
+         "                           dose and its place on stderr, or the \"skin_map\" block of --json.\n"
+         "                           Each event's field is placed by its positioner angles, Distance Source\n"
+         "                           to Isocenter and table positions; the dose at each skin point has the\n"
+         "                           inverse square, the table's and pad's transmission along the ray and\n"
+         "                           the exact relative BSF at its place in the field\n"
+         "  --phantom plane|cylinder the patient model: the table-top sheet (default) or an elliptic\n"
+         "                           cylinder lying on the table\n"
+         "  --grid-mm G              the map's spacing on the skin, 1 to 50 mm (default 5)\n"
+         "  --patient-height-cm H, --patient-mass-kg M\n"
+         "                           the patient (default 176 cm, 73 kg); the cylinder's width and\n"
+         "                           thickness follow from them\n"
          "  --data DIR               the data folder\n"
          "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data-file\n"
          "problem, 64 bad command line or device settings file, 65 a file is not a readable dose report\n"
@@ -348,7 +440,11 @@ DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
 }
 
 int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& calculator, std::ostream& out,
-                     std::ostream& err) {
+                     std::ostream& err, const SkinMapTables& skinTables) {
+  if (!options.skinMapPrefix.empty() && !skinTables.tables) {
+    err << kProgram << ": --skin-map needs the calculator's tables\n";
+    return kExitUsage;
+  }
   DoseReportSettings settings = SettingsFrom(options);
   if (!options.deviceSettingsFile.empty()) {
     const DeviceSettingsFile devices = ReadDeviceSettings(options.deviceSettingsFile);
@@ -397,12 +493,46 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       err << "; " << result.notComputed() << " not computed (see the error column)";
     }
     err << "\n";
-    for (const std::string& note : ReportNotes(settings, result.events)) {
+    for (const std::string& note : NoteTexts(ReportNotes(settings, result.events))) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+    std::optional<Json> skinJson;
+    if (!options.skinMapPrefix.empty()) {
+      const ReportSkinMap skinMap = SkinMapOfReport(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
+      const std::string& prefix = options.skinMapPrefix;
+      const std::pair<std::string, std::string> files[] = {{prefix + ".csv", skin::SkinMapCsv(skinMap.map)},
+                                                          {prefix + ".npy", skin::SkinMapNpy(skinMap.map)},
+                                                          {prefix + ".png", skin::SkinMapPng(skinMap.map)}};
+      for (const auto& [path, bytes] : files) {
+        if (const Status s = WriteOutputFile(path, bytes); !s.ok()) {
+          err << kProgram << ": " << s.message << "\n";
+          return kExitCannotWrite;
+        }
+      }
+      const skin::SkinMap& m = skinMap.map;
+      if (options.json) {
+        skinJson = SkinMapJson(skinMap, prefix);
+      } else {
+        err << kProgram << ": " << file << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
+            << MessageNumber(m.grid_mm) << " mm): peak " << MessageNumber(m.peak_Gy) << " Gy";
+        if (!m.position.empty()) {
+          const skin::Vec3& p = m.position[m.peakIndex];
+          err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
+              << " cm (" << m.peakRegion << ")";
+        }
+        err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
+        for (const skin::SkippedEvent& s : m.skipped) {
+          err << kProgram << ": " << file << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
+              << s.reason << "\n";
+        }
+        for (const std::string& d : skinMap.defaultsUsed) {
+          err << kProgram << ": " << file << ": skin-dose map default: " << d << "\n";
+        }
+      }
     }
     if (options.json) {
       out << (firstReport ? "" : ",");
-      WriteReportJson(out, result, settings);
+      WriteReportJson(out, result, settings, skinJson ? &*skinJson : nullptr);
       firstReport = false;
     } else {
       for (const EventResult& event : result.events) {
@@ -471,7 +601,7 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
   }
   return RunDoseReportCli(parsed.options,
                           CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod),
-                          out, err);
+                          out, err, SkinMapTables{&session.tables, session.Air()});
 }
 
 }  // namespace dbsf::cli

@@ -15,6 +15,7 @@
 
 #include "BeamCalculation.h"
 #include "EventBeam.h"
+#include "ReportSkinMap.h"
 
 namespace dbsf::cli {
 
@@ -38,6 +39,15 @@ struct DoseReportOptions {
   std::optional<rdsr::FieldChoice> fieldChoice;   // --field-source
   std::optional<double> fieldConsistencyFactor;   // --field-consistency
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
+  // --skin-map PREFIX: the skin-dose map of the (one) report into PREFIX.csv, .png and .npy.
+  std::string skinMapPrefix;
+  rdsr::ReportSkinSettings skinMap;  // --phantom, --grid-mm, --patient-height-cm, --patient-mass-kg
+};
+
+// What the skin-dose map needs beyond the beam calculator: the calculator's tables.
+struct SkinMapTables {
+  const DataTables* tables = nullptr;
+  const AirCoefficients* air = nullptr;
 };
 
 struct DoseReportParse {
@@ -59,7 +69,7 @@ rdsr::DoseReportSettings SettingsFrom(const DoseReportOptions& options);
 
 // Runs the mode with the given calculator of beam physics.
 int RunDoseReportCli(const DoseReportOptions& options, const rdsr::BeamCalculator& calculator, std::ostream& out,
-                     std::ostream& err);
+                     std::ostream& err, const SkinMapTables& skinTables = {});
 
 // The mode as dbsf-cli runs it: the command line, the data folder, app/'s calculator.
 int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,

@@ -661,7 +661,8 @@ py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& ar
     py::gil_scoped_release release;
     status = cli::RunDoseReportCli(
         parsed.options,
-        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod), out, err);
+        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod), out, err,
+        cli::SkinMapTables{&session.tables, session.Air()});
   }
   return py::make_tuple(status, out.str(), err.str());
 }

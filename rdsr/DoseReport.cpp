@@ -17,8 +17,36 @@ const char* MaterialName(FilterMaterial material) {
 
 }  // namespace
 
+const char* FlagCodeName(FlagCode code) {
+  switch (code) {
+#define DBSF_RDSR_FLAG_NAME(code, name) \
+  case FlagCode::code:                 \
+    return name;
+    DBSF_RDSR_FLAG_CODES(DBSF_RDSR_FLAG_NAME)
+#undef DBSF_RDSR_FLAG_NAME
+  }
+  return "";
+}
+
+const std::vector<FlagCode>& AllFlagCodes() {
+  static const std::vector<FlagCode> all = {
+#define DBSF_RDSR_FLAG_ITEM(code, name) FlagCode::code,
+      DBSF_RDSR_FLAG_CODES(DBSF_RDSR_FLAG_ITEM)
+#undef DBSF_RDSR_FLAG_ITEM
+  };
+  return all;
+}
+
+std::optional<FlagCode> FlagCodeByName(std::string_view name) {
+  for (const FlagCode code : AllFlagCodes()) {
+    if (name == FlagCodeName(code)) return code;
+  }
+  return std::nullopt;
+}
+
 std::string FlagText(const Flag& flag) {
-  return flag.detail.empty() ? flag.code : flag.code + " (" + flag.detail + ")";
+  const std::string name = FlagCodeName(flag.code);
+  return flag.detail.empty() ? name : name + " (" + flag.detail + ")";
 }
 
 std::string FlagsText(const std::vector<Flag>& flags) {
@@ -30,11 +58,16 @@ std::string FlagsText(const std::vector<Flag>& flags) {
   return text;
 }
 
-bool HasFlag(const std::vector<Flag>& flags, const std::string& code) {
+bool HasFlag(const std::vector<Flag>& flags, FlagCode code) {
   for (const Flag& flag : flags) {
     if (flag.code == code) return true;
   }
   return false;
+}
+
+bool HasFlag(const std::vector<Flag>& flags, std::string_view name) {
+  const std::optional<FlagCode> code = FlagCodeByName(name);
+  return code && HasFlag(flags, *code);
 }
 
 const char* PlaneName(Plane plane) {
@@ -130,7 +163,7 @@ void DeriveFiltration(IrradiationEvent& event) {
   for (const XRayFilter& filter : event.filters) {
     if (filter.material == FilterMaterial::Other) {
       event.filtersUsable = false;
-      event.flags.push_back({"filter_material_unknown",
+      event.flags.push_back({FlagCode::FilterMaterialUnknown,
                              (filter.materialText.empty() ? std::string("no material given") : filter.materialText) +
                                  ": not aluminium or copper, the event is not computed"});
       continue;
@@ -140,24 +173,24 @@ void DeriveFiltration(IrradiationEvent& event) {
     if (filter.minimum_mm && filter.maximum_mm) {
       thickness_mm = 0.5 * *filter.minimum_mm + 0.5 * *filter.maximum_mm;  // no overflow of the sum
       if (*filter.minimum_mm != *filter.maximum_mm) {
-        event.flags.push_back({"filter_range", std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +
+        event.flags.push_back({FlagCode::FilterRange, std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +
                                                    Millimetres(*filter.maximum_mm) + ", the mean " +
                                                    Millimetres(thickness_mm) + " used"});
       }
     } else if (filter.minimum_mm || filter.maximum_mm) {
       thickness_mm = filter.minimum_mm ? *filter.minimum_mm : *filter.maximum_mm;
-      event.flags.push_back({"filter_one_thickness", std::string(name) + ": only the " +
+      event.flags.push_back({FlagCode::FilterOneThickness, std::string(name) + ": only the " +
                                                          (filter.minimum_mm ? "minimum" : "maximum") + " " +
                                                          Millimetres(thickness_mm) + " given, used"});
     } else {
       event.filtersUsable = false;
-      event.flags.push_back({"filter_thickness_missing",
+      event.flags.push_back({FlagCode::FilterThicknessMissing,
                              std::string(name) + " filter without a usable thickness, the event is not computed"});
       continue;
     }
     if (!(thickness_mm >= 0.0) || !std::isfinite(thickness_mm)) {
       event.filtersUsable = false;
-      event.flags.push_back({"filter_thickness_negative",
+      event.flags.push_back({FlagCode::FilterThicknessNegative,
                              std::string(name) + " " + Millimetres(thickness_mm) + ", the event is not computed"});
       continue;
     }
@@ -174,10 +207,10 @@ void DeriveFiltration(IrradiationEvent& event) {
     if (!std::isfinite(sum)) {
       sum = 0.0;
       event.filtersUsable = false;
-      event.flags.push_back({"filters_out_of_range", std::to_string(count) + " " + material +
+      event.flags.push_back({FlagCode::FiltersOutOfRange, std::to_string(count) + " " + material +
                                                           " filters add up beyond the range of numbers, the event is not computed"});
     } else if (count > 1) {
-      event.flags.push_back({"filters_added", std::to_string(count) + " " + material + " filters, " + Millimetres(sum) +
+      event.flags.push_back({FlagCode::FiltersAdded, std::to_string(count) + " " + material + " filters, " + Millimetres(sum) +
                                                   " in all"});
     }
   };
@@ -196,20 +229,20 @@ void DeriveReceptorField(IrradiationEvent& event) {
     return;
   }
   if ((event.fieldWidth_mm && !widthUsable) || (event.fieldHeight_mm && !heightUsable)) {
-    event.flags.push_back({"field_side_zero", "a collimated field height or width of 0 or less is not used"});
+    event.flags.push_back({FlagCode::FieldSideZero, "a collimated field height or width of 0 or less is not used"});
   }
   if (event.fieldArea_m2 && *event.fieldArea_m2 > 0.0) {
     const double side_mm = 1000.0 * std::sqrt(*event.fieldArea_m2);
     event.receptorFieldWidth_mm = side_mm;
     event.receptorFieldHeight_mm = side_mm;
-    event.flags.push_back({"field_from_area", "only the collimated field area is given; taken as a square of side " +
+    event.flags.push_back({FlagCode::FieldFromArea, "only the collimated field area is given; taken as a square of side " +
                                                   Millimetres(side_mm) + " in the receptor plane"});
     return;
   }
   if (event.fieldArea_m2) {
-    event.flags.push_back({"field_area_zero", "a collimated field area of 0 or less is not used"});
+    event.flags.push_back({FlagCode::FieldAreaZero, "a collimated field area of 0 or less is not used"});
   }
-  event.flags.push_back({"no_field", "no usable collimated field (height and width, or area)"});
+  event.flags.push_back({FlagCode::NoField, "no usable collimated field (height and width, or area)"});
 }
 
 }  // namespace dbsf::rdsr

@@ -16,20 +16,89 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbsf::rdsr {
 
-// One quirk met while reading an event or deriving from it.
-struct Flag {
-  std::string code;    // a stable identifier, e.g. "kvp_zero", "filter_range"
-  std::string detail;  // what was seen and what was done with it
+// What a flag says, as a value: each code once, with the stable name the CSV and the JSON write.
+// A new code is one line here (and its description in each front end's language).
+#define DBSF_RDSR_FLAG_CODES(X) \
+  X(DRpDerived, "d_rp_derived") \
+  X(DRpFromDefinition, "d_rp_from_definition") \
+  X(DRpFromDevice, "d_rp_from_device") \
+  X(DRpFromPlaneTotals, "d_rp_from_plane_totals") \
+  X(DefaultField, "default_field") \
+  X(DeviceFromEquipmentModule, "device_from_equipment_module") \
+  X(DeviceSettings, "device_settings") \
+  X(EmptyText, "empty_text") \
+  X(FieldAreaZero, "field_area_zero") \
+  X(FieldContradictsDap, "field_contradicts_dap") \
+  X(FieldFromArea, "field_from_area") \
+  X(FieldFromDap, "field_from_dap") \
+  X(FieldFromShutters, "field_from_shutters") \
+  X(FieldSideZero, "field_side_zero") \
+  X(FilterMaterialUnknown, "filter_material_unknown") \
+  X(FilterOneThickness, "filter_one_thickness") \
+  X(FilterRange, "filter_range") \
+  X(FilterThicknessMissing, "filter_thickness_missing") \
+  X(FilterThicknessNegative, "filter_thickness_negative") \
+  X(FiltersAdded, "filters_added") \
+  X(FiltersOutOfRange, "filters_out_of_range") \
+  X(FsdFromDevice, "fsd_from_device") \
+  X(KvpZero, "kvp_zero") \
+  X(NoField, "no_field") \
+  X(NotANumber, "not_a_number") \
+  X(PlaneMissing, "plane_missing") \
+  X(ReferencePointAsText, "reference_point_as_text") \
+  X(ReferencePointFromTotals, "reference_point_from_totals") \
+  X(RelationshipTypeMissing, "relationship_type_missing") \
+  X(RepeatedValues, "repeated_values") \
+  X(ShuttersContradictDap, "shutters_contradict_dap") \
+  X(ShuttersUnchecked, "shutters_unchecked") \
+  X(SidFinal, "sid_final") \
+  X(SidFromDevice, "sid_from_device") \
+  X(UcumSchemeMisspelt, "ucum_scheme_misspelt") \
+  X(UnitMissing, "unit_missing") \
+  X(UnitSchemeUnexpected, "unit_scheme_unexpected") \
+  X(UnitSpelling, "unit_spelling") \
+  X(UnitUnexpected, "unit_unexpected") \
+  X(ValueMissing, "value_missing") \
+  X(ValueOutOfRange, "value_out_of_range") \
+  X(ValueUnreadable, "value_unreadable") \
+  X(TextNotUtf8, "text_not_utf8") \
+  X(EventNested, "event_nested") \
+  X(DuplicateEventUid, "duplicate_event_uid") \
+  X(CharacterSetNotConverted, "character_set_not_converted") \
+  X(BsfMethodFallback, "bsf_method_fallback") \
+  X(MeasuredHvl1, "measured_hvl1")
+
+enum class FlagCode {
+#define DBSF_RDSR_FLAG_ENUMERATOR(code, name) code,
+  DBSF_RDSR_FLAG_CODES(DBSF_RDSR_FLAG_ENUMERATOR)
+#undef DBSF_RDSR_FLAG_ENUMERATOR
 };
-// "code (detail)", or the code alone.
+
+// "kvp_zero", "filter_range": the code's stable name.
+const char* FlagCodeName(FlagCode code);
+// The code of a stable name; none for a name that is no code.
+std::optional<FlagCode> FlagCodeByName(std::string_view name);
+// Every code, in the order of the list above.
+const std::vector<FlagCode>& AllFlagCodes();
+
+// One quirk met while reading an event or deriving from it: its code, and the detail in English
+// (what was seen and what was done with it, with the numbers and names of the report).
+struct Flag {
+  FlagCode code;
+  std::string detail;
+};
+// "code (detail)", or the code alone: how the CSV, the JSON and the English window write a flag.
 std::string FlagText(const Flag& flag);
 // The flags' texts joined by "; ".
 std::string FlagsText(const std::vector<Flag>& flags);
-bool HasFlag(const std::vector<Flag>& flags, const std::string& code);
+bool HasFlag(const std::vector<Flag>& flags, FlagCode code);
+// By the stable name, as an output shows it.
+bool HasFlag(const std::vector<Flag>& flags, std::string_view name);
 
 enum class Plane { Single, A, B, Unknown };
 const char* PlaneName(Plane plane);  // "single", "A", "B", "unknown"

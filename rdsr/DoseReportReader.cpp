@@ -218,24 +218,24 @@ class Walker {
   void CheckItem(const DSRDocumentTreeNode& node) {
     const DSRTypes::E_RelationshipType relationship = node.getRelationshipType();
     if (relationship == DSRTypes::RT_unknown || relationship == DSRTypes::RT_invalid) {
-      AddOnce("relationship_type_missing", ConceptText(node));
+      AddOnce(FlagCode::RelationshipTypeMissing, ConceptText(node));
     }
     if (node.getValueType() == DSRTypes::VT_Text) {
       const auto& text = static_cast<const DSRTextTreeNode&>(node);
-      if (text.getValue().empty()) AddOnce("empty_text", ConceptText(node));
+      if (text.getValue().empty()) AddOnce(FlagCode::EmptyText, ConceptText(node));
     }
   }
 
   std::optional<double> Number(const DSRDocumentTreeNode& node, QuantityKind kind) {
     if (node.getValueType() != DSRTypes::VT_Num) {
-      m_flags.push_back({"not_a_number", ConceptText(node) + " is not a numeric item; not used"});
+      m_flags.push_back({FlagCode::NotANumber, ConceptText(node) + " is not a numeric item; not used"});
       return std::nullopt;
     }
     const auto& num = static_cast<const DSRNumTreeNode&>(node);
     const std::string name = ConceptText(node);
     const std::optional<double> value = ParseNumber(num.getNumericValue().c_str());
     if (!value) {
-      m_flags.push_back({num.getNumericValue().empty() ? "value_missing" : "value_unreadable",
+      m_flags.push_back({num.getNumericValue().empty() ? FlagCode::ValueMissing : FlagCode::ValueUnreadable,
                          name + (num.getNumericValue().empty() ? " has no value"
                                                                : " = '" + std::string(num.getNumericValue().c_str()) + "'") +
                              "; not used"});
@@ -245,27 +245,27 @@ class Walker {
     const std::string unitCode = unit.getCodeValue().c_str();
     const std::string scheme = unit.getCodingSchemeDesignator().c_str();
     if (unitCode.empty()) {
-      m_flags.push_back({"unit_missing", name + " without a unit; not used"});
+      m_flags.push_back({FlagCode::UnitMissing, name + " without a unit; not used"});
       return std::nullopt;
     }
     if (scheme == "UCM") {
-      AddOnce("ucum_scheme_misspelt", "unit coding scheme 'UCM' read as 'UCUM'");
+      AddOnce(FlagCode::UcumSchemeMisspelt, "unit coding scheme 'UCM' read as 'UCUM'");
     } else if (scheme != "UCUM") {
-      AddOnce("unit_scheme_unexpected", "unit coding scheme '" + scheme + "' read as 'UCUM'");
+      AddOnce(FlagCode::UnitSchemeUnexpected, "unit coding scheme '" + scheme + "' read as 'UCUM'");
     }
     const std::optional<double> factor = FactorToInternal(kind, unitCode);
     if (!factor) {
-      m_flags.push_back({"unit_unexpected", name + " in '" + unitCode + "', expected a unit convertible to " +
+      m_flags.push_back({FlagCode::UnitUnexpected, name + " in '" + unitCode + "', expected a unit convertible to " +
                                                 InternalUnitOf(kind) + "; not used"});
       return std::nullopt;
     }
     if (!IsUcumSpelling(kind, unitCode)) {
-      AddOnce("unit_spelling", "'" + unitCode + "' read as " + name + " in " + InternalUnitOf(kind) + " x " + MessageNumber(*factor));
+      AddOnce(FlagCode::UnitSpelling, "'" + unitCode + "' read as " + name + " in " + InternalUnitOf(kind) + " x " + MessageNumber(*factor));
     }
     // A number near the top of the double range can pass the token rule and overflow in the unit.
     const double converted = *value * *factor;
     if (!std::isfinite(converted)) {
-      m_flags.push_back({"value_out_of_range", name + " = '" + std::string(num.getNumericValue().c_str()) + "' " +
+      m_flags.push_back({FlagCode::ValueOutOfRange, name + " = '" + std::string(num.getNumericValue().c_str()) + "' " +
                                                    unitCode + " is beyond the range of numbers; not used"});
       return std::nullopt;
     }
@@ -315,23 +315,23 @@ class Walker {
     const std::string normal = Normalised(text);
     if (normal == Normalised(ReferencePointName(ReferencePointDefinition::FromIsocenter15cm))) {
       definition = ReferencePointDefinition::FromIsocenter15cm;
-      m_flags.push_back({"reference_point_as_text", "'" + text + "' read as code 113860"});
+      m_flags.push_back({FlagCode::ReferencePointAsText, "'" + text + "' read as code 113860"});
     } else if (normal == Normalised(ReferencePointName(ReferencePointDefinition::InFrontOfInputSurface30cm))) {
       definition = ReferencePointDefinition::InFrontOfInputSurface30cm;
-      m_flags.push_back({"reference_point_as_text", "'" + text + "' read as code 113861"});
+      m_flags.push_back({FlagCode::ReferencePointAsText, "'" + text + "' read as code 113861"});
     } else {
       definition = text.empty() ? ReferencePointDefinition::NotGiven : ReferencePointDefinition::Other;
     }
   }
 
-  void AddOnce(const std::string& codeText, const std::string& detail) {
+  void AddOnce(FlagCode codeValue, const std::string& detail) {
     for (Flag& flag : m_flags) {
-      if (flag.code == codeText) {
+      if (flag.code == codeValue) {
         if (flag.detail.find(detail) == std::string::npos) flag.detail += ", " + detail;
         return;
       }
     }
-    m_flags.push_back({codeText, detail});
+    m_flags.push_back({codeValue, detail});
   }
 
  private:
@@ -357,7 +357,7 @@ class Readings {
     }
     const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
     if (*low != *high) {
-      flags.push_back({"repeated_values", name + " given " + std::to_string(m_values.size()) +
+      flags.push_back({FlagCode::RepeatedValues, name + " given " + std::to_string(m_values.size()) +
                                               " times with different values; their mean is used"});
     }
     return mean;
@@ -494,7 +494,7 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
   };
   event.kvp_kV = value(code::kKvp);
   if (event.kvp_kV && *event.kvp_kV <= 0.0) {
-    event.flags.push_back({"kvp_zero", "KVP of 0 or less read as no KVP"});
+    event.flags.push_back({FlagCode::KvpZero, "KVP of 0 or less read as no KVP"});
     event.kvp_kV.reset();
   }
   event.fieldArea_m2 = value(code::kFieldArea);
@@ -519,7 +519,7 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
       numbers.count(kBottomShutter)) {
     event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
   }
-  if (event.plane == Plane::Unknown) event.flags.push_back({"plane_missing", "no acquisition plane given"});
+  if (event.plane == Plane::Unknown) event.flags.push_back({FlagCode::PlaneMissing, "no acquisition plane given"});
   return event;
 }
 
@@ -1049,7 +1049,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
         std::vector<const DSRDocumentTreeNode*> nested;
         IrradiationEvent event = ReadEvent(*container, static_cast<int>(report.events.size()) + 1, nested);
         if (outer > 0) {
-          event.flags.push_back({"event_nested", "an irradiation event container inside event " + std::to_string(outer) +
+          event.flags.push_back({FlagCode::EventNested, "an irradiation event container inside event " + std::to_string(outer) +
                                                      ", read as an event of its own"});
         }
         for (auto n = nested.rbegin(); n != nested.rend(); ++n) pending.push_back({*n, event.number});
@@ -1075,7 +1075,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
   auto fallback = [&](std::string& field, const DcmTagKey& tag, const char* what) {
     if (!field.empty()) return;
     field = ItemString(dataset, tag);
-    if (!field.empty() && what) report.flags.push_back({"device_from_equipment_module", std::string(what)});
+    if (!field.empty() && what) report.flags.push_back({FlagCode::DeviceFromEquipmentModule, std::string(what)});
   };
   fallback(report.device.manufacturer, DCM_Manufacturer, "manufacturer");
   fallback(report.device.model, DCM_ManufacturerModelName, "model");
@@ -1089,7 +1089,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
     const auto [first, isNew] = firstWithUid.emplace(event.uid, event.number);
     if (!isNew) {
       event.duplicateOf = first->second;
-      event.flags.push_back({"duplicate_event_uid", "the Irradiation Event UID of event " + std::to_string(first->second) +
+      event.flags.push_back({FlagCode::DuplicateEventUid, "the Irradiation Event UID of event " + std::to_string(first->second) +
                                                         "; not counted in the totals"});
     }
   }
@@ -1107,7 +1107,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
         if (totals.plane == event.plane && totals.referencePoint != ReferencePointDefinition::NotGiven) {
           event.referencePoint = totals.referencePoint;
           event.referencePointText = totals.referencePointText;
-          event.flags.push_back({"reference_point_from_totals",
+          event.flags.push_back({FlagCode::ReferencePointFromTotals,
                                  "reference point definition taken from the accumulated dose data of the plane"});
           break;
         }
@@ -1117,11 +1117,11 @@ ReadResult ReadOnThisThread(const std::string& path) {
     DeriveReceptorField(event);
   }
   report.tolerated = messages;
-  if (!conversionFailure.empty()) report.flags.push_back({"character_set_not_converted", conversionFailure});
+  if (!conversionFailure.empty()) report.flags.push_back({FlagCode::CharacterSetNotConverted, conversionFailure});
   bool replaced = false;
   ForEachText(report, [&](std::string& text) { replaced |= MakeUtf8(text, asciiOnly); });
   if (replaced && conversionFailure.empty()) {
-    report.flags.push_back({"text_not_utf8", asciiOnly ? "bytes outside ASCII in a report without a Specific Character Set "
+    report.flags.push_back({FlagCode::TextNotUtf8, asciiOnly ? "bytes outside ASCII in a report without a Specific Character Set "
                                                          "replaced by U+FFFD"
                                                        : "bytes that are not UTF-8 replaced by U+FFFD"});
   }

@@ -1,5 +1,7 @@
 #include "DoseReportTable.h"
 
+#include "NumberText.h"
+
 #include <cstdio>
 
 namespace dbsf::rdsr {
@@ -59,6 +61,7 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
       {"entrance_surface_air_kerma_gy",
        [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
+      {"added_al_mm_for_hvl1", [](const std::string&, const R& r) { return Cell::Of(r.physics.addedAlForHvl1_mm); }},
       // Which rule gave the field, the distance to the reference point and the source-to-detector
       // distance; empty where none did.
       {"field_source", [](const std::string&, const R& r) { return Cell::Of(std::string(SourceName(r.beam.fieldSource))); }},
@@ -86,8 +89,8 @@ const std::vector<EventColumn>& EventColumns() {
   return columns;
 }
 
-std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
-  std::vector<std::string> notes;
+std::vector<ReportNote> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events) {
+  std::vector<ReportNote> notes;
   // The bound holds only for a sum over every event (a duplicate is the same event once more).
   std::size_t counted = 0, withSkinDose = 0;
   for (const EventResult& e : events) {
@@ -96,36 +99,44 @@ std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const s
     if (e.computed() && e.entranceSkinDose_Gy) ++withSkinDose;
   }
   if (withSkinDose > 0 && withSkinDose == counted) {
-    notes.push_back(
-        "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of the "
-        "peak skin dose, not the peak skin dose.");
+    notes.push_back({NoteKind::SameSpotSum});
   } else if (withSkinDose > 0) {
-    notes.push_back("The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound "
-                    "of the peak skin dose.");
+    notes.push_back({NoteKind::PartialSum});
   }
-  char number[40];
   switch (settings.skinPlane) {
-    case SkinPlane::ReferencePoint:
-      notes.push_back("The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie "
-                      "nearer to the source or farther from it.");
-      break;
-    case SkinPlane::TablePlane:
-      std::snprintf(number, sizeof number, "%.6g", settings.patientSupportOffset_cm);
-      notes.push_back(std::string("The skin is taken at the table plane + ") + number +
-                      " cm, which holds where the beam enters through the table.");
-      break;
-    case SkinPlane::FixedFsd:
-      std::snprintf(number, sizeof number, "%.6g", settings.fixedFsd_cm.value_or(0.0));
-      notes.push_back(std::string("The skin is taken at a fixed FSD of ") + number + " cm for every event.");
-      break;
+    case SkinPlane::ReferencePoint: notes.push_back({NoteKind::SkinAtReferencePoint}); break;
+    case SkinPlane::TablePlane: notes.push_back({NoteKind::SkinAtTablePlane, settings.patientSupportOffset_cm}); break;
+    case SkinPlane::FixedFsd: notes.push_back({NoteKind::SkinAtFixedFsd, settings.fixedFsd_cm.value_or(0.0)}); break;
   }
   for (const EventResult& e : events) {
     if (e.beam.tableTransmission == 1.0) {
-      notes.push_back("Table transmission 1: the attenuation by the table and the pad is not accounted for.");
+      notes.push_back({NoteKind::TableNotInDose});
       break;
     }
   }
   return notes;
+}
+
+std::string NoteText(const ReportNote& note) {
+  switch (note.kind) {
+    case NoteKind::SameSpotSum:
+      return "The summed entrance skin dose assumes that every field hit the same skin spot: it is an upper bound of "
+             "the peak skin dose, not the peak skin dose.";
+    case NoteKind::PartialSum:
+      return "The summed entrance skin dose covers only the events with an entrance skin dose: it is no bound of "
+             "the peak skin dose.";
+    case NoteKind::SkinAtReferencePoint:
+      return "The skin is taken at the reference point (FSD = the distance to it); a patient's skin may lie nearer to "
+             "the source or farther from it.";
+    case NoteKind::SkinAtTablePlane:
+      return "The skin is taken at the table plane + " + MessageNumber(note.number_cm) +
+             " cm, which holds where the beam enters through the table.";
+    case NoteKind::SkinAtFixedFsd:
+      return "The skin is taken at a fixed FSD of " + MessageNumber(note.number_cm) + " cm for every event.";
+    case NoteKind::TableNotInDose:
+      return "Table transmission 1: the attenuation by the table and the pad is not accounted for.";
+  }
+  return "";
 }
 
 ReportSummary SummariseReport(const std::vector<EventResult>& events) {

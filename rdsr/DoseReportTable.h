@@ -33,11 +33,19 @@ const std::vector<EventColumn>& EventColumns();
 // The flags of the reading and of the resolution, in that order.
 std::vector<Flag> AllFlags(const EventResult& result);
 
-// What a report's output must say: the same-spot assumption of the summed entrance skin dose (or,
-// when some events have none, that the sum bounds nothing), where
-// the skin plane was put, and, when an event had a table transmission of 1, that the table and pad
-// are not in its dose.
-std::vector<std::string> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
+// What a report's output must say, as a value: the same-spot assumption of the summed entrance skin
+// dose (or, when some events have none, that the sum bounds nothing), where the skin plane was put
+// (with its distance, where it has one), and, when an event had a table transmission of 1, that
+// the table and pad are not in its dose.
+enum class NoteKind { SameSpotSum, PartialSum, SkinAtReferencePoint, SkinAtTablePlane, SkinAtFixedFsd, TableNotInDose };
+struct ReportNote {
+  NoteKind kind;
+  double number_cm = 0;  // the support offset (SkinAtTablePlane) or the fixed FSD (SkinAtFixedFsd)
+  friend bool operator==(const ReportNote&, const ReportNote&) = default;
+};
+std::vector<ReportNote> ReportNotes(const DoseReportSettings& settings, const std::vector<EventResult>& events);
+// The note in English, as the CSV mode's messages and the JSON write it.
+std::string NoteText(const ReportNote& note);
 
 // How many of a report's events were computed, and on which fields the computed ones rest where
 // the report's own collimated field was not used.

@@ -104,7 +104,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
     const Rectangle_cm* shape = receptor && !contradicted ? &*receptor : nullptr;
     const double aspect = shape ? shape->width_cm / shape->height_cm : 1.0;
     use({std::sqrt(area * aspect), std::sqrt(area / aspect)}, FieldOrigin::Dap);
-    r.flags.push_back({"field_from_dap", "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
+    r.flags.push_back({FlagCode::FieldFromDap, "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
                                              RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" +
                                              (shape ? "shape of the collimated field" : "square") +
                                              ")" + (why.empty() ? "" : "; " + why)});
@@ -112,13 +112,13 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
   auto useDefault = [&]() -> bool {
     if (geometry.defaultField) {
       use({geometry.defaultField->width_cm, geometry.defaultField->height_cm}, FieldOrigin::DeviceDefaultField);
-      r.flags.push_back({"default_field", "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
+      r.flags.push_back({FlagCode::DefaultField, "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
                                               " at the skin used"});
       return true;
     }
     if (settings.defaultField) {
       use({settings.defaultField->width_cm, settings.defaultField->height_cm}, FieldOrigin::DefaultField);
-      r.flags.push_back({"default_field", "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
+      r.flags.push_back({FlagCode::DefaultField, "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
                                               MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
       return true;
     }
@@ -132,7 +132,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
       const double collimated = AreaAtReferencePoint_cm2(*receptor, *r.sid_cm, *r.dRp_cm);
       if (!Agree(collimated, *dapArea_cm2, factor)) {
         contradicted = true;
-        r.flags.push_back({"field_contradicts_dap",
+        r.flags.push_back({FlagCode::FieldContradictsDap,
                            "the collimated field is " + MessageNumber(collimated) + " cm2 at the reference point, DAP / Dose (RP) " +
                                MessageNumber(*dapArea_cm2) + " cm2: more than a factor " + MessageNumber(factor) + " apart"});
       }
@@ -164,17 +164,17 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
           if (Agree(atRp, *dapArea_cm2, factor)) {
             const double scale = r.fsd_cm / shutterPlane_cm;
             use({shutters->width_cm * scale, shutters->height_cm * scale}, FieldOrigin::Shutters);
-            r.flags.push_back({"field_from_shutters", "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
+            r.flags.push_back({FlagCode::FieldFromShutters, "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
                                                           " cm from the focus, within a factor " + MessageNumber(factor) +
                                                           " of DAP / Dose (RP)"});
             return true;
           }
-          r.flags.push_back({"shutters_contradict_dap", "shutters " + RectangleText(*shutters) + " at " +
+          r.flags.push_back({FlagCode::ShuttersContradictDap, "shutters " + RectangleText(*shutters) + " at " +
                                                             MessageNumber(shutterPlane_cm) + " cm from the focus give " +
                                                             MessageNumber(atRp) + " cm2 at the reference point, DAP / Dose (RP) " +
                                                             MessageNumber(*dapArea_cm2) + " cm2; not used"});
         } else if (!collimationUsable && shutters) {
-          r.flags.push_back({"shutters_unchecked", "shutters " + RectangleText(*shutters) +
+          r.flags.push_back({FlagCode::ShuttersUnchecked, "shutters " + RectangleText(*shutters) +
                                                        " not used: no DAP / Dose (RP) to check them against"});
         }
         if (dapArea_cm2) {
@@ -198,6 +198,53 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
 }
 
 }  // namespace
+
+Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV, double cu_mm) {
+  Hvl1Lookup lookup;
+  std::vector<double> coppers;
+  for (const MeasuredHvl1& m : table) {
+    if (std::find(coppers.begin(), coppers.end(), m.cu_mm) == coppers.end()) coppers.push_back(m.cu_mm);
+  }
+  std::sort(coppers.begin(), coppers.end());
+  if (coppers.empty() || cu_mm < coppers.front() || cu_mm > coppers.back()) {
+    lookup.refusal = "Cu " + MessageNumber(cu_mm) + " mm is outside the measured HVL1 table" +
+                     (coppers.empty() ? std::string() : " (Cu " + MessageNumber(coppers.front()) + " to " +
+                                                            MessageNumber(coppers.back()) + " mm)");
+    return lookup;
+  }
+  // Linear in kVp among the points of one copper value.
+  auto atCopper = [&](double cu) -> std::optional<double> {
+    std::vector<MeasuredHvl1> points;
+    for (const MeasuredHvl1& m : table) {
+      if (m.cu_mm == cu) points.push_back(m);
+    }
+    std::sort(points.begin(), points.end(), [](const MeasuredHvl1& a, const MeasuredHvl1& b) { return a.kvp_kV < b.kvp_kV; });
+    if (kvp_kV < points.front().kvp_kV || kvp_kV > points.back().kvp_kV) {
+      lookup.refusal = MessageNumber(kvp_kV) + " kV is outside the measured HVL1 table at Cu " + MessageNumber(cu) + " mm (" +
+                       MessageNumber(points.front().kvp_kV) + " to " + MessageNumber(points.back().kvp_kV) + " kV)";
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const MeasuredHvl1& a = points[i];
+      const MeasuredHvl1& b = points[i + 1];
+      if (kvp_kV <= b.kvp_kV) return a.hvl1_mmAl + (b.hvl1_mmAl - a.hvl1_mmAl) * (kvp_kV - a.kvp_kV) / (b.kvp_kV - a.kvp_kV);
+    }
+    return points.back().hvl1_mmAl;  // a single point, at its own kVp
+  };
+  const auto above = std::lower_bound(coppers.begin(), coppers.end(), cu_mm);
+  const double cu1 = *above;
+  const double cu0 = *above == cu_mm ? cu1 : *(above - 1);
+  const std::optional<double> h0 = atCopper(cu0);
+  if (!h0) return lookup;
+  if (cu0 == cu1) {
+    lookup.hvl1_mmAl = h0;
+    return lookup;
+  }
+  const std::optional<double> h1 = atCopper(cu1);
+  if (!h1) return lookup;
+  lookup.hvl1_mmAl = *h0 + (*h1 - *h0) * (cu_mm - cu0) / (cu1 - cu0);
+  return lookup;
+}
 
 const char* FieldChoiceName(FieldChoice choice) {
   switch (choice) {
@@ -293,6 +340,29 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       entry.manufacturer = value;
     } else if (key == "model") {
       entry.model = value;
+    } else if (key == "hvl1_mm_al") {
+      std::istringstream items(value);
+      std::string item;
+      while (std::getline(items, item, ',')) {
+        const std::string point = Trim(item);
+        const std::size_t first = point.find(':');
+        const std::size_t second = first == std::string::npos ? first : point.find(':', first + 1);
+        if (second == std::string::npos || point.find(':', second + 1) != std::string::npos) {
+          return fail("hvl1_mm_al: '" + point + "' is not kvp:cu:hvl1");
+        }
+        const auto kvp = ParseDataToken(Trim(point.substr(0, first)));
+        const auto cu = ParseDataToken(Trim(point.substr(first + 1, second - first - 1)));
+        const auto hvl1 = ParseDataToken(Trim(point.substr(second + 1)));
+        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + point + "' is not three numbers kvp:cu:hvl1");
+        if (!(*kvp > 0.0 && *kvp <= 150.0) || !(*cu >= 0.0 && *cu <= 10.0) || !(*hvl1 > 0.0 && *hvl1 <= 50.0)) {
+          return fail("hvl1_mm_al: '" + point + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
+        }
+        for (const MeasuredHvl1& m : entry.tube.hvl1Table) {
+          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + point.substr(0, second));
+        }
+        entry.tube.hvl1Table.push_back({*kvp, *cu, *hvl1});
+      }
+      if (entry.tube.hvl1Table.empty()) return fail("hvl1_mm_al: no values");
     } else if (key == "default_field_cm") {
       const std::optional<Field> field = ParseFieldText(value);
       if (!field) return fail("default_field_cm: '" + value + "' is not a side or WIDTHxHEIGHT in cm");
@@ -307,6 +377,24 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
        : key == "reference_point_distance_cm" ? g.referencePointDistance_cm
        : key == "skin_plane_fsd_cm" ? g.skinPlaneFsd_cm
                                     : g.shutterPlane_cm) = *distance;
+    } else if (key == "table_axes") {
+      entry.table.axes = ParseTableAxes(value);
+      if (!entry.table.axes) {
+        return fail("table_axes: '" + value + "' is not the three of lateral, longitudinal and height, each signed");
+      }
+    } else if (key == "table_offset_cm" || key == "table_top_below_isocentre_cm" || key == "table_al_mm" ||
+               key == "pad_al_mm") {
+      const std::optional<double> v = ParseDataToken(value);
+      if (!v) return fail(key + ": '" + value + "' is not a number");
+      const bool length = key == "table_offset_cm" || key == "table_top_below_isocentre_cm";
+      if (length ? !(std::abs(*v) <= 200.0) : !(*v >= 0.0 && *v <= 50.0)) {
+        return fail(key + (length ? " must lie in [-200, 200] cm" : " must lie in [0, 50] mm"));
+      }
+      TableGeometry& t = entry.table;
+      (key == "table_offset_cm" ? t.offset_cm
+       : key == "table_top_below_isocentre_cm" ? t.topBelowIsocentre_cm
+       : key == "table_al_mm" ? t.topAl_mm
+                              : t.padAl_mm) = *v;
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
       const std::optional<double> number_ = ParseDataToken(value);
@@ -330,6 +418,40 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
   }
   if (std::string cause = finish(); !cause.empty()) return fail(cause);
   return file;
+}
+
+std::optional<std::array<TableAxis, 3>> ParseTableAxes(const std::string& text) {
+  std::array<TableAxis, 3> axes{};
+  std::array<bool, 3> seen{};
+  std::string token;
+  int n = 0;
+  const auto take = [&]() -> bool {
+    if (token.empty()) return true;
+    if (n >= 3 || (token[0] != '+' && token[0] != '-')) return false;
+    const std::string name = token.substr(1);
+    const int axis = name == "lateral" ? 0 : name == "longitudinal" ? 1 : name == "height" ? 2 : -1;
+    if (axis < 0 || seen[axis]) return false;
+    seen[axis] = true;
+    axes[n++] = {axis, token[0] == '-' ? -1 : 1};
+    token.clear();
+    return true;
+  };
+  for (char c : text) {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!take()) return std::nullopt;
+    } else {
+      token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (!take() || n != 3) return std::nullopt;
+  return axes;
+}
+
+std::string TableAxesText(const std::array<TableAxis, 3>& axes) {
+  static const char* const names[] = {"lateral", "longitudinal", "height"};
+  std::string text;
+  for (const TableAxis& a : axes) text += std::string(text.empty() ? "" : " ") + (a.sign < 0 ? "-" : "+") + names[a.tableAxis];
+  return text;
 }
 
 DeviceSettingsFile ReadDeviceSettings(const std::string& path) {
@@ -371,7 +493,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   r.waveform = tube.waveform.value_or(settings.waveform);
   r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission);
   if (entry) {
-    r.flags.push_back({"device_settings", "from the device settings entry at line " + std::to_string(entry->line)});
+    r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + std::to_string(entry->line)});
   }
 
   if (!event.kvp_kV) {
@@ -388,6 +510,20 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   }
   r.addedAl_mm = event.addedAl_mm;
   r.addedCu_mm = event.addedCu_mm;
+  if (entry && !entry->tube.hvl1Table.empty() && event.kvp_kV && event.filtersUsable) {
+    const Hvl1Lookup lookup = MeasuredHvl1At(entry->tube.hvl1Table, *event.kvp_kV, event.addedCu_mm);
+    if (lookup.hvl1_mmAl) {
+      r.hvl1Target_mmAl = lookup.hvl1_mmAl;
+      r.flags.push_back({FlagCode::MeasuredHvl1, "measured HVL1 " + MessageNumber(*lookup.hvl1_mmAl) + " mm Al at " +
+                                                 MessageNumber(*event.kvp_kV) + " kV, Cu " + MessageNumber(event.addedCu_mm) +
+                                                 " mm from the device settings entry at line " + std::to_string(entry->line) +
+                                                 "; the added aluminium is found for it in place of the report's " +
+                                                 MessageNumber(event.addedAl_mm) + " mm"});
+    } else {
+      AddError(r.error, lookup.refusal + " of the device settings entry at line " + std::to_string(entry->line));
+      beamKnown = false;
+    }
+  }
   if (!event.filtersUsable) {
     AddError(r.error, "a filter of unknown material or thickness");
     beamKnown = false;
@@ -403,11 +539,11 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   } else if (Positive(event.finalSourceToDetector_mm)) {
     r.sid_cm = Centimetres(*event.finalSourceToDetector_mm);
     r.sidSource = SidSource::FinalDistance;
-    r.flags.push_back({"sid_final", "Final Distance Source to Detector " + MessageNumber(*r.sid_cm) + " cm used"});
+    r.flags.push_back({FlagCode::SidFinal, "Final Distance Source to Detector " + MessageNumber(*r.sid_cm) + " cm used"});
   } else if (geometry.sid_cm) {
     r.sid_cm = geometry.sid_cm;
     r.sidSource = SidSource::DeviceSettings;
-    r.flags.push_back({"sid_from_device", "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
+    r.flags.push_back({FlagCode::SidFromDevice, "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
                                               std::to_string(entry->line)});
   }
 
@@ -424,7 +560,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     setReference(Centimetres(*event.sourceToReferencePoint_mm), ReferenceDistanceSource::Event);
   } else if (Positive(event.planeSourceToReferencePoint_mm) &&
              setReference(Centimetres(*event.planeSourceToReferencePoint_mm), ReferenceDistanceSource::PlaneTotals)) {
-    r.flags.push_back({"d_rp_from_plane_totals", "Distance Source to Reference Point of the plane's accumulated dose data"});
+    r.flags.push_back({FlagCode::DRpFromPlaneTotals, "Distance Source to Reference Point of the plane's accumulated dose data"});
   }
   const std::string definition = event.referencePoint == ReferencePointDefinition::Other ||
                                          event.referencePoint == ReferencePointDefinition::NotGiven
@@ -442,16 +578,16 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
         if (Positive(event.sourceToIsocenter_mm) &&
             setReference(Centimetres(*event.sourceToIsocenter_mm) - Centimetres(meaning->distance_mm),
                          ReferenceDistanceSource::IsocenterDefinition)) {
-          r.flags.push_back({"d_rp_derived", "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
+          r.flags.push_back({FlagCode::DRpDerived, "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
         }
       } else if (meaning->from == From::ImageInputSurface) {
         tried += ", the definition '" + definition + "' with the source-to-detector distance";
         if (r.sid_cm && setReference(*r.sid_cm - Centimetres(meaning->distance_mm),
                                      ReferenceDistanceSource::InputSurfaceDefinition)) {
-          r.flags.push_back({"d_rp_derived", "source-to-detector distance - " + offset + " ('" + definition + "')"});
+          r.flags.push_back({FlagCode::DRpDerived, "source-to-detector distance - " + offset + " ('" + definition + "')"});
         }
       } else if (setReference(Centimetres(meaning->distance_mm), ReferenceDistanceSource::FocusDefinition)) {
-        r.flags.push_back({"d_rp_from_definition", offset + " from the focus, as the definition '" + definition + "' states"});
+        r.flags.push_back({FlagCode::DRpFromDefinition, offset + " from the focus, as the definition '" + definition + "' states"});
       }
     }
   }
@@ -459,7 +595,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     tried += ", reference_point_distance_cm of the device settings";
     if (geometry.referencePointDistance_cm &&
         setReference(*geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
-      r.flags.push_back({"d_rp_from_device", "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
+      r.flags.push_back({FlagCode::DRpFromDevice, "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
                                                  " from the device settings entry at line " + std::to_string(entry->line)});
     }
   }
@@ -470,7 +606,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   if (settings.skinPlane == SkinPlane::ReferencePoint && geometry.skinPlaneFsd_cm) {
     r.skinPlane = SkinPlane::FixedFsd;
     fsd_cm = geometry.skinPlaneFsd_cm;
-    r.flags.push_back({"fsd_from_device", "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
+    r.flags.push_back({FlagCode::FsdFromDevice, "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
                                               " from the device settings entry at line " + std::to_string(entry->line)});
   } else {
     switch (settings.skinPlane) {

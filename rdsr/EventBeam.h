@@ -12,6 +12,7 @@
 // events up per acquisition plane and over the report.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,12 +28,30 @@ namespace dbsf::rdsr {
 enum class SkinPlane { ReferencePoint, TablePlane, FixedFsd };
 const char* SkinPlaneName(SkinPlane plane);  // "reference_point", "table_plane", "fixed_fsd"
 
+// One measured first HVL of a unit: at this tube voltage and copper filtration.
+struct MeasuredHvl1 {
+  double kvp_kV = 0.0;
+  double cu_mm = 0.0;
+  double hvl1_mmAl = 0.0;
+};
+
+// The measured HVL1 at (kvp, cu), linear in kVp at each tabled copper and then linear in copper
+// between the two tabled copper values around it; refused (absent, with the reason) outside the
+// table. The table need not be sorted.
+struct Hvl1Lookup {
+  std::optional<double> hvl1_mmAl;
+  std::string refusal;
+};
+Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV, double cu_mm);
+
 // What the report does not say about the tube. Absent: the next source in line.
 struct TubeSettings {
   std::optional<double> targetAngle_deg;
   std::optional<double> inherentAl_mm;
   std::optional<std::int16_t> waveform;  // 1 constant potential, 2 three-phase 12-peak, 3 single-phase
   std::optional<double> tableTransmission;
+  // Measured HVL1 of the unit: each event's added aluminium is then found from its HVL1.
+  std::vector<MeasuredHvl1> hvl1Table;
 };
 
 struct FieldSize_cm {
@@ -50,6 +69,23 @@ struct FixedGeometry {
   std::optional<double> shutterPlane_cm;  // where the private shutter positions are given (default 100 cm)
 };
 
+// Where the table and the patient are for the skin-dose map. Absent: the defaults of ReportSkinMap.h.
+struct TableAxis {
+  int tableAxis = 0;  // 0 lateral, 1 longitudinal, 2 height: the table position read along this patient axis
+  int sign = 1;
+};
+struct TableGeometry {
+  // Patient x, y and z in turn: which table position moves the patient along it, and with which sign.
+  std::optional<std::array<TableAxis, 3>> axes;
+  std::optional<double> offset_cm;                // the patient's midline beside the first isocentre (x, cm)
+  std::optional<double> topBelowIsocentre_cm;     // the table top's upper face below the first isocentre
+  std::optional<double> topAl_mm, padAl_mm;       // aluminium equivalents of the table top and the pad
+};
+// "+lateral +longitudinal +height" (the default), or another order and signs of the three names,
+// separated by blanks or commas; absent when the text is not such a list.
+std::optional<std::array<TableAxis, 3>> ParseTableAxes(const std::string& text);
+std::string TableAxesText(const std::array<TableAxis, 3>& axes);
+
 // One entry of the device settings file: keyed by the Device Observer UID, or by manufacturer and
 // model (compared without regard to case and surrounding blanks).
 struct DeviceEntry {
@@ -58,6 +94,7 @@ struct DeviceEntry {
   std::string model;
   TubeSettings tube;
   FixedGeometry geometry;
+  TableGeometry table;
   int line = 0;  // where the entry starts in its file
 };
 
@@ -79,6 +116,12 @@ struct DeviceSettingsFile {
 //   skin_plane_fsd_cm = 100
 //   default_field_cm = 20x25           (W x H, or one side)
 //   shutter_plane_cm = 100
+//   hvl1_mm_al = 70:0:2.9, 90:0:3.8, 70:0.1:4.1, 90:0.1:5.2   (kVp:Cu mm:HVL1 mm Al, measured)
+//   table_axes = +lateral +longitudinal +height   (the skin-dose map: table positions onto x, y, z)
+//   table_offset_cm = 0
+//   table_top_below_isocentre_cm = 14
+//   table_al_mm = 1.0
+//   pad_al_mm = 0.5
 // Blank lines and lines starting with '#' are skipped; numbers use a decimal point.
 DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::string& fileName);
 DeviceSettingsFile ReadDeviceSettings(const std::string& path);
@@ -146,6 +189,8 @@ struct ResolvedEvent {
   ReferenceDistanceSource dRpSource = ReferenceDistanceSource::None;
   SidSource sidSource = SidSource::None;
   FieldOrigin fieldSource = FieldOrigin::None;
+  // The unit's measured HVL1 at the event's kVp and copper: the added aluminium is found for it.
+  std::optional<double> hvl1Target_mmAl;
   std::optional<double> doseRp_Gy;
   double tableTransmission = 1.0;
   // Dose (RP) x (d_RP / FSD)^2 x table transmission: the air kerma free in air at the skin, without
@@ -173,6 +218,8 @@ struct BeamPhysics {
   // The incident air kerma x BSF (ICRU 74's entrance-surface air kerma); absent without an air kerma.
   std::optional<double> entranceSurfaceAirKerma_Gy;
   std::vector<Flag> flags;  // what the physics assumed: bsf_method_fallback with its reason
+  // With a measured HVL1: the added aluminium found for it, in place of the report's.
+  std::optional<double> addedAlForHvl1_mm;
 };
 
 struct EventResult {

@@ -30,6 +30,7 @@ Beam BeamOf(const ResolvedEvent& event) {
   s.SubjectThickness = 0.0;
   beam.field = Field::Rectangle(event.fieldWidth_cm, event.fieldHeight_cm);
   if (event.incidentAirKerma_Gy) beam.airKerma_mGy = 1000.0 * *event.incidentAirKerma_Gy;
+  beam.hvl1Target_mmAl = event.hvl1Target_mmAl;
   return beam;
 }
 
@@ -43,9 +44,10 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
     return physics;
   }
   physics.centralBsf = report.calculation.Central.CentralBsf;
+  if (report.calculation.FoundAddedAl_cm) physics.addedAlForHvl1_mm = 10.0 * *report.calculation.FoundAddedAl_cm;
   physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
   physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
-  if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({"bsf_method_fallback", *fallback});
+  if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({FlagCode::BsfMethodFallback, *fallback});
   if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
   physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
   if (report.skinDose.EntranceSkinDose_mGy) physics.entranceSkinDose_Gy = 0.001 * *report.skinDose.EntranceSkinDose_mGy;

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "AirCoefficients.h"
@@ -72,13 +73,17 @@ AboutWindow::AboutWindow(const std::string& dataDirectory)
   setWindowTitle(QCoreApplication::translate("AboutWindow", "このプログラムについて"));
   setFont(MeiryoFont(9.75));
   auto* layout = new QVBoxLayout(this);
-  const auto add = [&](const char* name, const QString& text, const QFont& font) {
+  const auto make = [&](const char* name, const QString& text, const QFont& font) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setTextFormat(Qt::PlainText);
+    return label;
+  };
+  const auto add = [&](const char* name, const QString& text, const QFont& font) {
+    QLabel* label = make(name, text, font);
     layout->addWidget(label);
     return label;
   };
@@ -88,13 +93,24 @@ AboutWindow::AboutWindow(const std::string& dataDirectory)
   add("AboutFolder", QCoreApplication::translate("AboutWindow", "データファイル（%1）").arg(folder), MeiryoFont(9.75));
   QStringList files;
   for (const DataFileLine& line : DataFileProvenance(dataDirectory)) files << line.fileName + QStringLiteral(":\n  ") + line.provenance;
-  add("AboutFiles", files.join(QStringLiteral("\n")), MeiryoFont(9));
+  // The files' provenance lines are long: they scroll, so that the window fits any screen.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("AboutFilesArea"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumHeight(200);
+  QLabel* fileLines = make("AboutFiles", files.join(QStringLiteral("\n")), MeiryoFont(9));
+  fileLines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll->setWidget(fileLines);
+  layout->addWidget(scroll, 1);
   add("AboutLicence", LicenceText(), MeiryoFont(9.75));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->setObjectName(QStringLiteral("AboutButtons"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
   layout->addWidget(buttons);
   setFixedWidth(640);
+  resize(640, 600);
 }
 
 QString AboutWindow::text() const {

@@ -385,7 +385,7 @@ void DoseReportWindow::recompute() {
     events += open.result->events.size();
     notComputed += open.result->notComputed();
     // The notes of every report, each once; what one report's reading tolerated or flagged, with its file.
-    for (const std::string& n : rdsr::ReportNotes(*settings, open.result->events)) {
+    for (const rdsr::ReportNote& n : rdsr::ReportNotes(*settings, open.result->events)) {
       const QString text = ReportNoteText(n);
       if (!notes.contains(text)) notes << text;
     }

@@ -1,6 +1,6 @@
-// The warnings of the calculation in the program's language. In Japanese they are exactly the
-// core's texts (JapaneseMessage), built here from translatable patterns so that English can say
-// the same, with the rows they name in the program's language too.
+// The warnings of the calculation in the program's language: the core's one Japanese pattern of
+// each refusal (JapanesePattern) through the translation, so that English can say the same, with
+// the rows they name in the program's language too.
 #pragma once
 
 #include <vector>

@@ -434,24 +434,13 @@ void SpectrumWindow::findAddedAl() {
     setNote(m_foundAl, MessageText(outcome).trimmed(), true);
     return;
   }
-  // Out of reach: the HVL1 the model gives with no added aluminium and with the most searched.
-  const auto hvl1With = [&](double addedAl_cm) -> std::optional<double> {
-    Beam beam = resolved.beam;
-    beam.hvl1Target_mmAl.reset();
-    beam.settings.AddedAl = addedAl_cm;
-    BeamCalculation calculation;
-    if (!CalculateBeam(beam, tables, &*m_air, calculation).ok()) return std::nullopt;
-    const auto quality = QualityOf(calculation, tables, *m_air);
-    return quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt;
-  };
-  const auto lowest = hvl1With(0), highest = hvl1With(kMaxAddedAlForHvl1_cm);
-  const double target = resolved.beam.hvl1Target_mmAl.value_or(0);
-  if (lowest && highest && std::isfinite(target)) {
+  // Out of reach: the core says what the model reaches with no added aluminium and with the most searched.
+  if (const std::optional<Hvl1Reach>& reach = outcome.hvl1Reach) {
     setNote(m_foundAl,
             QCoreApplication::translate(
                 "SpectrumWindow", "付加フィルタ 0〜%1 mm では HVL1 %2 mm Al になりません（この条件の HVL1 は %3〜%4 mm Al）。")
-                .arg(QString::number(10 * kMaxAddedAlForHvl1_cm), QString::number(target, 'g', 6), Fixed(*lowest, 3),
-                     Fixed(*highest, 3)),
+                .arg(QString::number(10 * kMaxAddedAlForHvl1_cm), QString::number(reach->target_mmAl, 'g', 6),
+                     Fixed(reach->withNoAddedAl_mmAl, 3), Fixed(reach->withMostAddedAl_mmAl, 3)),
             true);
   } else {
     setNote(m_foundAl, MessageText(outcome).trimmed(), true);

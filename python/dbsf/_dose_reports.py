@@ -28,7 +28,8 @@ FRAME_COLUMN_NAMES = {"kvp": "kvp_kv"}
 
 def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None, fsd=None, angle=None,
                      inherent_al=None, waveform=None, table_transmission=None, default_field=None,
-                     device_settings=None, bsf_method=None, as_frame=False):
+                     field_source=None, field_consistency=None, device_settings=None, bsf_method=None,
+                     as_frame=False):
     """The BSF and entrance skin dose of every irradiation event of an X-ray radiation dose report.
 
     path: one file, or a list of files (then a list of reports, in their order).
@@ -54,7 +55,12 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
         waveform            1, 2 or 3 (default 1)
         table_transmission  factor for the table and pad, (0, 1] (default 1: not accounted for)
         default_field       field at the skin, cm, for events that state none: a side or (w, h)
-        device_settings     a device settings file (per-device angle, filtration, waveform, table)
+        field_source        "auto" (default: the collimated field where DAP / Dose (RP) agrees with
+                            it, else the field from DAP / Dose (RP)), "collimation" or "dap"
+        field_consistency   the factor by which the collimated field and DAP / Dose (RP) may differ
+                            (default 2)
+        device_settings     a device settings file (per-device angle, filtration, waveform, table,
+                            the geometry the reports leave out, measured HVL1)
         bsf_method          "point-source" (default) or "design": the BSF of the entrance skin dose
                             (the design's where the point-source one is absent, flagged
                             bsf_method_fallback)
@@ -73,7 +79,8 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     arguments = ["--rdsr", "--json"]
     settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
                     inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
-                    default_field=default_field, device_settings=device_settings, bsf_method=bsf_method)
+                    default_field=default_field, field_source=field_source,
+                    field_consistency=field_consistency, device_settings=device_settings, bsf_method=bsf_method)
     for name, value in settings.items():
         if value is not None:
             arguments += ["--" + name.replace("_", "-"), _option_text(value)]
@@ -116,3 +123,68 @@ def _read_dose_report_method(self, path, **settings):
 
 _read_dose_report_method.__doc__ = "read_dose_report(path, **settings) on these tables; see dbsf.read_dose_report."
 _read_dose_report_method.__name__ = "read_dose_report"
+
+
+class SkinDoseMap:
+    """The skin-dose map of one dose report (dbsf-cli --rdsr FILE --skin-map PREFIX).
+
+    dose_gy:   NumPy array (rows along y, columns as column_cm) of the skin dose in Gy
+    column_cm: the columns' coordinate: x on the plane, the arc length from the posterior midline
+               towards the patient's left on the cylinder
+    y_cm:      the rows' coordinate, towards the head
+    x_cm, z_cm: arrays of dose_gy's shape: each skin point's x and z (patient coordinates)
+    summary:   the JSON's "skin_map" dict: phantom, grid_mm, peak_skin_dose_gy, peak_location
+               {x_cm, y_cm, z_cm, region}, events_used, events_skipped, skipped, peak_contributions,
+               central_ray_table_transmission, patient, table, defaults_used
+    report:    the whole report as read_dose_report gives it
+    """
+
+    def __init__(self, dose_gy, column_cm, y_cm, x_cm, z_cm, summary, report):
+        self.dose_gy, self.column_cm, self.y_cm, self.x_cm, self.z_cm = dose_gy, column_cm, y_cm, x_cm, z_cm
+        self.summary, self.report = summary, report
+
+    def __repr__(self):
+        s = self.summary
+        return (f"SkinDoseMap({s['phantom']}, {s['grid_mm']} mm, peak {s['peak_skin_dose_gy']:.4g} Gy "
+                f"at {s['peak_location']['region'] if s['peak_location'] else None})")
+
+
+def skin_dose_map(path, phantom="plane", grid_mm=5, *, tables=None, patient_height_cm=None, patient_mass_kg=None,
+                  **settings):
+    """The peak skin dose and the skin-dose map of one X-ray radiation dose report, as a SkinDoseMap.
+
+    phantom: "plane" (the table-top sheet, 60 x 200 cm) or "cylinder" (an elliptic cylinder lying
+    on the table, its size from patient_height_cm and patient_mass_kg, default 176 cm and 73 kg);
+    grid_mm: the spacing of the skin points. The other settings are read_dose_report's.
+    """
+    import tempfile
+    import numpy as np
+    global _default_tables
+    if tables is None:
+        if _default_tables is None:
+            _default_tables = Tables()
+        tables = _default_tables
+    if not hasattr(tables, "_dose_report_run"):
+        raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
+    options = dict(phantom=phantom, grid_mm=grid_mm, patient_height_cm=patient_height_cm,
+                   patient_mass_kg=patient_mass_kg, **settings)
+    with tempfile.TemporaryDirectory(prefix="dbsf-skin-") as folder:
+        prefix = os.path.join(folder, "map")
+        arguments = ["--rdsr", "--json", "--skin-map", prefix]
+        for name, value in options.items():
+            if value is not None:
+                arguments += ["--" + name.replace("_", "-"), _option_text(value)]
+        arguments += ["--", os.fspath(path)]
+        status, out, err = tables._dose_report_run(arguments)
+        if not out:
+            raise ValueError(err.strip().removeprefix("dbsf-cli: "))
+        result = json.loads(out)
+        report = result["reports"][0]
+        if "error" in report:
+            raise DoseReportError(report["error"])
+        report["settings"] = result["settings"]
+        dose = np.load(prefix + ".npy")
+        points = np.loadtxt(prefix + ".csv", delimiter=",", skiprows=1, ndmin=2)
+    rows, columns = dose.shape
+    u, x, y, z = (points[:, k].reshape(rows, columns) for k in range(4))
+    return SkinDoseMap(dose, u[0].copy(), y[:, 0].copy(), x, z, report["skin_map"], report)

@@ -1,6 +1,8 @@
 // Writes the dose reports the Python tests read, with the fixture writer of the dose-report tests:
 //   dbsf_python_rdsr_fixture procedure OUT.dcm N   a biplane procedure of N events, the second
 //                                                  with a KVP of 0 (an event that is not computed)
+//   dbsf_python_rdsr_fixture angled OUT.dcm        two PA events 40 cm apart along the table and an
+//                                                  LAO 90 event: positioner angles, table positions
 //   dbsf_python_rdsr_fixture image OUT.dcm         a DICOM image, which is no dose report
 //   dbsf_python_rdsr_fixture nested OUT.dcm DEPTH  a content tree nested DEPTH levels deep
 #include <cstdio>
@@ -12,10 +14,26 @@
 int main(int argc, char** argv) {
   using namespace dbsf::rdsr::testing;
   const std::string kind = argc > 1 ? argv[1] : "";
-  std::string problem = "usage: procedure OUT.dcm N | image OUT.dcm | nested OUT.dcm DEPTH";
+  std::string problem = "usage: procedure OUT.dcm N | angled OUT.dcm | image OUT.dcm | nested OUT.dcm DEPTH";
   if (kind == "procedure" && argc == 4) {
     FixtureReport report = GeneratedProcedure(std::atoi(argv[3]));
     if (report.events.size() > 1) report.events[1].kvp = Num{"0", "kV"};
+    problem = WriteDoseReport(report, argv[2]);
+  } else if (kind == "angled" && argc == 3) {
+    FixtureReport report;
+    FixtureEvent pa = TypicalEvent("1.2.3.60.1");
+    pa.primaryAngle = Num{"0", "deg"};
+    pa.secondaryAngle = Num{"0", "deg"};
+    pa.tableLongitudinal = Num{"0", "mm"};
+    pa.tableLateral = Num{"0", "mm"};
+    pa.tableHeight = Num{"0", "mm"};
+    FixtureEvent moved = pa;
+    moved.uid = "1.2.3.60.2";
+    moved.tableLongitudinal = Num{"400", "mm"};
+    FixtureEvent lateral = pa;
+    lateral.uid = "1.2.3.60.3";
+    lateral.primaryAngle = Num{"90", "deg"};
+    report.events = {pa, moved, lateral};
     problem = WriteDoseReport(report, argv[2]);
   } else if (kind == "image" && argc == 3) {
     problem = WriteImage(argv[2]);

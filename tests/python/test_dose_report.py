@@ -42,6 +42,8 @@ SETTINGS = {
         ["--fsd", "70", "--angle", "10", "--inherent-al", "3.0", "--waveform", "2", "--table-transmission", "0.8",
          "--default-field", "20x15"]),
     "table plane": (dict(skin_plane="table", support_offset=2.5), ["--skin-plane", "table", "--support-offset", "2.5"]),
+    "field from DAP": (dict(field_source="dap", field_consistency=1.5),
+                       ["--field-source", "dap", "--field-consistency", "1.5"]),
 }
 
 
@@ -141,3 +143,30 @@ def test_reports_as_frames_one_row_per_event_with_units_in_the_names(tables, pro
     # One path alone gives the same frames as a list of one.
     alone = tables.read_dose_report(procedure, as_frame=True)
     assert alone[0].equals(events[events["file"] == str(procedure)])
+
+
+def test_skin_dose_map_is_the_programs_files_and_summary(tables, tmp_path):
+    import numpy as np
+    path = write("angled", tmp_path / "angled.dcm")
+    m = dbsf.skin_dose_map(path, phantom="cylinder", grid_mm=10, tables=tables)
+    run = run_cli("--rdsr", "--json", "--skin-map", str(tmp_path / "cli"), "--phantom", "cylinder", "--grid-mm", "10",
+                  "--", str(path))
+    assert run.returncode == 0, run.stderr
+    summary = json.loads(run.stdout)["reports"][0]["skin_map"]
+    files = summary.pop("files")
+    assert files == [str(tmp_path / "cli") + ext for ext in (".csv", ".png", ".npy")]
+    assert {k: v for k, v in m.summary.items() if k != "files"} == summary
+    assert m.dose_gy.tolist() == np.load(tmp_path / "cli.npy").tolist()
+    assert m.dose_gy.shape == (len(m.y_cm), len(m.column_cm)) == m.x_cm.shape == m.z_cm.shape
+    # Every step 10 mm along y; the peak where the summary says.
+    assert np.allclose(np.diff(m.y_cm), 1.0)
+    row, column = np.unravel_index(np.argmax(m.dose_gy), m.dose_gy.shape)
+    assert m.dose_gy[row, column] == summary["peak_skin_dose_gy"]
+    assert (m.x_cm[row, column], m.y_cm[row], m.z_cm[row, column]) == pytest.approx(
+        (summary["peak_location"]["x_cm"], summary["peak_location"]["y_cm"], summary["peak_location"]["z_cm"]))
+    # The LAO 90 event lands on the patient's right (x < 0), the PA ones on the back.
+    assert summary["events_used"] == 3
+    right = m.x_cm < -0.9 * m.x_cm.max()
+    assert m.dose_gy[right].max() > 0
+    with pytest.raises(ValueError, match="--phantom takes plane or cylinder"):
+        dbsf.skin_dose_map(path, phantom="sphere", tables=tables)

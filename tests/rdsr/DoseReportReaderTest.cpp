@@ -190,7 +190,7 @@ TEST_P(EventReading, GivesTheHandConvertedValuesAndFlags) {
   ExpectNear(e.dap_Gym2, x.dap_Gym2, "DAP");
 
   std::vector<std::string> codes;
-  for (const Flag& flag : e.flags) codes.push_back(flag.code);
+  for (const Flag& flag : e.flags) codes.push_back(FlagCodeName(flag.code));
   std::vector<std::string> expectedCodes = c.flags;
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());

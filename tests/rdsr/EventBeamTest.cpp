@@ -341,6 +341,76 @@ TEST(Resolution, TubeSettingsComeFromTheDeviceEntryElseTheOptions) {
   EXPECT_FALSE(HasFlag(none.flags, "device_settings"));
 }
 
+// A measured table, given out of order: at Cu 0, 3.0 and 4.0 mm Al at 70 and 90 kV; at Cu 0.2, 5.0
+// and 7.0. By hand: 80 kV, Cu 0 -> 3.5; Cu 0.2 -> 6.0; Cu 0.1 -> their mean 4.75; 90 kV, Cu 0.05 ->
+// 4 + (7 - 4) / 4 = 4.75.
+TEST(DeviceSettings, MeasuredHvl1IsInterpolatedAndRefusedOutsideItsTable) {
+  const DeviceSettingsFile file =
+      ParseDeviceSettings("[device]\nobserver_uid = 1\nhvl1_mm_al = 90:0.2:7, 70:0:3, 70:0.2:5.0, 90:0:4\n", "devices.ini");
+  ASSERT_TRUE(file.ok()) << file.error;
+  const std::vector<MeasuredHvl1>& table = file.entries.at(0).tube.hvl1Table;
+  ASSERT_EQ(table.size(), 4u);
+  const struct {
+    double kvp, cu;
+    std::optional<double> hvl1;
+    const char* refusal;
+  } cases[] = {
+      {70, 0, 3.0, ""},     {80, 0, 3.5, ""},   {80, 0.2, 6.0, ""}, {80, 0.1, 4.75, ""}, {90, 0.05, 4.75, ""},
+      {90, 0.2, 7.0, ""},   {60, 0, std::nullopt, "60 kV is outside the measured HVL1 table at Cu 0 mm (70 to 90 kV)"},
+      {80, 0.3, std::nullopt, "Cu 0.3 mm is outside the measured HVL1 table (Cu 0 to 0.2 mm)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kvp) + " kV, Cu " + std::to_string(c.cu));
+    const Hvl1Lookup lookup = MeasuredHvl1At(table, c.kvp, c.cu);
+    ASSERT_EQ(lookup.hvl1_mmAl.has_value(), c.hvl1.has_value()) << lookup.refusal;
+    if (c.hvl1) {
+      EXPECT_NEAR(*lookup.hvl1_mmAl, *c.hvl1, 1e-12);
+    } else {
+      EXPECT_EQ(lookup.refusal, c.refusal);
+    }
+  }
+  // The event's added aluminium is found for it; outside the table the event says why.
+  IrradiationEvent event = BaseEvent();
+  event.filters = {{"Flat filter", FilterMaterial::Copper, "C-127F9", 0.1, 0.1}};
+  DeriveFiltration(event);
+  DoseReportSettings settings = BaseSettings();
+  settings.devices = file.entries;
+  Device device;
+  device.observerUid = "1";
+  const ResolvedEvent r = ResolveEvent(event, device, settings);
+  ASSERT_TRUE(r.hvl1Target_mmAl.has_value()) << r.error;
+  EXPECT_NEAR(*r.hvl1Target_mmAl, 4.75, 1e-12);
+  EXPECT_TRUE(HasFlag(r.flags, "measured_hvl1"));
+  event.kvp_kV = 100.0;
+  const ResolvedEvent outside = ResolveEvent(event, device, settings);
+  EXPECT_FALSE(outside.beamComplete);
+  EXPECT_NE(outside.error.find("100 kV is outside the measured HVL1 table at Cu 0 mm (70 to 90 kV) of the device settings "
+                               "entry at line 1"),
+            std::string::npos)
+      << outside.error;
+}
+
+TEST(DeviceSettings, TheTableOfTheSkinDoseMap) {
+  const DeviceSettingsFile file = ParseDeviceSettings(
+      "[device]\nobserver_uid = 1\ntable_axes = -longitudinal, +lateral, +height\ntable_offset_cm = 2.5\n"
+      "table_top_below_isocentre_cm = 16\ntable_al_mm = 0.8\npad_al_mm = 0.3\n",
+      "devices.ini");
+  ASSERT_TRUE(file.ok()) << file.error;
+  const TableGeometry& t = file.entries.at(0).table;
+  ASSERT_TRUE(t.axes);
+  // x from the longitudinal position reversed (a table whose long travel is its "lateral" axis), y
+  // from the lateral, z from the height.
+  EXPECT_EQ((*t.axes)[0].tableAxis, 1);
+  EXPECT_EQ((*t.axes)[0].sign, -1);
+  EXPECT_EQ((*t.axes)[1].tableAxis, 0);
+  EXPECT_EQ((*t.axes)[2].tableAxis, 2);
+  EXPECT_EQ(TableAxesText(*t.axes), "-longitudinal +lateral +height");
+  EXPECT_EQ(t.offset_cm, 2.5);
+  EXPECT_EQ(t.topBelowIsocentre_cm, 16);
+  EXPECT_EQ(t.topAl_mm, 0.8);
+  EXPECT_EQ(t.padAl_mm, 0.3);
+}
+
 TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
   const struct {
     const char* text;
@@ -359,6 +429,14 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
        "devices.ini:3: inherent_al_mm: the inherent filtration is -1 mm; a thickness must be 0 mm or more"},
       {"[device]\nobserver_uid = 1\ntable_transmission = 1.2\n", "table_transmission must lie in (0, 1]"},
       {"[device]\nobserver_uid 1\n", "devices.ini:2: expected '[device]' or 'key = value'"},
+      {"[device]\nobserver_uid = 1\nsid_cm = 0\n", "devices.ini:3: sid_cm must lie in (0, 1000] cm"},
+      {"[device]\nobserver_uid = 1\ndefault_field_cm = 20 by 25\n", "default_field_cm: '20 by 25' is not a side or WIDTHxHEIGHT"},
+      {"[device]\nobserver_uid = 1\nhvl1_mm_al = 70:0:3, 80:0\n", "devices.ini:3: hvl1_mm_al: '80:0' is not kvp:cu:hvl1"},
+      {"[device]\nobserver_uid = 1\nhvl1_mm_al = 70:0:3, 70:0:3.1\n", "hvl1_mm_al: two values at 70:0"},
+      {"[device]\nobserver_uid = 1\nhvl1_mm_al = 170:0:3\n", "hvl1_mm_al: '170:0:3' outside kVp (0, 150]"},
+      {"[device]\nobserver_uid = 1\ntable_axes = +lateral +lateral +height\n", "devices.ini:3: table_axes"},
+      {"[device]\nobserver_uid = 1\ntable_axes = lateral longitudinal height\n", "devices.ini:3: table_axes"},
+      {"[device]\nobserver_uid = 1\npad_al_mm = -1\n", "pad_al_mm must lie in [0, 50] mm"},
   };
   for (const auto& c : cases) {
     const DeviceSettingsFile file = ParseDeviceSettings(c.text, "devices.ini");
@@ -372,14 +450,14 @@ TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
   IrradiationEvent event = BaseEvent();
   event.doseRp_Gy.reset();
   const ResolvedEvent beam = ResolveEvent(event, Device{}, BaseSettings());
-  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt, {}});
+  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt, {}, std::nullopt});
   EXPECT_EQ(r.error, "no Dose (RP)");
   EXPECT_FALSE(r.computed());
   EXPECT_EQ(*r.physics.centralBsf, 1.35);
 
   const EventResult refused =
       CompleteEvent(BaseEvent(), ResolveEvent(BaseEvent(), Device{}, BaseSettings()),
-                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt, {}});
+                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt, {}, std::nullopt});
   EXPECT_FALSE(refused.entranceSkinDose_Gy.has_value());
   EXPECT_EQ(refused.error, "refused");
 }

@@ -104,7 +104,7 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   EXPECT_EQ(*without.entranceSkinDose_Gy, *design.entranceSkinDose_Gy);
   // The stand-in is flagged with its reason; the method asked for and used has no flag.
   ASSERT_EQ(without.flags.size(), 1u);
-  EXPECT_EQ(without.flags[0].code, "bsf_method_fallback");
+  EXPECT_EQ(without.flags[0].code, FlagCode::BsfMethodFallback);
   EXPECT_NE(without.flags[0].detail.find("dBSF-SkinDose-PointSource.dat"), std::string::npos);
   EXPECT_TRUE(design.flags.empty() && point.flags.empty());
   // The entrance-surface air kerma: the air kerma times the BSF of the method used.

@@ -103,40 +103,6 @@ rdsr::testing::FixtureReport QuirkyReport() {
   return report;
 }
 
-// The core's flag codes as its sources give them: the first argument of every flags.push_back({...})
-// and AddOnce("..."), both codes of a choice between two. Also how many pushes were seen, so that
-// a push whose code is not a literal is noticed.
-struct SourceCodes {
-  std::set<std::string> codes;
-  int pushes = 0;
-  int pushesWithCode = 0;
-};
-SourceCodes FlagCodesInSources(const std::vector<std::filesystem::path>& files) {
-  SourceCodes found;
-  const std::regex code("\"([a-z]+(?:_[a-z0-9]+)+)\"");
-  for (const std::filesystem::path& file : files) {
-    std::ifstream in(file);
-    if (!in) qFatal("cannot read %s", file.string().c_str());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* call : {"flags.push_back({", "AddOnce(\""}) {
-      for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
-        const std::size_t start = at + std::strlen(call) - (call[std::strlen(call) - 1] == '"' ? 1 : 0);
-        const std::size_t end = text.find("\",", start);  // the end of the code: a literal followed by a comma
-        if (end == std::string::npos) continue;
-        const std::string first = text.substr(start, end + 1 - start);
-        ++found.pushes;
-        bool any = false;
-        for (std::sregex_iterator m(first.begin(), first.end(), code), none; m != none; ++m) {
-          found.codes.insert((*m)[1]);
-          any = true;
-        }
-        found.pushesWithCode += any;
-      }
-    }
-  }
-  return found;
-}
-
 QString NotesText(ui::DoseReportWindow& w) { return w.findChild<QLabel*>("Notes")->text(); }
 
 // The events table's column that shows the command line's column `key` ("field" for the field).
@@ -532,30 +498,16 @@ class DoseReportWindowTest : public QObject {
   }
 
   void everyFlagCodeOfTheCoreHasAJapaneseDescription() {
-    const std::filesystem::path core = std::filesystem::path(DBSF_SOURCE_DIR) / "rdsr";
-    std::vector<std::filesystem::path> sources;
-    for (const auto& entry : std::filesystem::directory_iterator(core)) {
-      if (entry.path().extension() == ".cpp") sources.push_back(entry.path());
-    }
-    const SourceCodes found = FlagCodesInSources(sources);
-    // The scan sees the codes it must (one of each kind of call) and a code for every push.
-    for (const char* known : {"kvp_zero", "value_missing", "value_unreadable", "empty_text", "default_field"}) {
-      QVERIFY2(found.codes.count(known), known);
-    }
-    QCOMPARE(found.pushesWithCode, found.pushes);
-    const std::vector<std::string> described = ui::DescribedFlagCodes();
-    const std::set<std::string> table(described.begin(), described.end());
-    QCOMPARE(table.size(), described.size());  // no code twice
-    for (const std::string& c : found.codes) QVERIFY2(table.count(c), ("no Japanese description: " + c).c_str());
-    for (const std::string& c : table) QVERIFY2(found.codes.count(c), ("described, never given: " + c).c_str());
-    // Each has Japanese, and English from the translation.
+    // Each code has Japanese, and English from the translation, and no two codes share a name.
+    std::set<std::string> names;
+    for (const rdsr::FlagCode c : rdsr::AllFlagCodes()) QVERIFY2(names.insert(rdsr::FlagCodeName(c)).second, rdsr::FlagCodeName(c));
     ui::Translations translations;
     for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
       QVERIFY(translations.install(language));
-      for (const std::string& c : described) {
+      for (const rdsr::FlagCode c : rdsr::AllFlagCodes()) {
         const QString text = ui::FlagDescription(c);
         const bool japanese = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0x3000; });
-        QVERIFY2(!text.isEmpty() && japanese == (language == ui::Language::Japanese), c.c_str());
+        QVERIFY2(!text.isEmpty() && japanese == (language == ui::Language::Japanese), rdsr::FlagCodeName(c));
       }
     }
     translations.install(ui::Language::Japanese);

@@ -285,6 +285,10 @@
       <source>、既定の照射野を使ったもの %1 件</source>
       <translation>; default field for %1</translation>
     </message>
+    <message>
+      <source>装置設定ファイルの実測 HVL1 から付加アルミを求めました</source>
+      <translation>added aluminium found from the measured HVL1 of the device settings file</translation>
+    </message>
   </context>
   <context>
     <name>DoseReportWindow</name>

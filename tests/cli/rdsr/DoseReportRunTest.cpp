@@ -404,6 +404,36 @@ TEST(DoseReportRun, EachReportIsSummedUpOnStderrAndADeviceBlockThatMatchesNothin
   }
 }
 
+// 80 kV, Cu 0.3 mm, with the unit's measured HVL1 of 7.0 and 8.0 mm Al at 70 and 90 kV: 7.5 mm Al,
+// and the beam is the single-beam mode's with --hvl1 7.5.
+TEST(DoseReportRun, AMeasuredHvl1TableGivesTheAddedAluminiumAsHvl1Does) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events.push_back(TypicalEvent("1.2.3.36.1"));
+  const std::string path = (folder / "report.dcm").string();
+  ASSERT_EQ(WriteDoseReport(fixture, path), "");
+  std::ofstream(folder / "devices.ini") << "[device]\nmanufacturer = ACME Medical\nmodel = Angio One\n"
+                                        << "hvl1_mm_al = 70:0.3:7.0, 90:0.3:8.0\n";
+  const Output run = RunProgram({"--rdsr", path, "--device-settings", (folder / "devices.ini").string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json json = dbsf::testing::ParseJson(run.out);
+  const Json& e = json["reports"].items.at(0)["events"].items.at(0);
+  EXPECT_NE(e["flags"].text.find("measured_hvl1 (measured HVL1 7.5 mm Al at 80 kV, Cu 0.3 mm"), std::string::npos)
+      << e["flags"].text;
+  const Output single = RunProgram({"--json", "--kv", "80", "--hvl1", "7.5", "--added-cu", "0.3", "--angle", "12",
+                                    "--inherent-al", "2.5", "--waveform", "1", "--field", "7.2x6", "--fsd", "60",
+                                    "--thickness", "0"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  const Json beam = dbsf::testing::ParseJson(single.out);
+  EXPECT_EQ(e["added_al_mm_for_hvl1"].number, beam["added_al_mm_for_hvl1"].number);
+  EXPECT_EQ(e["hvl1_mm_al"].number, beam["hvl1_mm_al"].number);
+  EXPECT_NEAR(e["hvl1_mm_al"].number, 7.5, 1e-3);
+  EXPECT_EQ(e["central_bsf"].number, beam["central_bsf"].number);
+  const double bsf = beam[e["bsf_method"].text == "point-source" ? "central_bsf_point_source" : "central_bsf"].number;
+  const double expected = 0.001 * bsf * beam["skin_air_muen_ratio"].number;
+  EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
+}
+
 TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   TempFolder folder;
   FixtureReport fixture;

@@ -1,0 +1,43 @@
+// The skin-dose map of one dose report: its events placed on a patient model (skin/SkinDoseMap.h).
+//
+// Each computed event becomes a skin event: its positioner angles and Distance Source to Isocenter
+// as read, its field at the skin and FSD as resolved (whichever rule gave the field), Dose (RP) and
+// d_RP as resolved, the beam-centre BSF and the skin/air ratio the entrance skin dose used, and the
+// skin-dose weights of its modelled spectrum (for the relative BSF and the table's transmission).
+// The isocentre of each event in patient coordinates follows from the table's travel since the first
+// placed event: the patient moves with the table, so the isocentre moves the other way. The table
+// axes, the midline offset, the table-top height and the table's and pad's aluminium equivalents are
+// the device settings' (else the defaults below, each named in `defaultsUsed`).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AirCoefficients.h"
+#include "DataTables.h"
+#include "EventBeam.h"
+#include "SkinDoseMap.h"
+
+namespace dbsf::rdsr {
+
+struct ReportSkinSettings {
+  skin::Phantom phantom = skin::Phantom::Plane;
+  double grid_mm = 5;
+  std::optional<double> patientHeight_cm;  // absent: the default adult
+  std::optional<double> patientMass_kg;
+};
+
+struct ReportSkinMap {
+  skin::SkinMap map;
+  skin::PatientModel patient;
+  skin::TableModel table;
+  std::vector<std::string> eventNames;    // per event of the report: its UID, else "event N"
+  std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value
+};
+
+// The map over the report's events, with the calculator's tables (the dose weights of each beam).
+// `reportSettings`: the run's settings, whose device entries give the table geometry.
+ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
+                              const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air);
+
+}  // namespace dbsf::rdsr

@@ -1,0 +1,130 @@
+// dbsf-cli --rdsr FILE --skin-map PREFIX on the shipped data: the files, the JSON block and the
+// peak against the event's own entrance skin dose carried to the phantom's skin by hand.
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../MiniJson.h"
+#include "../ProgramRun.h"
+#include "Cli.h"
+#include "RdsrFixtures.h"
+
+namespace dbsf::rdsr {
+namespace {
+
+using namespace dbsf::rdsr::testing;
+using dbsf::testing::Json;
+
+const std::string kShare = DBSF_SHARE_DIR;
+
+struct Output {
+  int status = -1;
+  std::string out, err;
+};
+
+Output RunDbsf(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--data", kShare});
+  std::ostringstream out, err;
+  Output o;
+  o.status = dbsf::cli::RunCli(arguments, "dbsf-cli", out, err);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+// Two PA events 40 cm apart along the table and a third without positioner angles.
+std::string WriteProcedure(const TempFolder& folder) {
+  FixtureReport fixture;
+  FixtureEvent a = TypicalEvent("1.2.3.50.1");
+  a.primaryAngle = Num{"0", "deg"};
+  a.secondaryAngle = Num{"0", "deg"};
+  a.tableLongitudinal = Num{"0", "mm"};
+  a.tableLateral = Num{"0", "mm"};
+  a.tableHeight = Num{"0", "mm"};
+  FixtureEvent b = a;
+  b.uid = "1.2.3.50.2";
+  b.tableLongitudinal = Num{"400", "mm"};
+  FixtureEvent c = TypicalEvent("1.2.3.50.3");
+  fixture.events = {a, b, c};
+  const std::string path = (folder / "report.dcm").string();
+  EXPECT_EQ(WriteDoseReport(fixture, path), "");
+  return path;
+}
+
+TEST(SkinMapRun, WritesTheMapFilesAndItsSummary) {
+  TempFolder folder;
+  const std::string path = WriteProcedure(folder);
+  const std::string prefix = (folder / "skin").string();
+  const Output run = RunDbsf({"--rdsr", path, "--json", "--skin-map", prefix});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json report = dbsf::testing::ParseJson(run.out)["reports"].items.at(0);
+  const Json& m = report["skin_map"];
+  EXPECT_EQ(m["phantom"].text, "plane");
+  EXPECT_EQ(m["grid_mm"].number, 5);
+  EXPECT_EQ(m["events_used"].number, 2);
+  EXPECT_EQ(m["events_skipped"].number, 1);
+  EXPECT_EQ(m["skipped"].items.at(0)["event"].text, "1.2.3.50.3");
+  EXPECT_EQ(m["skipped"].items.at(0)["reason"].text, "no positioner angles");
+  // Separate spots: only one event reaches the peak.
+  ASSERT_EQ(m["peak_contributions"].items.size(), 1u);
+  EXPECT_EQ(m["peak_location"]["region"].text.rfind("posterior", 0), 0u);
+
+  // By hand: the event's entrance skin dose holds at the reference point, 60 cm from the focus and
+  // 15 cm below the isocentre. The phantom's back lies half its thickness below the isocentre,
+  // 75 - t/2 cm from the focus, and the beam crosses the table there (central-ray T from the JSON,
+  // checked against the beam's own HVL1: 1.5 mm Al of table and pad leave about 2^(-1.5 / HVL1),
+  // within 2 % for the hardening over that first 1.5 mm).
+  const double thickness = m["patient"]["thickness_cm"].number;
+  EXPECT_NEAR(thickness, 20 * std::sqrt((73.0 / 70) / (176.0 / 174)), 1e-9);  // the MIRD trunk, scaled
+  const double T = m["central_ray_table_transmission"].items.at(0)["table_transmission"].number;
+  const double hvl1 = report["events"].items.at(0)["hvl1_mm_al"].number;
+  EXPECT_NEAR(T, std::pow(2.0, -1.5 / hvl1), 0.02);
+  const double esd = report["events"].items.at(0)["entrance_skin_dose_gy"].number;
+  const double d = 75 - 0.5 * thickness;
+  const double expected = esd * (60 / d) * (60 / d) * T;
+  // The nearest grid point lies up to 2.5 mm beside the axis.
+  EXPECT_NEAR(m["peak_skin_dose_gy"].number, expected, 2e-3 * expected);
+
+  // The files: the CSV's lines, the .npy's shape, a PNG.
+  const std::string csv = dbsf::testing::ReadWhole(prefix + ".csv");
+  EXPECT_EQ(csv.rfind("u_cm,x_cm,y_cm,z_cm,dose_gy\n", 0), 0u);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 401 * 121 + 1);  // 200 cm x 60 cm every 5 mm
+  const std::string npy = dbsf::testing::ReadWhole(prefix + ".npy");
+  ASSERT_GT(npy.size(), 128u);
+  EXPECT_EQ(npy.substr(0, 6), "\x93NUMPY");
+  EXPECT_NE(npy.find("'shape': (401, 121)"), std::string::npos);
+  const std::size_t headerEnd = 10 + static_cast<unsigned char>(npy[8]) + 256 * static_cast<unsigned char>(npy[9]);
+  EXPECT_EQ(headerEnd % 64, 0u);
+  EXPECT_EQ(npy.size() - headerEnd, 401u * 121u * 8u);
+  EXPECT_EQ(dbsf::testing::ReadWhole(prefix + ".png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST(SkinMapRun, TheCylinderAndItsCommandLine) {
+  TempFolder folder;
+  const std::string path = WriteProcedure(folder);
+  const std::string prefix = (folder / "cyl").string();
+  const Output run = RunDbsf({"--rdsr", path, "--skin-map", prefix, "--phantom", "cylinder", "--grid-mm", "10",
+                          "--patient-height-cm", "170", "--patient-mass-kg", "80"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("skin-dose map (cylinder, 10 mm): peak "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1.2.3.50.3 not placed: no positioner angles"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("skin-dose map default: table axes +lateral +longitudinal +height"), std::string::npos);
+  const struct { std::vector<std::string> args; const char* message; } refusals[] = {
+      {{"--rdsr", path, "--phantom", "cylinder"}, "shape the map of --skin-map PREFIX"},
+      {{"--rdsr", path, "--skin-map", prefix, "--phantom", "sphere"}, "--phantom takes plane or cylinder, not \"sphere\""},
+      {{"--rdsr", path, path, "--skin-map", prefix}, "--skin-map maps one dose report"},
+      {{"--rdsr", path, "--skin-map", prefix, "--grid-mm", "0.5"}, "--grid-mm: 0.5 is outside [1, 50]"},
+  };
+  for (const auto& r : refusals) {
+    const Output o = RunDbsf(r.args);
+    EXPECT_EQ(o.status, 64) << r.message;
+    EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+  }
+}
+
+}  // namespace
+}  // namespace dbsf::rdsr
