@@ -261,6 +261,13 @@ std::optional<BeamQuality> QualityOf(const BeamCalculation& c, const DataTables&
 
 const char* BsfMethodName(BsfMethod method) { return method == BsfMethod::PointSource ? "point-source" : "design"; }
 
+std::string DoseMediumChoices() {
+  std::string text;
+  for (int m = 0; m < kDoseMediumCount; ++m)
+    text += std::string(m == 0 ? "" : m + 1 == kDoseMediumCount ? " or " : ", ") + DoseMediumName(static_cast<DoseMedium>(m));
+  return text;
+}
+
 std::optional<BsfMethod> BsfMethodByName(std::string_view name) {
   if (name == "design") return BsfMethod::Design;
   if (name == "point-source" || name == "point_source") return BsfMethod::PointSource;
@@ -279,8 +286,10 @@ PointSourceBsf PointSourceBsfOf(const BeamCalculation& c, const DataTables& t, c
   return out;
 }
 
-SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air, std::optional<double> bsf) {
+SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoefficients* air, std::optional<double> bsf,
+                    DoseMedium medium) {
   SkinDose dose;
+  dose.medium = medium;
   if (c.beam.airKerma_mGy) {
     const double k = *c.beam.airKerma_mGy * bsf.value_or(c.Central.CentralBsf);
     if (std::isfinite(k)) dose.EntranceSurfaceAirKerma_mGy = k;
@@ -290,7 +299,15 @@ SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoef
                          ", so the skin-to-air ratio of mu_en/rho cannot be formed";
     return dose;
   }
-  dose.SkinAirMuEnRatio = SkinAirMuEnRatio(c.Spectrum, c.BinVoltage, t.MuEnSkin, air->MuEnAir);
+  if (medium != DoseMedium::SkinIcrp && !air->media) {
+    dose.absentBecause = std::string("the data folder has no ") + kMediumCoefficientFileName +
+                         ", so the ratio of mu_en/rho for " + DoseMediumName(medium) + " cannot be formed";
+    return dose;
+  }
+  // The design's skin is value 6 of the coefficient file, whatever the media file holds.
+  const BinArray& muEn =
+      medium == DoseMedium::SkinIcrp ? t.MuEnSkin : air->media->MuEn[static_cast<std::size_t>(medium)];
+  dose.SkinAirMuEnRatio = SkinAirMuEnRatio(c.Spectrum, c.BinVoltage, muEn, air->MuEnAir);
   if (!dose.SkinAirMuEnRatio) {
     dose.absentBecause = "the beam's energy fluence gives no positive, finite mu_en/rho of skin or of air";
     return dose;
@@ -339,7 +356,7 @@ Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, R
 }
 
 Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamReport& report,
-                     const PointSourceTables* pointSource, BsfMethod method) {
+                     const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
   BeamReport out;
   if (Outcome outcome = CalculateBeam(beam, t, air, out.calculation); !outcome.ok()) return outcome;
   if (air) out.quality = QualityOf(out.calculation, t, *air);
@@ -347,7 +364,7 @@ Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficient
   out.bsfMethodRequested = method;
   out.bsfMethodUsed =
       method == BsfMethod::PointSource && out.pointSource.CentralBsfPointSource ? BsfMethod::PointSource : BsfMethod::Design;
-  out.skinDose = SkinDoseOf(out.calculation, t, air, out.OutputBsf());
+  out.skinDose = SkinDoseOf(out.calculation, t, air, out.OutputBsf(), medium);
   report = std::move(out);
   return {};
 }

@@ -77,6 +77,8 @@ enum class BsfMethod { Design, PointSource };
 // reports, Python).
 inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::PointSource;
 const char* BsfMethodName(BsfMethod method);  // "design", "point-source"
+// "skin-icrp, skin-icru46, tissue-icru44 or water": the choices of a dose medium, for messages.
+std::string DoseMediumChoices();
 std::optional<BsfMethod> BsfMethodByName(std::string_view name);
 
 // The divergent-beam BSF at the field centre of the calculated beam: absent, with the reason, when
@@ -93,14 +95,17 @@ PointSourceBsf PointSourceBsfOf(const BeamCalculation& calculation, const DataTa
 // The entrance-surface air kerma (ICRU 74: the air kerma on the beam axis at the entrance surface,
 // backscatter included) needs no ratio: it is there whenever the beam has an air kerma.
 struct SkinDose {
-  std::optional<double> SkinAirMuEnRatio;
+  DoseMedium medium = kDefaultDoseMedium;  // the medium of the ratio and the dose
+  std::optional<double> SkinAirMuEnRatio;  // (mu_en/rho) medium / air
   std::optional<double> EntranceSkinDose_mGy;  // air kerma x ratio x the BSF of the method used
   std::optional<double> EntranceSurfaceAirKerma_mGy;  // air kerma x the BSF of the method used
   std::string absentBecause;                   // empty when the ratio is there
 };
-// `bsf`: the beam-centre BSF to use; absent: the design's CentralBsf.
+// `bsf`: the beam-centre BSF to use; absent: the design's CentralBsf. `medium`: the dose medium, the
+// design's skin (value 6 of Att_coeff2020.dat) or one of MuEn-Media.dat (absent, with the reason,
+// without that file).
 SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables, const AirCoefficients* air,
-                    std::optional<double> bsf = std::nullopt);
+                    std::optional<double> bsf = std::nullopt, DoseMedium medium = kDefaultDoseMedium);
 
 // The BSF distribution of the calculated beam's field: the octant path for a square, the whole
 // quadrant x in [0, W/2], y in [0, H/2] for a rectangle; circles are refused. Refusal::Cancelled
@@ -130,6 +135,7 @@ struct BeamReport {
   SkinDose skinDose;
 };
 Outcome EvaluateBeam(const Beam& beam, const DataTables& tables, const AirCoefficients* air, BeamReport& report,
-                     const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
+                     const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod,
+                     DoseMedium medium = kDefaultDoseMedium);
 
 }  // namespace dbsf

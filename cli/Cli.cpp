@@ -73,6 +73,7 @@ int LoadSession(const CliOptions& options, const std::string& programPath, Sessi
     return kExitDataFile;
   }
   session.bsfMethod = options.bsfMethod;
+  session.medium = options.medium;
   return kExitDone;
 }
 
@@ -83,11 +84,14 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
   return text + RefusalOptions(outcome);
 }
 
-CaseResult RunCase(const Session& session, const Beam& beam) { return RunCase(session, beam, session.bsfMethod); }
+CaseResult RunCase(const Session& session, const Beam& beam) {
+  return RunCase(session, beam, session.bsfMethod, session.medium);
+}
 
-CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method) {
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium) {
   CaseResult result;
-  result.outcome = EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method);
+  result.outcome =
+      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method, medium);
   if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
   return result;
 }
@@ -185,7 +189,8 @@ void PrintText(std::ostream& out, const BeamReport& report) {
   }
   const SkinDose& skin = report.skinDose;
   if (skin.SkinAirMuEnRatio) {
-    out << "  (mu_en/rho) skin/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << "\n";
+    out << "  (mu_en/rho) medium/air " << FormatFixed(*skin.SkinAirMuEnRatio, 4) << ", medium "
+        << DoseMediumName(skin.medium) << "\n";
     if (skin.EntranceSkinDose_mGy) {
       out << "  entrance skin dose " << FormatFixed(*skin.EntranceSkinDose_mGy, 3) << " mGy (air kerma "
           << MessageNumber(*c.beam.airKerma_mGy) << " mGy, " << BsfMethodName(report.bsfMethodUsed) << " BSF "
@@ -276,6 +281,7 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   j["mono_kev"] = JsonValue(beam.monoEnergy_keV);
   j["air_kerma_mgy"] = JsonValue(beam.airKerma_mGy);
   j["skin_air_muen_ratio"] = JsonValue(report.skinDose.SkinAirMuEnRatio);
+  j["medium"] = DoseMediumName(report.skinDose.medium);
   j["entrance_skin_dose_mgy"] = JsonValue(report.skinDose.EntranceSkinDose_mGy);
   j["central_bsf_point_source"] = JsonValue(report.pointSource.CentralBsfPointSource);
   j["central_bsf_point_source_absent_because"] = textOrNull(report.pointSource.absentBecause);
@@ -488,9 +494,9 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
         << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
         << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
         << CsvCell(report.BsfMethodFallback().value_or("")) << ',' << cell(report.skinDose.EntranceSurfaceAirKerma_mGy)
-        << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
+        << ',' << DoseMediumName(report.skinDose.medium) << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
   } else {
-    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,," << CsvCell(error) << "\n";
+    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,,," << CsvCell(error) << "\n";
     outcome.refusal = error;
   }
   outcome.row = row.str();
@@ -552,7 +558,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   for (const char* name : kBatchInputNames) out << ',' << name;
   out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
          "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,bsf_method_fallback,"
-         "entrance_surface_air_kerma_mgy,plausibility_checked,error\n";
+         "entrance_surface_air_kerma_mgy,medium,plausibility_checked,error\n";
   if (!FlushOutput(out, err)) return kExitCannotWrite;
 
   // Rows are computed on the pool and written in input order as each is ready, at most `window`

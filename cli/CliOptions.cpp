@@ -79,7 +79,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto box = BoxIndexByName(name);
     const auto text = TextOfInput(name);
     const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
-                       name == "bsf_method" || name == "map_method" || name == "map_format" || name == "threads";
+                       name == "bsf_method" || name == "medium" || name == "map_method" || name == "map_format" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
       return result;
@@ -123,6 +123,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
           return result;
         }
         o.bsfMethod = *method;
+      }
+      if (name == "medium") {
+        const auto medium = DoseMediumByName(value);
+        if (!medium) {
+          result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
+          return result;
+        }
+        o.medium = *medium;
       }
       if (name == "map_format") {
         if (value != "plain" && value != "annotated") {
@@ -176,7 +184,8 @@ std::string UsageText() {
              "Usage: dbsf-cli [--data DIR] [--kv 75] [--angle 12] [--inherent-al 2.5] [--added-al 1.0]\n"
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
              "                [--fsd 80] [--fid 100] [--thickness 20] [--hvl1 MM (instead of --added-al)]\n"
-             "                [--mono-kev E] [--air-kerma MGY] [--bsf-method design|point-source]\n"
+             "                [--mono-kev E] [--air-kerma MGY] [--bsf-method point-source|design]\n"
+             "                [--medium skin-icrp|skin-icru46|tissue-icru44|water]\n"
              "                [--map FILE.csv] [--map-method design|exact] [--map-format plain|annotated]\n"
              "                [--spectrum FILE.csv] [--json]\n"
              "       dbsf-cli [--data DIR] [settings as defaults] [--threads N] --batch CASES.csv\n"
@@ -224,6 +233,10 @@ std::string UsageText() {
          "                     square at the surface) [" + std::string(BsfMethodName(kDefaultBsfMethod)) + "]; both BSFs are\n"
          "                     reported, and the output says which one was used; where the point-source\n"
          "                     BSF is absent the design's is used and bsf_method_fallback says why\n"
+         "  --medium M         the medium of the skin dose, whose mu_en/rho over air's is the ratio:\n"
+         "                     skin-icrp (the window's: ICRP skin), skin-icru46 (ICRU 46 adult skin),\n"
+         "                     tissue-icru44 (ICRU 44 soft tissue) or water (the others need\n"
+         "                     MuEn-Media.dat) [skin-icrp]; the output names it (medium)\n"
          "\n"
          "Data and output:\n"
          "  --data DIR         folder holding dBSF-SkinDose-SoftPhantom.dat and Att_coeff2020.dat (and,\n"
@@ -257,7 +270,7 @@ std::string UsageText() {
          "                     the dose also without air_kerma), central_bsf_point_source (empty when\n"
          "                     absent), bsf_method (the BSF the dose used), bsf_method_fallback (why the\n"
          "                     design's BSF stood in for the point-source one; empty when it did not),\n"
-         "                     entrance_surface_air_kerma_mgy (empty without air_kerma),\n"
+         "                     entrance_surface_air_kerma_mgy (empty without air_kerma), medium,\n"
          "                     plausibility_checked (yes or no) and error (empty for a good row).\n"
          "  --threads N        rows of a batch computed at once, 1 to 1024 [one per core]; the output is\n"
          "                     the same for any N, written row by row in the order of the file\n"

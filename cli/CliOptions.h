@@ -36,6 +36,7 @@ struct CliOptions {
   std::string spectrumFile;
   std::string batchFile;
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF the skin dose uses
+  DoseMedium medium = kDefaultDoseMedium;   // --medium: the medium of the skin dose
   MapMethod mapMethod = kDefaultMapMethod;  // --map-method: the distribution --map writes
   bool mapAnnotated = false;                // --map-format annotated: the map with its beam and mm coordinates
   std::optional<unsigned> threads;          // --threads: rows of a batch computed at once; none: all cores

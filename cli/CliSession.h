@@ -27,6 +27,7 @@ struct Session {
   std::optional<AirCoefficients> air;
   std::optional<PointSourceTables> pointSource;
   BsfMethod bsfMethod = kDefaultBsfMethod;
+  DoseMedium medium = kDefaultDoseMedium;
   const AirCoefficients* Air() const { return air ? &*air : nullptr; }
   const PointSourceTables* PointSource() const { return pointSource ? &*pointSource : nullptr; }
   std::string DirectoryName() const { return dataDirectory.empty() ? "." : dataDirectory; }
@@ -46,8 +47,8 @@ struct CaseResult {
   bool ok() const { return error.empty(); }
 };
 CaseResult RunCase(const Session& session, const Beam& beam);
-// The same with the skin dose by `method` in place of the session's.
-CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method);
+// The same with the skin dose by `method` and in `medium` in place of the session's.
+CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium);
 
 // The short text of a case, and the JSON object of a case (inputs: the texts as typed).
 void PrintText(std::ostream& out, const BeamReport& report);

@@ -18,20 +18,16 @@ namespace {
 
 using namespace dbsf::rdsr;
 
+// A message line from a report, a file name or a settings file as the terminal shows it: every
+// control character and byte that is not UTF-8 escaped (an ESC or OSC sequence in a report's
+// text would otherwise act on the terminal), by the one rule of every message.
+std::string Shown(std::string_view text) { return EscapedText(text, kWholeText); }
+
 // "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
 std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
   const std::optional<Field> field = ParseFieldText(text);
   if (!field) return std::nullopt;
   return FieldSize_cm{field->width_cm, field->height_cm};
-}
-
-std::string CsvText(const Cell& cell) {
-  switch (cell.kind) {
-    case Cell::Kind::Text: return CsvCell(cell.text);
-    case Cell::Kind::Number: return FullPrecision(cell.number);
-    case Cell::Kind::Empty: return "";
-  }
-  return "";
 }
 
 Json CellJson(const Cell& cell) {
@@ -281,6 +277,13 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         return result;
       }
       o.bsfMethod = *method;
+    } else if (name == "medium") {
+      const auto medium = DoseMediumByName(value);
+      if (!medium) {
+        result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
+        return result;
+      }
+      o.medium = *medium;
     } else if (name == "support_offset") {
       if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
     } else if (name == "fsd") {
@@ -399,6 +402,8 @@ std::string DoseReportUsageText() {
          "                           is absent the design's is used and the event is flagged\n"
          "                           bsf_method_fallback with the reason; both BSFs are reported and the\n"
          "                           bsf_method column says which was used\n"
+         "  --medium M               the medium of the entrance skin dose: skin-icrp (default), skin-icru46,\n"
+         "                           tissue-icru44 or water (with MuEn-Media.dat); the medium column names it\n"
          "  --device-settings FILE   per-device target angle, inherent filtration, waveform, table\n"
          "                           transmission and the geometry the reports leave out (sid_cm,\n"
          "                           reference_point_distance_cm, skin_plane_fsd_cm, default_field_cm,\n"
@@ -449,7 +454,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   if (!options.deviceSettingsFile.empty()) {
     const DeviceSettingsFile devices = ReadDeviceSettings(options.deviceSettingsFile);
     if (!devices.ok()) {
-      err << kProgram << ": device settings: " << devices.error << "\n";
+      err << kProgram << ": device settings: " << Shown(devices.error) << "\n";
       return kExitUsage;
     }
     settings.devices = devices.entries;
@@ -474,20 +479,22 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     ReadResult read = ReadDoseReport(file);
     if (!read.ok()) {
       unreadable = true;
-      err << kProgram << ": " << read.error << "\n";
+      err << kProgram << ": " << Shown(read.error) << "\n";
       if (options.json) {
         out << (firstReport ? "" : ",") << JsonText(Json{{"file", file}, {"error", read.error}});
         firstReport = false;
       }
       continue;
     }
-    for (const std::string& t : read.report->tolerated) err << kProgram << ": " << file << ": tolerated: " << t << "\n";
-    for (const Flag& f : read.report->flags) err << kProgram << ": " << file << ": " << FlagText(f) << "\n";
+    for (const std::string& t : read.report->tolerated) {
+      err << kProgram << ": " << Shown(file) << ": tolerated: " << Shown(t) << "\n";
+    }
+    for (const Flag& f : read.report->flags) err << kProgram << ": " << Shown(file) << ": " << Shown(FlagText(f)) << "\n";
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
     const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
-    err << kProgram << ": " << file << ": " << SummaryText(SummariseReport(result.events));
+    err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
       someNotComputed = true;
       err << "; " << result.notComputed() << " not computed (see the error column)";
@@ -543,7 +550,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         }
         out << "\n";
       }
-      for (const DoseTotals& t : result.totals) err << kProgram << ": " << file << ": " << TotalsText(t) << "\n";
+      for (const DoseTotals& t : result.totals) err << kProgram << ": " << Shown(file) << ": " << TotalsText(t) << "\n";
     }
     if (const Status s = FlushChecked(out); !s.ok()) {
       err << kProgram << ": " << s.message << "\n";
@@ -600,7 +607,8 @@ int RunDoseReportMode(const std::vector<std::string>& arguments, const std::stri
         << ": no HVL1, skin-air ratio or entrance skin dose\n";
   }
   return RunDoseReportCli(parsed.options,
-                          CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod),
+                          CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
+                                         parsed.options.medium),
                           out, err, SkinMapTables{&session.tables, session.Air()});
 }
 

@@ -39,6 +39,7 @@ struct DoseReportOptions {
   std::optional<rdsr::FieldChoice> fieldChoice;   // --field-source
   std::optional<double> fieldConsistencyFactor;   // --field-consistency
   BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
+  DoseMedium medium = kDefaultDoseMedium;   // --medium: the medium of the entrance skin dose
   // --skin-map PREFIX: the skin-dose map of the (one) report into PREFIX.csv, .png and .npy.
   std::string skinMapPrefix;
   rdsr::ReportSkinSettings skinMap;  // --phantom, --grid-mm, --patient-height-cm, --patient-mass-kg

@@ -46,6 +46,8 @@ std::optional<double> ParseDataToken(std::string_view token);
 // bytes, bytes that are not UTF-8 and invisible or direction-changing characters as \xNN per byte;
 // cut after `maxCharacters` characters with "..." appended.
 std::string EscapedText(std::string_view text, std::size_t maxCharacters = 40);
+// For texts shown whole (a CSV cell, a line of a report's messages): no cut.
+inline constexpr std::size_t kWholeText = static_cast<std::size_t>(-1);
 
 // A number as a message names it: six significant digits, printf's %g ("0.1", "81.5", "1e+10").
 std::string MessageNumber(double value);

@@ -280,7 +280,7 @@ struct BeamResult {
       air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
       central_bsf_point_source, central_bsf_point_source_absent_because, bsf_method_fallback,
       entrance_surface_air_kerma_mgy;
-  std::string bsf_method;
+  std::string bsf_method, medium;
   bool plausibility_checked = true;
 };
 
@@ -303,6 +303,7 @@ void ForEachField(Result& r, F&& f) {
   f("mono_kev", r.mono_kev);
   f("air_kerma_mgy", r.air_kerma_mgy);
   f("skin_air_muen_ratio", r.skin_air_muen_ratio);
+  f("medium", r.medium);
   f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
   f("skin_dose_absent_because", r.skin_dose_absent_because);
   f("central_bsf_point_source", r.central_bsf_point_source);
@@ -377,6 +378,7 @@ BeamResult ResultOf(const BeamReport& report) {
                                                   ? py::object(py::none())
                                                   : py::object(py::str(report.pointSource.absentBecause));
   r.bsf_method = BsfMethodName(report.bsfMethodUsed);
+  r.medium = DoseMediumName(skin.medium);
   r.plausibility_checked = beam.checkPlausibility;
   const std::optional<std::string> fallback = report.BsfMethodFallback();
   r.bsf_method_fallback = fallback ? py::object(py::str(*fallback)) : py::object(py::none());
@@ -403,13 +405,23 @@ BsfMethod BsfMethodOrRaise(const std::string& name) {
   return *method;
 }
 
-BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std::string& bsfMethod) {
+// The dose medium of a keyword, as --medium reads it; ValueError with its message otherwise.
+DoseMedium DoseMediumOrRaise(const std::string& name) {
+  const std::optional<DoseMedium> medium = DoseMediumByName(name);
+  if (!medium)
+    throw py::value_error("medium takes " + DoseMediumChoices() + ", not " + py::repr(py::str(name)).cast<std::string>());
+  return *medium;
+}
+
+BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std::string& bsfMethod,
+                  const std::string& mediumName) {
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
   const BsfMethod method = BsfMethodOrRaise(bsfMethod);
+  const DoseMedium medium = DoseMediumOrRaise(mediumName);
   cli::CaseResult result;
   {
     py::gil_scoped_release release;
-    result = cli::RunCase(tables.session(), beam, method);
+    result = cli::RunCase(tables.session(), beam, method, medium);
   }
   if (!result.ok()) RaiseRefused("input refused: " + result.error);
   return ResultOf(result.report);
@@ -661,8 +673,9 @@ py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& ar
     py::gil_scoped_release release;
     status = cli::RunDoseReportCli(
         parsed.options,
-        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod), out, err,
-        cli::SkinMapTables{&session.tables, session.Air()});
+        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
+                             parsed.options.medium),
+        out, err, cli::SkinMapTables{&session.tables, session.Air()});
   }
   return py::make_tuple(status, out.str(), err.str());
 }
@@ -774,6 +787,9 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_readonly("bsf_method", &BeamResult::bsf_method,
                     "The BSF the skin dose used: \"point-source\" (central_bsf_point_source) or \"design\" "
                     "(central_bsf).")
+      .def_readonly("medium", &BeamResult::medium,
+                    "The medium of skin_air_muen_ratio and entrance_skin_dose_mgy: \"skin-icrp\", \"skin-icru46\", "
+                    "\"tissue-icru44\" or \"water\".")
       .def_readonly("bsf_method_fallback", &BeamResult::bsf_method_fallback,
                     "Why the design's BSF stood in for the point-source one asked for; None when it did not.")
       .def_readonly("entrance_surface_air_kerma_mgy", &BeamResult::entrance_surface_air_kerma_mgy,
@@ -808,15 +824,16 @@ PYBIND11_MODULE(_dbsf, m) {
                              "Whether MuEn-Air.dat was there (half-value layers, skin dose, hvl1).");
   DefWithBeamKeywords(
       tables, "beam",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& bsf_method) {
-        return BeamOf(t, DBSF_KEYWORD_OBJECTS, bsf_method);
+      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& bsf_method, const std::string& medium) {
+        return BeamOf(t, DBSF_KEYWORD_OBJECTS, bsf_method, medium);
       },
       "One beam: every result of dbsf-cli --json, as a BeamResult. Raises dbsf.RefusedError with the CLI's "
       "message when the calculator refuses the beam, ValueError for values the CLI would not read. "
       "bsf_method (as --bsf-method): \"point-source\" (default) or \"design\", the BSF of the skin dose and "
       "the entrance-surface air kerma; where the point-source BSF is absent the design's is used and "
-      "bsf_method_fallback says why.\n",
-      py::arg("bsf_method") = "point-source");
+      "bsf_method_fallback says why. medium (as --medium): \"skin-icrp\" (default, the window's skin), "
+      "\"skin-icru46\", \"tissue-icru44\" or \"water\", the medium of skin_air_muen_ratio and the skin dose.\n",
+      py::arg("bsf_method") = "point-source", py::arg("medium") = "skin-icrp");
   DefWithBeamKeywords(
       tables, "distribution",
       [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 #include <cstdlib>
 
 #include "NumberText.h"
@@ -56,6 +57,27 @@ std::string FlagsText(const std::vector<Flag>& flags) {
     text += FlagText(flag);
   }
   return text;
+}
+
+void CapFlags(std::vector<Flag>& flags) {
+  if (flags.size() <= kMaximumFlagsOfAKind) return;
+  std::unordered_map<FlagCode, std::size_t> seen;
+  std::vector<FlagCode> order;  // the codes with flags left out, in the order first met
+  for (const Flag& flag : flags) {
+    if (++seen[flag.code] == kMaximumFlagsOfAKind + 1) order.push_back(flag.code);
+  }
+  if (order.empty()) return;
+  std::vector<Flag> kept;
+  std::unordered_map<FlagCode, std::size_t> taken;
+  for (Flag& flag : flags) {
+    if (++taken[flag.code] <= kMaximumFlagsOfAKind) kept.push_back(std::move(flag));
+  }
+  for (const FlagCode code : order) {
+    Flag& rest = kept.emplace_back();  // a code already described: the same code, counted
+    rest.code = code;
+    rest.detail = std::to_string(seen[code] - kMaximumFlagsOfAKind) + " more like it left out";
+  }
+  flags = std::move(kept);
 }
 
 bool HasFlag(const std::vector<Flag>& flags, FlagCode code) {

@@ -100,6 +100,14 @@ bool HasFlag(const std::vector<Flag>& flags, FlagCode code);
 // By the stable name, as an output shows it.
 bool HasFlag(const std::vector<Flag>& flags, std::string_view name);
 
+// A hostile report can carry a quirk in each of 100 000 items: of each code an event keeps the
+// first kMaximumFlagsOfAKind flags (or, for a flag listing what it saw, details), then one flag
+// of the code that counts the rest.
+inline constexpr std::size_t kMaximumFlagsOfAKind = 10;
+// Keeps the first kMaximumFlagsOfAKind flags of each code in their order and appends, per code
+// with more, {code, "N more like it left out"}; linear in the flags.
+void CapFlags(std::vector<Flag>& flags);
+
 enum class Plane { Single, A, B, Unknown };
 const char* PlaneName(Plane plane);  // "single", "A", "B", "unknown"
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <optional>
 
 #include <pthread.h>
@@ -324,18 +325,44 @@ class Walker {
     }
   }
 
-  void AddOnce(FlagCode codeValue, const std::string& detail) {
-    for (Flag& flag : m_flags) {
-      if (flag.code == codeValue) {
-        if (flag.detail.find(detail) == std::string::npos) flag.detail += ", " + detail;
-        return;
-      }
+  // One flag of the code for the whole container, listing each distinct detail once: the first
+  // kMaximumFlagsOfAKind of them, and how many more (Finish), in time linear in the items.
+  void AddOnce(FlagCode codeText, const std::string& detail) {
+    auto [once, isNew] = m_once.try_emplace(codeText);
+    if (isNew) {
+      once->second.index = m_flags.size();
+      m_flags.emplace_back(Flag{codeText, detail});  // the code is each caller's literal
+      once->second.details.insert(detail);
+      return;
     }
-    m_flags.push_back({codeValue, detail});
+    if (once->second.details.count(detail)) return;
+    if (once->second.details.size() >= kMaximumFlagsOfAKind) {
+      // Beyond the shown ones a few more are remembered, so that their repeats are not counted
+      // again; past those each item counts (the memory stays bounded).
+      if (once->second.details.size() < 4 * kMaximumFlagsOfAKind) once->second.details.insert(detail);
+      ++once->second.more;
+      return;
+    }
+    once->second.details.insert(detail);
+    m_flags[once->second.index].detail += ", " + detail;
+  }
+
+  // Says how many details AddOnce left out.
+  void Finish() {
+    for (const auto& [codeText, once] : m_once) {
+      if (once.more > 0) m_flags[once.index].detail += " and " + std::to_string(once.more) + " more";
+    }
+    m_once.clear();
   }
 
  private:
+  struct Once {
+    std::size_t index = 0;
+    std::set<std::string> details;
+    std::size_t more = 0;
+  };
   std::vector<Flag>& m_flags;
+  std::map<FlagCode, Once> m_once;
 };
 
 // A value an event may carry more than once (some systems repeat the source data per pulse): the
@@ -520,6 +547,7 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
     event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
   }
   if (event.plane == Plane::Unknown) event.flags.push_back({FlagCode::PlaneMissing, "no acquisition plane given"});
+  walker.Finish();
   return event;
 }
 
@@ -547,6 +575,8 @@ AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
   totals.dapTotal_Gym2 = dap.Value("Dose Area Product Total", totals.flags);
   totals.doseRpTotal_Gy = doseRp.Value("Dose (RP) Total", totals.flags);
   totals.sourceToReferencePoint_mm = referenceDistance.Value("Distance Source to Reference Point", totals.flags);
+  walker.Finish();
+  CapFlags(totals.flags);
   return totals;
 }
 
@@ -1115,7 +1145,10 @@ ReadResult ReadOnThisThread(const std::string& path) {
     }
     DeriveFiltration(event);
     DeriveReceptorField(event);
+    CapFlags(event.flags);
   }
+  walker.Finish();
+  CapFlags(report.flags);
   report.tolerated = messages;
   if (!conversionFailure.empty()) report.flags.push_back({FlagCode::CharacterSetNotConverted, conversionFailure});
   bool replaced = false;

@@ -4,12 +4,24 @@
 
 #include <cstdio>
 
+#include "NumberText.h"
+#include "ResultCsv.h"
+
 namespace dbsf::rdsr {
 namespace {
 
 Cell Positive(double value) { return value > 0.0 ? Cell::Of(value) : Cell{}; }
 
 }  // namespace
+
+std::string CsvText(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::Kind::Text: return CsvCell(EscapedText(cell.text, kWholeText));
+    case Cell::Kind::Number: return FullPrecision(cell.number);
+    case Cell::Kind::Empty: return "";
+  }
+  return "";
+}
 
 std::vector<Flag> AllFlags(const EventResult& result) {
   std::vector<Flag> flags = result.event.flags;
@@ -59,6 +71,8 @@ const std::vector<EventColumn>& EventColumns() {
        [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsfPointSource); }},
       {"bsf_method",
        [](const std::string&, const R& r) { return r.physics.centralBsf ? Cell::Of(r.physics.bsfMethod) : Cell{}; }},
+      {"medium",
+       [](const std::string&, const R& r) { return r.physics.skinAirMuenRatio ? Cell::Of(r.physics.medium) : Cell{}; }},
       {"entrance_surface_air_kerma_gy",
        [](const std::string&, const R& r) { return Cell::Of(r.physics.entranceSurfaceAirKerma_Gy); }},
       {"added_al_mm_for_hvl1", [](const std::string&, const R& r) { return Cell::Of(r.physics.addedAlForHvl1_mm); }},

@@ -30,6 +30,11 @@ struct EventColumn {
 // entrance_skin_dose_gy, then the further inputs and results, then flags and error.
 const std::vector<EventColumn>& EventColumns();
 
+// A cell as the CSV writes it: a text quoted where needed, with its control characters and bytes
+// that are not UTF-8 escaped (EscapedText: a report's text never reaches a terminal raw); a number
+// in full precision; nothing for an empty cell.
+std::string CsvText(const Cell& cell);
+
 // The flags of the reading and of the resolution, in that order.
 std::vector<Flag> AllFlags(const EventResult& result);
 

@@ -220,6 +220,7 @@ struct BeamPhysics {
   std::vector<Flag> flags;  // what the physics assumed: bsf_method_fallback with its reason
   // With a measured HVL1: the added aluminium found for it, in place of the report's.
   std::optional<double> addedAlForHvl1_mm;
+  std::string medium = "skin-icrp";  // the medium of the skin-air ratio and the entrance skin dose
 };
 
 struct EventResult {

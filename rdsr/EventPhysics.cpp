@@ -35,10 +35,10 @@ Beam BeamOf(const ResolvedEvent& event) {
 }
 
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
-                          const PointSourceTables* pointSource, BsfMethod method) {
+                          const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
   BeamPhysics physics;
   BeamReport report;
-  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method);
+  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method, medium);
   if (!outcome.ok()) {
     physics.error = outcome.message;
     return physics;
@@ -47,6 +47,7 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   if (report.calculation.FoundAddedAl_cm) physics.addedAlForHvl1_mm = 10.0 * *report.calculation.FoundAddedAl_cm;
   physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
   physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
+  physics.medium = DoseMediumName(report.skinDose.medium);
   if (const auto fallback = report.BsfMethodFallback()) physics.flags.push_back({FlagCode::BsfMethodFallback, *fallback});
   if (report.quality) physics.hvl1_mmAl = report.quality->Hvl1_mmAl;
   physics.skinAirMuenRatio = report.skinDose.SkinAirMuEnRatio;
@@ -58,9 +59,9 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
 }
 
 BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
-                              const PointSourceTables* pointSource, BsfMethod method) {
-  return [&tables, air, pointSource, method](const ResolvedEvent& event) {
-    return EvaluateEvent(event, tables, air, pointSource, method);
+                              const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
+  return [&tables, air, pointSource, method, medium](const ResolvedEvent& event) {
+    return EvaluateEvent(event, tables, air, pointSource, method, medium);
   };
 }
 

@@ -24,10 +24,12 @@ Beam BeamOf(const ResolvedEvent& event);
 // point-source BSF (with its table), the skin-air ratio and the entrance skin dose by the BSF of
 // `method` (the design's when the point-source BSF is absent); a refusal's message in `error`.
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
-                          const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
+                          const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod,
+                          DoseMedium medium = kDefaultDoseMedium);
 
 // EvaluateEvent over the given tables, as ComputeReport takes it.
 BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
-                              const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod);
+                              const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod,
+                              DoseMedium medium = kDefaultDoseMedium);
 
 }  // namespace dbsf::rdsr

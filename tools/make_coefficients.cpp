@@ -1,4 +1,5 @@
-// Writes "Att_coeff2020.dat" and "MuEn-Air.dat" into the folder given (default: the current one).
+// Writes "Att_coeff2020.dat", "MuEn-Air.dat" and "MuEn-Media.dat" into the folder given (default:
+// the current one).
 //
 //   dbsf_make_coefficients [--out FOLDER]
 #include <cstdio>
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   }
   try {
     const bool ok = dbsf::tools::WriteTextFile(folder + "/" + dbsf::kCoefficientFileName, dbsf::tools::CoefficientFileText()) &&
-                    dbsf::tools::WriteTextFile(folder + "/" + dbsf::tools::kMuEnAirFileName, dbsf::tools::MuEnAirFileText());
+                    dbsf::tools::WriteTextFile(folder + "/" + dbsf::tools::kMuEnAirFileName, dbsf::tools::MuEnAirFileText()) &&
+                    dbsf::tools::WriteTextFile(folder + "/" + dbsf::tools::kMuEnMediaFileName, dbsf::tools::MuEnMediaFileText());
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -33,14 +33,7 @@ namespace dbsf::ui {
 
 namespace {
 
-std::string CsvText(const rdsr::Cell& cell) {
-  switch (cell.kind) {
-    case rdsr::Cell::Kind::Text: return CsvCell(cell.text);
-    case rdsr::Cell::Kind::Number: return FullPrecision(cell.number);
-    case rdsr::Cell::Kind::Empty: return "";
-  }
-  return "";
-}
+using rdsr::CsvText;
 
 QString Number(double value) { return QString::number(value, 'g', 6); }
 

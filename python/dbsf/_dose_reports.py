@@ -28,7 +28,7 @@ FRAME_COLUMN_NAMES = {"kvp": "kvp_kv"}
 
 def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None, fsd=None, angle=None,
                      inherent_al=None, waveform=None, table_transmission=None, default_field=None,
-                     field_source=None, field_consistency=None, device_settings=None, bsf_method=None,
+                     field_source=None, field_consistency=None, device_settings=None, bsf_method=None, medium=None,
                      as_frame=False):
     """The BSF and entrance skin dose of every irradiation event of an X-ray radiation dose report.
 
@@ -64,6 +64,8 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
         bsf_method          "point-source" (default) or "design": the BSF of the entrance skin dose
                             (the design's where the point-source one is absent, flagged
                             bsf_method_fallback)
+        medium              "skin-icrp" (default), "skin-icru46", "tissue-icru44" or "water": the
+                            medium of the skin-air ratio and the entrance skin dose
     tables: the dbsf.Tables to compute with (default: one loaded by the program's data search).
 
     Raises DoseReportError for a file that is not a readable dose report, ValueError for settings
@@ -80,7 +82,8 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
                     inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
                     default_field=default_field, field_source=field_source,
-                    field_consistency=field_consistency, device_settings=device_settings, bsf_method=bsf_method)
+                    field_consistency=field_consistency, device_settings=device_settings, bsf_method=bsf_method,
+                    medium=medium)
     for name, value in settings.items():
         if value is not None:
             arguments += ["--" + name.replace("_", "-"), _option_text(value)]

@@ -67,8 +67,8 @@ _KEYWORDS = ("kv", "angle", "inherent_al", "added_al", "added_cu", "waveform", "
 RESULT_COLUMNS = ("central_bsf", "central_bsf_text", "field_shape", "field_width_cm", "field_height_cm",
                   "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev", "added_al_mm_for_hvl1", "skin_air_muen_ratio",
                   "entrance_skin_dose_mgy", "entrance_surface_air_kerma_mgy", "central_bsf_point_source",
-                  "bsf_method", "bsf_method_fallback", "plausibility_checked")
-_TEXT_COLUMNS = ("central_bsf_text", "field_shape", "bsf_method", "bsf_method_fallback")
+                  "bsf_method", "bsf_method_fallback", "medium", "plausibility_checked")
+_TEXT_COLUMNS = ("central_bsf_text", "field_shape", "bsf_method", "bsf_method_fallback", "medium")
 
 
 def pandas():

@@ -373,9 +373,9 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
             "line,kv,angle,inherent_al,added_al,added_cu,waveform,field,fsd,fid,thickness,circle,mono_kev,"
             "air_kerma,central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,"
             "added_al_mm_found,skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,"
-            "bsf_method_fallback,entrance_surface_air_kerma_mgy,plausibility_checked,error");
+            "bsf_method_fallback,entrance_surface_air_kerma_mgy,medium,plausibility_checked,error");
   const auto row = [&](std::size_t n) { return SplitCommas(lines[n]); };
-  ASSERT_EQ(row(1).size(), 29u);
+  ASSERT_EQ(row(1).size(), 30u);
 
   // Good rows agree with single runs of the same settings (the command-line --fsd is the default).
   struct Good {
@@ -391,7 +391,7 @@ TEST_F(CliTest, BatchRunsEveryRowAndReportsBadRowsByLine) {
   for (const Good& g : good) {
     SCOPED_TRACE(g.line);
     const std::vector<std::string> cells = row(g.row);
-    ASSERT_EQ(cells.size(), 29u);
+    ASSERT_EQ(cells.size(), 30u);
     EXPECT_EQ(cells[0], g.line);
     EXPECT_EQ(cells[8], "70");
     EXPECT_EQ(cells[23], "");

@@ -173,7 +173,7 @@ TEST_F(Hvl1Test, BatchRowsTakeHvl1OrAddedAlButNotBoth) {
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 6u) << r.out;
   const std::vector<std::string> header = SplitCommas(lines[0]);
-  ASSERT_EQ(header.size(), 29u);
+  ASSERT_EQ(header.size(), 30u);
   const auto column = [&](const char* name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };

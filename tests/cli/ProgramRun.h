@@ -50,6 +50,7 @@ struct ProgramRun {
 struct Ran {
   int status = -1;  // the exit status; -1 when the program did not exit normally
   std::string out, err;
+  long peakResident_KiB = 0;  // the program's peak resident memory (getrusage of the child)
 };
 
 // Runs the program; stdin is /dev/null, stderr a file. A run that hangs is ended after 120 s.
@@ -95,9 +96,11 @@ inline Ran RunProgram(const ProgramRun& run, const fs::path& scratch) {
   }
   if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   int raw = 0;
-  ::waitpid(child, &raw, 0);
+  rusage usage{};
+  ::wait4(child, &raw, 0, &usage);
   Ran r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.peakResident_KiB = usage.ru_maxrss;
   r.out = ReadWhole(outPath);
   r.err = ReadWhole(errPath);
   return r;

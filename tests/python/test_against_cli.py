@@ -191,3 +191,15 @@ def test_exact_distribution_is_the_programs_exact_map(tables, tmp_path):
     assert tables.distribution(**beam).map_method == "design"
     with pytest.raises(ValueError, match="map_method"):
         tables.distribution(**beam, map_method="Exact")
+
+
+def test_medium_keyword_is_the_programs_option(tables):
+    beam = dict(kv=70, field=20, fsd=90, air_kerma=2)
+    for medium in ("skin-icrp", "skin-icru46", "tissue-icru44", "water"):
+        r = tables.beam(**beam, medium=medium)
+        j = cli_json(**beam, medium=medium)
+        assert (r.medium, r.skin_air_muen_ratio, r.entrance_skin_dose_mgy) == (
+            j["medium"], j["skin_air_muen_ratio"], j["entrance_skin_dose_mgy"])
+    assert tables.beam(**beam).medium == "skin-icrp"
+    with pytest.raises(ValueError, match="medium takes"):
+        tables.beam(medium="bone")

@@ -36,6 +36,7 @@ def test_every_option_of_the_help_texts_is_offered():
 @pytest.mark.parametrize("words, values", [
     (("dbsf-cli", "--waveform", ""), {"1", "2", "3"}),
     (("dbsf-cli", "--bsf-method", ""), {"design", "point-source"}),
+    (("dbsf-cli", "--medium", ""), {"skin-icrp", "skin-icru46", "tissue-icru44", "water"}),
     (("dbsf-cli", "--map-method", ""), {"design", "exact"}),
     (("dbsf-cli", "--map-format", ""), {"plain", "annotated"}),
     (("dbsf-cli", "--field", ""), {"10", "20", "30", "40"}),
@@ -51,8 +52,9 @@ def test_options_with_a_choice_offer_its_values(words, values):
 
 def test_the_choices_offered_are_the_ones_the_help_names():
     beam = subprocess.run([CLI, "--help"], capture_output=True, text=True, check=True).stdout
-    for option, values in (("--bsf-method", "design|point-source"), ("--map-method", "design|exact"),
+    for option, values in (("--bsf-method", "point-source|design"), ("--map-method", "design|exact"),
                            ("--map-format", "plain|annotated"),
+                           ("--medium", "skin-icrp|skin-icru46|tissue-icru44|water"),
                            ("--waveform", "1|2|3")):
         assert "[%s %s]" % (option, values) in beam
         assert complete("dbsf-cli", option, "") == set(values.split("|"))

@@ -16,6 +16,8 @@
 #include <array>
 #include <string>
 
+#include "PhotonData.h"
+
 namespace dbsf::tools {
 
 inline constexpr double kTungstenDensity = 19.3;
@@ -32,5 +34,15 @@ std::array<double, 7> CoefficientRecord(int bin);
 // The whole text of each file, one record per line, values "%.10g" separated by blanks.
 std::string CoefficientFileText();
 std::string MuEnAirFileText();
+
+// The dose media of the skin-to-air ratio, in the order of the calculator's DoseMedium: the
+// design's skin (xraylib's NIST compound "Skin (ICRP)", ICRP Publication 23), ICRU Report 46 adult
+// skin, ICRU Report 44 adult soft tissue (the compositions of those reports' tables, by mass), and
+// liquid water (xraylib's NIST compound "Water, Liquid").
+std::array<Material, 4> DoseMedia();
+// "MuEn-Media.dat": a header naming each medium's composition and source, then per bin E keV and
+// mu_en/rho of each medium, by the same method as the other coefficients.
+inline constexpr const char* kMuEnMediaFileName = "MuEn-Media.dat";
+std::string MuEnMediaFileText();
 
 }  // namespace dbsf::tools
