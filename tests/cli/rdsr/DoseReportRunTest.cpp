@@ -434,6 +434,28 @@ TEST(DoseReportRun, AMeasuredHvl1TableGivesTheAddedAluminiumAsHvl1Does) {
   EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
 }
 
+// A procedure as makers write it (free-text reference points without their distance, 2 x 5 mm
+// collimated fields, shutter containers with the SID only under a private code): with the defaults
+// every event is computed, and the summary says on which fields.
+TEST(DoseReportRun, EveryEventOfTheMakersPatternsIsComputedWithTheDefaults) {
+  TempFolder folder;
+  const std::string path = (folder / "vendor.dcm").string();
+  ASSERT_EQ(WriteDoseReport(GeneratedVendorProcedure(16), path), "");
+  const Output run = RunProgram({"--rdsr", path, "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Json json = dbsf::testing::ParseJson(run.out);
+  const Json& report = json["reports"].items.at(0);
+  EXPECT_EQ(report["summary"].text, "16 of 16 events computed; field from DAP for 4; field from shutters for 4");
+  for (const Json& e : report["events"].items) {
+    const int n = static_cast<int>(e["event_number"].number) - 1;
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e["error"].text, "");
+    EXPECT_EQ(e["field_source"].text, n % 4 == 2 ? "dap" : n % 4 == 3 ? "shutters" : "collimation");
+    EXPECT_EQ(e["d_rp_source"].text, n % 4 == 1 ? "isocenter_definition" : "event");
+    EXPECT_EQ(e["sid_source"].text, n % 4 == 3 ? "final_distance" : "event");
+  }
+}
+
 TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   TempFolder folder;
   FixtureReport fixture;
