@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 
 namespace dbsf {
@@ -66,12 +67,22 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(s
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, (count + chunk - 1) / chunk));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
+  // An exception out of body (no memory left, say) ends the loop and reaches the caller, instead of
+  // ending the process from a worker thread.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   const auto work = [&] {
-    for (bool going = true; going;) {
-      const std::size_t begin = next.fetch_add(chunk);
-      if (begin >= count || cancelled.load() || (control.stopAbove && begin > control.stopAbove->load())) return;
-      const std::size_t end = std::min(count, begin + chunk);
-      for (std::size_t i = begin; i < end && going; ++i) going = body(i);
+    try {
+      for (bool going = true; going;) {
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= count || cancelled.load() || (control.stopAbove && begin > control.stopAbove->load())) return;
+        const std::size_t end = std::min(count, begin + chunk);
+        for (std::size_t i = begin; i < end && going; ++i) going = body(i);
+      }
+    } catch (...) {
+      cancelled.store(true);
+      std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
     }
   };
   const bool watching = static_cast<bool>(control.keepGoing);
@@ -110,6 +121,7 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(s
     }
   }
   for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace dbsf
