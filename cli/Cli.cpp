@@ -43,57 +43,12 @@ std::string FieldDescription(const Field& field) {
 }  // namespace
 
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err) {
-  session.dataDirectory = FindDataDirectory(options.dataDirectory, programPath);
-  if (Status s = LoadDataTables(session.dataDirectory, session.tables); !s.ok()) {
-    err << kProgram << ": data file problem: " << s.message << "\n";
+  if (const Status s = dbsf::LoadSession(options.dataDirectory, programPath, options.bsfMethod, session); !s.ok()) {
+    err << kProgram << ": " << s.message << "\n";
     return kExitDataFile;
   }
-  if (Status s = LoadAirCoefficients(session.dataDirectory, session.air); !s.ok()) {
-    err << kProgram << ": data file problem: " << s.message << "\n";
-    return kExitDataFile;
-  }
-  // An air file that reads but gives no half-value layer or skin-to-air ratio for the window's
-  // default beam (coefficients so large that the air kerma overflows, say) is as unusable as one
-  // that does not read, in every mode alike.
-  if (session.air) {
-    BeamReport probe;
-    if (EvaluateBeam(DefaultBeam(), session.tables, session.Air(), probe).ok() &&
-        (!probe.quality || !probe.skinDose.SkinAirMuEnRatio)) {
-      const std::string path = session.dataDirectory.empty()
-                                   ? std::string(kAirCoefficientFileName)
-                                   : (std::filesystem::path(session.dataDirectory) / kAirCoefficientFileName).string();
-      err << kProgram << ": data file problem: \"" << path
-          << "\": the air coefficients give no half-value layer or skin-to-air ratio for the default beam (75 kV, "
-             "2.5 + 1.0 mm Al); they must be mu_en/rho of air in cm2/g\n";
-      return kExitDataFile;
-    }
-  }
-  if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource, &session.tables); !s.ok()) {
-    err << kProgram << ": data file problem: " << s.message << "\n";
-    return kExitDataFile;
-  }
-  session.bsfMethod = options.bsfMethod;
   session.medium = options.medium;
   return kExitDone;
-}
-
-// The refusal's message with the option to correct.
-std::string RefusalText(const Outcome& outcome, const Session& session) {
-  std::string text = outcome.message;
-  if (outcome.refusal == Refusal::NoAirCoefficients) text += " (data folder \"" + session.DirectoryName() + "\")";
-  return text + RefusalOptions(outcome);
-}
-
-CaseResult RunCase(const Session& session, const Beam& beam) {
-  return RunCase(session, beam, session.bsfMethod, session.medium);
-}
-
-CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium) {
-  CaseResult result;
-  result.outcome =
-      EvaluateBeam(beam, session.tables, session.Air(), result.report, session.PointSource(), method, medium);
-  if (!result.outcome.ok()) result.error = RefusalText(result.outcome, session);
-  return result;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "Session.h"
+
 namespace dbsf::cli {
 std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
   const std::string n = NormalisedName(name);
@@ -10,25 +12,6 @@ std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
   if (n == "air_kerma") return &BeamTexts::airKerma;
   if (n == "hvl1") return &BeamTexts::hvl1;
   return nullptr;
-}
-
-std::string OptionName(std::string_view inputName) {
-  std::string name(inputName);
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
-std::string RefusalOptions(const Outcome& outcome) {
-  if (outcome.boxes.size() > 1) {
-    std::string options;
-    for (Box box : outcome.boxes) options += (options.empty() ? "--" : ", --") + OptionName(InfoOf(box).cliName);
-    return " (" + options + ")";
-  }
-  if (outcome.box) return " (--" + OptionName(InfoOf(*outcome.box).cliName) + ")";
-  if (!outcome.input.empty()) return " (--" + OptionName(outcome.input) + ")";
-  return "";
 }
 
 namespace {

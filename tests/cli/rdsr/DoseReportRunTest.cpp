@@ -293,6 +293,14 @@ TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
   const Json& refused = bareJson["reports"].items.at(0)["events"].items.at(0);
   EXPECT_NE(refused["error"].text.find("the report states no geometry for this event: give --fsd CM"), std::string::npos)
       << refused["error"].text;
+  // A skin plane alone does not carry Dose (RP) there: the reference point's distance is still needed.
+  const Output fsdOnly = RunProgram({"--rdsr", roomPath, "--fsd", "100", "--json"});
+  EXPECT_EQ(fsdOnly.status, 1);
+  const Json fsdJson = dbsf::testing::ParseJson(fsdOnly.out);
+  const std::string fsdError = fsdJson["reports"].items.at(0)["events"].items.at(0)["error"].text;
+  EXPECT_NE(fsdError.find("reference_point_distance_cm of the device settings), so Dose (RP) cannot be carried to the skin"),
+            std::string::npos)
+      << fsdError;
 
   std::ofstream(folder / "devices.ini") << "[device]\nobserver_uid = 1.2.826.0.1.3680043.10.543.2\nsid_cm = 45\n"
                                         << "[device]\nmanufacturer = ACME Medical\nmodel = Room One\nsid_cm = 120\n"
