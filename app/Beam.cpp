@@ -112,68 +112,101 @@ std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts) {
   return used;
 }
 
-BeamResolution ResolveBeam(const BeamTexts& texts) {
+namespace {
+
+BeamResolution Failed(std::string input, std::string error) {
+  BeamResolution res;
+  res.input = std::move(input);
+  res.error = std::move(error);
+  return res;
+}
+
+}  // namespace
+
+BeamResolution ResolveBeam(const BeamNumbers& n) {
+  if (n.hvl1 && n.boxNumbers[kAddedAlIndex]) {
+    return Failed("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
+  }
+  if (n.field && n.circle) {
+    return Failed("circle", "field and circle are both given; give a square or rectangular field or a circle");
+  }
   BeamResolution res;
   res.beam = DefaultBeam();
   Beam& beam = res.beam;
-  const auto fail = [&](std::string input, std::string error) {
-    res.input = std::move(input);
-    res.error = std::move(error);
-    return res;
-  };
-  if (texts.hvl1 && texts.boxTexts[kAddedAlIndex]) {
-    return fail("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
-  }
-  if (texts.field && texts.circle) {
-    return fail("circle", "field and circle are both given; give a square or rectangular field or a circle");
-  }
-  // No box shows how these texts were read: each must be one number, optionally with the box's unit.
   const auto& boxes = Boxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (!texts.boxTexts[i]) continue;
-    const StrictNumber value = StrictBoxValue(boxes[i].box, *texts.boxTexts[i]);
-    if (!value.value) return fail(boxes[i].cliName, value.problem);
-    beam.settings.*boxes[i].field = *value.value;
+    if (n.boxNumbers[i]) beam.settings.*boxes[i].field = SettingOfBox(boxes[i].box, *n.boxNumbers[i]);
   }
   beam.checkPlausibility = false;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if ((boxes[i].box == Box::Text8 || boxes[i].box == Box::Text23) && texts.boxTexts[i]) beam.checkPlausibility = true;
+    if ((boxes[i].box == Box::Text8 || boxes[i].box == Box::Text23) && n.boxNumbers[i]) beam.checkPlausibility = true;
+  }
+  if (n.waveform) {
+    const double w = *n.waveform;
+    if (!(w == 1 || w == 2 || w == 3)) return Failed("waveform", "waveform must be 1, 2 or 3, not \"" + FullPrecision(w) + "\"");
+    beam.settings.Rectification = static_cast<std::int16_t>(w);
+  }
+  if (n.field) beam.field = *n.field;
+  if (n.circle) beam.field = Field::Circle(*n.circle);
+  if (n.monoKev) beam.monoEnergy_keV = *n.monoKev;
+  if (n.airKerma) beam.airKerma_mGy = *n.airKerma;
+  if (n.hvl1) {
+    beam.hvl1Target_mmAl = *n.hvl1;
+    beam.settings.AddedAl = 0;  // not used: the search finds it
+  }
+  return res;
+}
+
+BeamResolution ResolveBeam(const BeamTexts& texts) {
+  if (texts.hvl1 && texts.boxTexts[kAddedAlIndex]) {
+    return Failed("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
+  }
+  if (texts.field && texts.circle) {
+    return Failed("circle", "field and circle are both given; give a square or rectangular field or a circle");
+  }
+  // No box shows how these texts were read: each must be one number, optionally with the box's unit.
+  BeamNumbers n;
+  const auto& boxes = Boxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!texts.boxTexts[i]) continue;
+    const StrictNumber value = StrictBoxNumber(boxes[i].box, *texts.boxTexts[i]);
+    if (!value.value) return Failed(boxes[i].cliName, value.problem);
+    n.boxNumbers[i] = *value.value;
   }
   if (texts.waveform) {
     const auto code = ParseWaveformText(*texts.waveform);
-    if (!code) return fail("waveform", "waveform must be 1, 2 or 3, not \"" + EscapedText(*texts.waveform) + "\"");
-    beam.settings.Rectification = *code;
+    if (!code) return Failed("waveform", "waveform must be 1, 2 or 3, not \"" + EscapedText(*texts.waveform) + "\"");
+    n.waveform = *code;
   }
   if (texts.field) {
     const auto field = ParseFieldText(*texts.field);
     if (!field) {
-      return fail("field", "field must be the side of a square or width x height, in cm (30, 12.4x17), not \"" +
-                               EscapedText(*texts.field) + "\"");
+      return Failed("field", "field must be the side of a square or width x height, in cm (30, 12.4x17), not \"" +
+                                 EscapedText(*texts.field) + "\"");
     }
-    beam.field = *field;
+    n.field = *field;
   }
   if (texts.circle) {
-    const auto field = ParseCircleText(*texts.circle);
-    if (!field) return fail("circle", "circle must be a diameter in cm, not \"" + EscapedText(*texts.circle) + "\"");
-    beam.field = *field;
+    const auto diameter = WholeNumber(*texts.circle);
+    if (!diameter) return Failed("circle", "circle must be a diameter in cm, not \"" + EscapedText(*texts.circle) + "\"");
+    n.circle = *diameter;
   }
   if (texts.monoKev) {
     const auto energy = WholeNumber(*texts.monoKev);
-    if (!energy) return fail("mono_kev", "mono_kev must be a photon energy in keV, not \"" + EscapedText(*texts.monoKev) + "\"");
-    beam.monoEnergy_keV = *energy;
+    if (!energy) return Failed("mono_kev", "mono_kev must be a photon energy in keV, not \"" + EscapedText(*texts.monoKev) + "\"");
+    n.monoKev = *energy;
   }
   if (texts.airKerma) {
     const auto kerma = WholeNumber(*texts.airKerma);
-    if (!kerma) return fail("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + EscapedText(*texts.airKerma) + "\"");
-    beam.airKerma_mGy = *kerma;
+    if (!kerma) return Failed("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + EscapedText(*texts.airKerma) + "\"");
+    n.airKerma = *kerma;
   }
   if (texts.hvl1) {
     const StrictNumber target = ReadStrictNumber(*texts.hvl1, {"mm"});
-    if (!target.value) return fail("hvl1", "hvl1: " + target.problem);
-    beam.hvl1Target_mmAl = *target.value;
-    beam.settings.AddedAl = 0;  // not used: the search finds it
+    if (!target.value) return Failed("hvl1", "hvl1: " + target.problem);
+    n.hvl1 = *target.value;
   }
-  return res;
+  return ResolveBeam(n);
 }
 
 }  // namespace dbsf

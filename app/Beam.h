@@ -81,6 +81,22 @@ struct BeamResolution {
 };
 BeamResolution ResolveBeam(const BeamTexts& texts);
 
+// One case's inputs as numbers, each in the unit of its box or option (the filters in mm, as the
+// boxes take them); absent where not given. A front end that has numbers (Python, the dose
+// reports) hands them over as they are; ResolveBeam on texts reads the texts into these first.
+struct BeamNumbers {
+  std::array<std::optional<double>, 8> boxNumbers;  // indexed like Boxes()
+  std::optional<double> waveform;                   // 1, 2 or 3
+  std::optional<Field> field;                       // a square or a W x H rectangle, cm
+  std::optional<double> circle;                     // a circle's diameter, cm
+  std::optional<double> monoKev;                    // keV
+  std::optional<double> airKerma;                   // mGy
+  std::optional<double> hvl1;                       // mm Al, in place of the added_al box
+};
+// Numbers to a Beam: the window's defaults under what was given. The errors are those of the texts
+// that numbers can still make: two inputs that exclude each other, a waveform other than 1, 2, 3.
+BeamResolution ResolveBeam(const BeamNumbers& numbers);
+
 // The box texts a case used, as typed: its own, else the default text; absent for the
 // added-aluminium box when an HVL1 target replaces it.
 std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts);

@@ -64,16 +64,23 @@ std::string CaptionOf(Box box) {
   return std::string(caption);
 }
 
-StrictNumber StrictBoxValue(Box box, std::string_view text) {
+StrictNumber StrictBoxNumber(Box box, std::string_view text) {
   const BoxInfo& info = InfoOf(box);
   // The angle's unit label is "度"; "deg" says the same in ASCII.
   StrictNumber read = info.box == Box::Text1 ? ReadStrictNumber(text, {info.unit, "deg"})
                                              : ReadStrictNumber(text, {info.unit});
-  if (!read.value) {
-    read.problem = std::string(info.cliName) + ": " + read.problem;
-    return read;
-  }
-  if (info.factor != 1) read.value = *read.value * 0.1;  // as CommittedValue: the product with 0.1
+  if (!read.value) read.problem = std::string(info.cliName) + ": " + read.problem;
+  return read;
+}
+
+double SettingOfBox(Box box, double boxNumber) {
+  // As CommittedValue: the filter boxes store the product with the double 0.1.
+  return InfoOf(box).factor == 1 ? boxNumber : boxNumber * 0.1;
+}
+
+StrictNumber StrictBoxValue(Box box, std::string_view text) {
+  StrictNumber read = StrictBoxNumber(box, text);
+  if (read.value) read.value = SettingOfBox(box, *read.value);
   return read;
 }
 

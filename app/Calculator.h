@@ -60,6 +60,9 @@ std::string CaptionOf(Box box);
 // refusal's `problem` begins with the box's CLI name: "added_al: \"l.5\" is not a decimal number
 // (optionally followed by mm)".
 StrictNumber StrictBoxValue(Box box, std::string_view text);
+// The same number as typed, in the box's unit (mm for the filters), and its setting.
+StrictNumber StrictBoxNumber(Box box, std::string_view text);
+double SettingOfBox(Box box, double boxNumber);
 
 struct Beam;
 

@@ -60,11 +60,5 @@ std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name);
 
 std::string UsageText();
 
-// An input's name as its option is spelt, without the dashes: "added_al" -> "added-al".
-std::string OptionName(std::string_view inputName);
-
-// The options a refusal asks to correct, as the message ends: " (--angle)", " (--added-al,
-// --added-cu)"; empty when it names none.
-std::string RefusalOptions(const Outcome& outcome);
 
 }  // namespace dbsf::cli

@@ -346,6 +346,14 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
         return result;
       }
+      // Refused here, not once for each event that would take it.
+      const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
+      if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
+        result.error = option + ": " + EscapedText(value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
+                       " to " + ShortNumber(kMaxFieldSide_cm) + " cm";
+        o.defaultField.reset();
+        return result;
+      }
     } else {
       result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
       return result;

@@ -1,10 +1,9 @@
 // dbsf._dbsf: the calculator's operations for Python.
 //
 // The binding parses Python arguments and shows results; every number comes from app/ exactly as
-// dbsf-cli gets it. Each keyword becomes the text the CLI's option would carry (a double written
-// as its shortest round-trip text reads back as the same double), the texts are resolved into a
-// Beam by app/'s resolver, and the beam runs through app/'s operations; refusals and data-file
-// problems carry the CLI's own messages. Tables loads the data once, by the program's folder
+// dbsf-cli gets it. The keywords are handed to app/ as numbers (BeamNumbers), resolved into a Beam
+// by app/'s resolver, and the beam runs through app/'s operations (Session.h); refusals and
+// data-file problems carry the command line's own messages. Tables loads the data once, by the program's folder
 // search. central_bsf() takes each keyword as a scalar or an array, broadcasts them by NumPy's
 // rules, and runs the beams in C++ on all cores without the GIL; each element is computed on its
 // own, so the thread count never changes a number.
@@ -97,20 +96,16 @@ py::object DefaultOf(const char* name) {
   return py::none();
 }
 
-// A number as the text the CLI's option would carry: the shortest round-trip text, which the
-// CLI's number rules read back as the same double.
-std::string OptionText(double value) { return FullPrecision(value); }
-
 // One beam's keyword values; `given` false where the keyword is None.
 struct BeamValues {
   std::array<double, kSlotCount> value{};
   std::array<bool, kSlotCount> given{};
 };
 
-// The texts of one beam, as its options would be typed; nullopt with `fault` for a value that no
-// option text can carry (an infinity, or a NaN where NaN does not mean "not given").
-std::optional<BeamTexts> TextsOf(const BeamValues& v, std::string& fault) {
-  BeamTexts texts;
+// The inputs of one beam as numbers, handed to app/ as they are; nullopt with `fault` for a value
+// that is no number a setting can take (an infinity, or a NaN where NaN does not mean "not given").
+std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
+  BeamNumbers numbers;
   for (std::size_t k = 0; k < kKeywords.size(); ++k) {
     const Keyword& keyword = kKeywords[k];
     if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
@@ -123,18 +118,20 @@ std::optional<BeamTexts> TextsOf(const BeamValues& v, std::string& fault) {
         return std::nullopt;
       }
     }
-    std::string text = OptionText(v.value[k]);
+    const double value = v.value[k];
     switch (keyword.kind) {
-      case Kind::Box: texts.boxTexts[*BoxIndexByName(keyword.name)] = std::move(text); break;
-      case Kind::Waveform: texts.waveform = std::move(text); break;
-      case Kind::Field: texts.field = pair ? text + "x" + OptionText(v.value[kFieldHeightSlot]) : text; break;
-      case Kind::Circle: texts.circle = std::move(text); break;
-      case Kind::MonoKev: texts.monoKev = std::move(text); break;
-      case Kind::Hvl1: texts.hvl1 = std::move(text); break;
-      case Kind::AirKerma: texts.airKerma = std::move(text); break;
+      case Kind::Box: numbers.boxNumbers[*BoxIndexByName(keyword.name)] = value; break;
+      case Kind::Waveform: numbers.waveform = value; break;
+      case Kind::Field:
+        numbers.field = pair ? Field::Rectangle(value, v.value[kFieldHeightSlot]) : Field::Square(value);
+        break;
+      case Kind::Circle: numbers.circle = value; break;
+      case Kind::MonoKev: numbers.monoKev = value; break;
+      case Kind::Hvl1: numbers.hvl1 = value; break;
+      case Kind::AirKerma: numbers.airKerma = value; break;
     }
   }
-  return texts;
+  return numbers;
 }
 
 // The keyword objects of one call, in kKeywords order.
@@ -206,36 +203,31 @@ bool AllScalar(const KeywordObjects& objects) {
 class Tables {
  public:
   explicit Tables(const py::object& dataDir) {
-    cli::CliOptions options;
+    std::string dataDirectory;
     if (!dataDir.is_none()) {
-      options.dataDirectory = py::str(py::module_::import("os").attr("fspath")(dataDir)).cast<std::string>();
-      if (options.dataDirectory.empty()) throw py::value_error("data_dir must name a folder (None: the program's search)");
+      dataDirectory = py::str(py::module_::import("os").attr("fspath")(dataDir)).cast<std::string>();
+      if (dataDirectory.empty()) throw py::value_error("data_dir must name a folder (None: the program's search)");
     }
-    // The CLI's own loading, so that the message is the one it prints before its exit 2.
-    std::ostringstream err;
-    if (cli::LoadSession(options, g_programPath, m_session, err) != cli::kExitDone) {
-      std::string message = err.str();
-      const std::string program = std::string(cli::kProgram) + ": ";
-      if (message.rfind(program, 0) == 0) message.erase(0, program.size());
-      while (!message.empty() && message.back() == '\n') message.pop_back();
-      PyErr_SetString(g_dataError.ptr(), message.c_str());
+    // app/'s loading, the command line's too: the message is the one dbsf-cli prints before its exit 2.
+    if (const Status s = LoadSession(dataDirectory, g_programPath, kDefaultBsfMethod, m_session); !s.ok()) {
+      PyErr_SetString(g_dataError.ptr(), s.message.c_str());
       throw py::error_already_set();
     }
   }
 
-  const cli::Session& session() const { return m_session; }
+  const Session& session() const { return m_session; }
   std::string DataDirectory() const { return m_session.DirectoryName(); }
   bool HasAirCoefficients() const { return m_session.air.has_value(); }
 
  private:
-  cli::Session m_session;
+  Session m_session;
 };
 
-// The beam of `values`; ValueError (the resolver's message) for texts that cannot be read.
+// The beam of `values`; ValueError (the resolver's message) for numbers that make no beam.
 std::optional<Beam> ResolveOrFault(const BeamValues& values, std::string& fault) {
-  const auto texts = TextsOf(values, fault);
-  if (!texts) return std::nullopt;
-  const BeamResolution resolved = ResolveBeam(*texts);
+  const auto numbers = NumbersOf(values, fault);
+  if (!numbers) return std::nullopt;
+  const BeamResolution resolved = ResolveBeam(*numbers);
   if (!resolved.ok()) {
     fault = resolved.error;
     return std::nullopt;
@@ -418,10 +410,10 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
   const BsfMethod method = BsfMethodOrRaise(bsfMethod);
   const DoseMedium medium = DoseMediumOrRaise(mediumName);
-  cli::CaseResult result;
+  CaseResult result;
   {
     py::gil_scoped_release release;
-    result = cli::RunCase(tables.session(), beam, method, medium);
+    result = RunCase(tables.session(), beam, method, medium);
   }
   if (!result.ok()) RaiseRefused("input refused: " + result.error);
   return ResultOf(result.report);
@@ -431,7 +423,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   const std::optional<MapMethod> method = MapMethodByName(mapMethod);
   if (!method) throw py::value_error("map_method takes \"design\" or \"exact\", not " + py::repr(py::str(mapMethod)).cast<std::string>());
   const Beam beam = ResolveOrRaise(ScalarValues(objects));
-  const cli::Session& session = tables.session();
+  const Session& session = tables.session();
   BeamCalculation calculation;
   auto map = std::make_unique<RelBsfMapArray>();
   std::string refused;
@@ -439,7 +431,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
     py::gil_scoped_release release;
     Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
     if (outcome.ok()) outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, *method);
-    if (!outcome.ok()) refused = cli::RefusalText(outcome, session);
+    if (!outcome.ok()) refused = RefusalText(outcome, session);
   }
   if (!refused.empty()) RaiseRefused("input refused: " + refused);
   DistributionResult r;
@@ -458,11 +450,11 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
 }
 
 // The beam-centre BSF of one resolved beam, or the CLI's refusal text.
-double CentralBsfOf(const cli::Session& session, const Beam& beam, std::string& refused) {
+double CentralBsfOf(const Session& session, const Beam& beam, std::string& refused) {
   BeamCalculation calculation;
   const Outcome outcome = CalculateBeam(beam, session.tables, session.Air(), calculation);
   if (!outcome.ok()) {
-    refused = "input refused: " + cli::RefusalText(outcome, session);
+    refused = "input refused: " + RefusalText(outcome, session);
     return std::numeric_limits<double>::quiet_NaN();
   }
   return calculation.Central.CentralBsf;
@@ -542,7 +534,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
     throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
   }
   const bool nanOnRefusal = errors == "nan";
-  const cli::Session& session = tables.session();
+  const Session& session = tables.session();
 
   if (AllScalar(objects)) {
     // One beam given as Python numbers: no arrays, no threads.
@@ -563,10 +555,16 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
   const auto add = [&](std::size_t slot, const char* name, const py::handle& value) {
     Operand operand;
     operand.slot = slot;
+    // Only real numbers, as beam() takes them: NumPy would read the text "80" as 80 and drop the
+    // imaginary part of a complex number.
     try {
-      operand.view = np.attr("asarray")(value, "dtype"_a = "float64");
-    } catch (const py::error_already_set&) {
-      throw py::type_error(std::string(name) + " must be a number or an array of numbers");
+      const py::object raw = np.attr("asarray")(value);
+      const std::string kind = py::str(raw.attr("dtype").attr("kind"));
+      if (kind != "b" && kind != "i" && kind != "u" && kind != "f") throw py::type_error("");
+      operand.view = np.attr("asarray")(raw, "dtype"_a = "float64");
+    } catch (const std::exception&) {
+      throw py::type_error(std::string(name) + " must be a real number or an array of real numbers, not " +
+                           std::string(py::str(py::type::of(value).attr("__name__"))));
     }
     operands.push_back(std::move(operand));
   };
@@ -666,7 +664,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
 py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
   const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
   if (!parsed.ok()) throw py::value_error(parsed.error);
-  const cli::Session& session = tables.session();
+  const Session& session = tables.session();
   std::ostringstream out, err;
   int status = 0;
   {

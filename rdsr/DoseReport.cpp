@@ -193,6 +193,22 @@ void DeriveFiltration(IrradiationEvent& event) {
     const char* name = MaterialName(filter.material);
     double thickness_mm = 0.0;
     if (filter.minimum_mm && filter.maximum_mm) {
+      // A negative end (-1 to 1 mm would average to 0) or a minimum above the maximum is no
+      // thickness to take a mean of.
+      if (*filter.minimum_mm < 0.0 || *filter.maximum_mm < 0.0) {
+        event.filtersUsable = false;
+        event.flags.push_back({FlagCode::FilterThicknessNegative,
+                               std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +
+                                   Millimetres(*filter.maximum_mm) + ", the event is not computed"});
+        continue;
+      }
+      if (*filter.minimum_mm > *filter.maximum_mm) {
+        event.filtersUsable = false;
+        event.flags.push_back({FlagCode::FilterRangeReversed,
+                               std::string(name) + " minimum " + Millimetres(*filter.minimum_mm) + " above the maximum " +
+                                   Millimetres(*filter.maximum_mm) + ", the event is not computed"});
+        continue;
+      }
       thickness_mm = 0.5 * *filter.minimum_mm + 0.5 * *filter.maximum_mm;  // no overflow of the sum
       if (*filter.minimum_mm != *filter.maximum_mm) {
         event.flags.push_back({FlagCode::FilterRange, std::string(name) + " " + Millimetres(*filter.minimum_mm) + " to " +

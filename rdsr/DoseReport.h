@@ -43,6 +43,7 @@ namespace dbsf::rdsr {
   X(FilterRange, "filter_range") \
   X(FilterThicknessMissing, "filter_thickness_missing") \
   X(FilterThicknessNegative, "filter_thickness_negative") \
+  X(FilterRangeReversed, "filter_range_reversed") \
   X(FiltersAdded, "filters_added") \
   X(FiltersOutOfRange, "filters_out_of_range") \
   X(FsdFromDevice, "fsd_from_device") \

@@ -161,8 +161,14 @@ FilterMaterial MaterialOf(const std::string& value, const std::string& meaning) 
   if (value == "C-120F9") return FilterMaterial::Aluminium;
   std::string m;
   for (char c : meaning) m += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (m == "cu" || m.rfind("copper", 0) == 0) return FilterMaterial::Copper;
-  if (m == "al" || m.rfind("aluminum", 0) == 0 || m.rfind("aluminium", 0) == 0) return FilterMaterial::Aluminium;
+  // Whole meanings only: "Copperhead alloy" is no copper, "Aluminum oxide" no aluminium.
+  for (const char* copper : {"cu", "copper", "copper or copper compound"}) {
+    if (m == copper) return FilterMaterial::Copper;
+  }
+  for (const char* aluminium : {"al", "aluminum", "aluminium", "aluminum or aluminum compound",
+                                "aluminium or aluminium compound"}) {
+    if (m == aluminium) return FilterMaterial::Aluminium;
+  }
   return FilterMaterial::Other;
 }
 

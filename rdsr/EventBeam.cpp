@@ -616,7 +616,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
           std::string cause = "no distance to the reference point (tried: " + tried + "), so no skin plane at it";
           if (!event.sourceToDetector_mm && !event.finalSourceToDetector_mm && !event.sourceToIsocenter_mm &&
               !event.sourceToTablePlane_mm && !event.sourceToReferencePoint_mm) {
-            cause += "; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device settings)";
+            cause += "; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device "
+                     "settings) and reference_point_distance_cm in the device settings";
           }
           AddError(r.error, cause);
         }
@@ -659,7 +660,8 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     AddError(r.error, "no Dose (RP)");
   } else if (!r.dRp_cm) {
     if (settings.skinPlane != SkinPlane::ReferencePoint) {
-      AddError(r.error, "no distance to the reference point, so Dose (RP) cannot be carried to the skin");
+      AddError(r.error, "no distance to the reference point (tried: " + tried +
+                            "), so Dose (RP) cannot be carried to the skin");
     }
   } else if (fsdKnown) {
     const double ratio = *r.dRp_cm / r.fsd_cm;

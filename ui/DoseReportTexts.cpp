@@ -67,6 +67,8 @@ const char* FlagJapanese(rdsr::FlagCode code) {
     case FlagCode::FilterRange: return QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さが範囲で与えられ、その平均を使いました");
     case FlagCode::FilterThicknessMissing: return QT_TRANSLATE_NOOP("DoseReportTexts", "厚さのないフィルタがあり計算しません");
     case FlagCode::FilterThicknessNegative: return QT_TRANSLATE_NOOP("DoseReportTexts", "厚さが負のフィルタがあり計算しません");
+    case FlagCode::FilterRangeReversed:
+      return QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの最小の厚さが最大を超えており計算しません");
     case FlagCode::FiltersAdded: return QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました");
     case FlagCode::FiltersOutOfRange: return QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません");
     case FlagCode::MeasuredHvl1: return QT_TRANSLATE_NOOP("DoseReportTexts", "装置設定ファイルの実測 HVL1 から付加アルミを求めました");

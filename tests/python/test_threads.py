@@ -96,7 +96,9 @@ def test_more_threads_than_the_system_can_create_fall_back_to_fewer():
         "many = t.central_bsf(kv=kv, threads=4096)\n"
         "print('same' if (many == one).all() else 'different', flush=True)\n"
     )
-    child = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, env=dict(os.environ),
-                           timeout=120)
+    # One malloc arena: otherwise each busy thread may reserve an arena of its own (64 MiB of
+    # address space) and a worker's allocation, not the thread's creation, would meet the limit.
+    child = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True,
+                           env=dict(os.environ, MALLOC_ARENA_MAX="1"), timeout=120)
     assert child.returncode == 0, child.stderr
     assert child.stdout == "same\n"

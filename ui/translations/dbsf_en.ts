@@ -130,6 +130,10 @@
       <translation>a filter of negative thickness, not computed</translation>
     </message>
     <message>
+      <source>フィルタの最小の厚さが最大を超えており計算しません</source>
+      <translation>a filter whose minimum thickness exceeds its maximum, not computed</translation>
+    </message>
+    <message>
       <source>厚さのないフィルタがあり計算しません</source>
       <translation>a filter without a thickness, not computed</translation>
     </message>

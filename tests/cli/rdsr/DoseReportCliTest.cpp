@@ -249,6 +249,11 @@ TEST(DoseReportCommandLine, RefusesWhatCannotBeMeant) {
       {{"--rdsr", "a.dcm", "--angle", "12mm"}, "--angle: \"12mm\" is not a decimal number"},
       {{"--rdsr", "a.dcm", "--fsd=-5"}, "the focus-surface distance is -5 cm; a distance from the focus must be above 0 cm (--fsd)"},
       {{"--rdsr", "a.dcm", "--default-field", "12x"}, "is not a side or WIDTHxHEIGHT"},
+      // Sides the calculator refuses are refused on the command line, not once per event.
+      {{"--rdsr", "a.dcm", "--default-field", "0x0"}, "--default-field: 0x0: each side must be from 1 to 40 cm"},
+      {{"--rdsr", "a.dcm", "--default-field", "-5x5"}, "-5x5: each side must be from 1 to 40 cm"},
+      {{"--rdsr", "a.dcm", "--default-field", "41x41"}, "41x41: each side must be from 1 to 40 cm"},
+      {{"--rdsr", "a.dcm", "--default-field", "40x0.5"}, "40x0.5: each side must be from 1 to 40 cm"},
       {{"--rdsr", "a.dcm", "--kv", "80"}, "unknown option --kv"},
       {{"--rdsr=yes", "a.dcm"}, "takes no value"},
       {{"--rdsr", "a.dcm", "--fsd"}, "needs a value"},

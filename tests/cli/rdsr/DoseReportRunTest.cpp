@@ -293,6 +293,14 @@ TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
   const Json& refused = bareJson["reports"].items.at(0)["events"].items.at(0);
   EXPECT_NE(refused["error"].text.find("the report states no geometry for this event: give --fsd CM"), std::string::npos)
       << refused["error"].text;
+  // A skin plane alone does not carry Dose (RP) there: the reference point's distance is still needed.
+  const Output fsdOnly = RunProgram({"--rdsr", roomPath, "--fsd", "100", "--json"});
+  EXPECT_EQ(fsdOnly.status, 1);
+  const Json fsdJson = dbsf::testing::ParseJson(fsdOnly.out);
+  const std::string fsdError = fsdJson["reports"].items.at(0)["events"].items.at(0)["error"].text;
+  EXPECT_NE(fsdError.find("reference_point_distance_cm of the device settings), so Dose (RP) cannot be carried to the skin"),
+            std::string::npos)
+      << fsdError;
 
   std::ofstream(folder / "devices.ini") << "[device]\nobserver_uid = 1.2.826.0.1.3680043.10.543.2\nsid_cm = 45\n"
                                         << "[device]\nmanufacturer = ACME Medical\nmodel = Room One\nsid_cm = 120\n"
@@ -432,6 +440,28 @@ TEST(DoseReportRun, AMeasuredHvl1TableGivesTheAddedAluminiumAsHvl1Does) {
   const double bsf = beam[e["bsf_method"].text == "point-source" ? "central_bsf_point_source" : "central_bsf"].number;
   const double expected = 0.001 * bsf * beam["skin_air_muen_ratio"].number;
   EXPECT_NEAR(e["entrance_skin_dose_gy"].number, expected, 1e-12 * expected);
+}
+
+// A procedure as makers write it (free-text reference points without their distance, 2 x 5 mm
+// collimated fields, shutter containers with the SID only under a private code): with the defaults
+// every event is computed, and the summary says on which fields.
+TEST(DoseReportRun, EveryEventOfTheMakersPatternsIsComputedWithTheDefaults) {
+  TempFolder folder;
+  const std::string path = (folder / "vendor.dcm").string();
+  ASSERT_EQ(WriteDoseReport(GeneratedVendorProcedure(16), path), "");
+  const Output run = RunProgram({"--rdsr", path, "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Json json = dbsf::testing::ParseJson(run.out);
+  const Json& report = json["reports"].items.at(0);
+  EXPECT_EQ(report["summary"].text, "16 of 16 events computed; field from DAP for 4; field from shutters for 4");
+  for (const Json& e : report["events"].items) {
+    const int n = static_cast<int>(e["event_number"].number) - 1;
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e["error"].text, "");
+    EXPECT_EQ(e["field_source"].text, n % 4 == 2 ? "dap" : n % 4 == 3 ? "shutters" : "collimation");
+    EXPECT_EQ(e["d_rp_source"].text, n % 4 == 1 ? "isocenter_definition" : "event");
+    EXPECT_EQ(e["sid_source"].text, n % 4 == 3 ? "final_distance" : "event");
+  }
 }
 
 TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
