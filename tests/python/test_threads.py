@@ -82,9 +82,9 @@ def test_threads_accepts_numpy_integers_and_more_threads_than_beams(tables):
 @pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
                     reason="AddressSanitizer reserves more address space than the limit allows")
 def test_more_threads_than_the_system_can_create_fall_back_to_fewer():
-    # Under a limit on address space (2 GiB above what the process holds) each thread's stack
-    # (8 MiB) is a reservation: 4096 threads cannot all be created, and the call must still give
-    # the one-thread result instead of aborting.
+    # Under a limit on address space each thread's stack (8 MiB) is a reservation: 4096 threads
+    # could not all be created, and those that were would leave no memory for the work. The call
+    # must still give the one-thread result instead of aborting or running out of memory.
     probe = (
         "import resource, numpy, dbsf\n"
         "t = dbsf.Tables()\n"
@@ -92,7 +92,7 @@ def test_more_threads_than_the_system_can_create_fall_back_to_fewer():
         "one = t.central_bsf(kv=kv, threads=1)\n"
         "with open('/proc/self/statm') as f:\n"
         "    used = int(f.read().split()[0]) * resource.getpagesize()\n"
-        "limit = used + (2 << 30)\n"
+        "limit = used + (1 << 30)\n"
         "resource.setrlimit(resource.RLIMIT_AS, (limit, limit))\n"
         "many = t.central_bsf(kv=kv, threads=4096)\n"
         "print('same' if (many == one).all() else 'different', flush=True)\n"
