@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -458,6 +459,48 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
   return outcome;
 }
 
+// A batch row as one line of JSON (--batch --json, JSON Lines) under the CSV's column names: the
+// same cells, so that both forms say the same. The inputs stay the texts the case used, the results
+// are numbers (the CSV's shortest round-trip texts read back as the same doubles), an empty cell is
+// null and plausibility_checked true or false.
+std::string BatchRowJson(const std::vector<std::string>& columns, const std::string& csvRow) {
+  std::vector<std::string> cells;
+  std::string cause;
+  std::string_view line(csvRow);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  Json j;
+  if (!SplitCsvLine(line, cells, cause) || cells.size() != columns.size()) {
+    j["error"] = "the row could not be written as JSON: " + cause;  // never: the rows are the program's own
+    return JsonText(j) + "\n";
+  }
+  const auto isText = [](std::string_view name) {
+    for (const char* text : {"hvl1_target", "central_bsf_text", "bsf_method", "bsf_method_fallback", "medium", "error"}) {
+      if (name == text) return true;
+    }
+    return std::find(std::begin(kBatchInputNames), std::end(kBatchInputNames), name) != std::end(kBatchInputNames);
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string& name = columns[i];
+    const std::string& cell = cells[i];
+    if (cell.empty()) {
+      j[name] = nullptr;
+    } else if (name == "plausibility_checked") {
+      j[name] = cell == "yes";
+    } else if (isText(name)) {
+      j[name] = cell;
+    } else {
+      double value = 0;
+      const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+      if (ec == std::errc() && end == cell.data() + cell.size()) {
+        j[name] = JsonValue(value);
+      } else {
+        j[name] = cell;
+      }
+    }
+  }
+  return JsonText(j) + "\n";
+}
+
 int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (std::filesystem::is_directory(options.batchFile, ec)) {
@@ -509,12 +552,20 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
 
-  out << "line";
-  for (const char* name : kBatchInputNames) out << ',' << name;
-  out << ",central_bsf,central_bsf_text,hvl1_mm_al,hvl2_mm_al,mean_energy_kev,hvl1_target,added_al_mm_found,"
-         "skin_air_muen_ratio,entrance_skin_dose_mgy,central_bsf_point_source,bsf_method,bsf_method_fallback,"
-         "entrance_surface_air_kerma_mgy,medium,plausibility_checked,error\n";
-  if (!FlushOutput(out, err)) return kExitCannotWrite;
+  std::vector<std::string> columns{"line"};
+  columns.insert(columns.end(), std::begin(kBatchInputNames), std::end(kBatchInputNames));
+  for (const char* name : {"central_bsf", "central_bsf_text", "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev",
+                           "hvl1_target", "added_al_mm_found", "skin_air_muen_ratio", "entrance_skin_dose_mgy",
+                           "central_bsf_point_source", "bsf_method", "bsf_method_fallback",
+                           "entrance_surface_air_kerma_mgy", "medium", "plausibility_checked", "error"}) {
+    columns.push_back(name);
+  }
+  if (!options.json) {
+    std::string header;
+    for (const std::string& name : columns) header += (header.empty() ? "" : ",") + name;
+    out << header << "\n";
+    if (!FlushOutput(out, err)) return kExitCannotWrite;
+  }
 
   // Rows are computed on the pool and written in input order as each is ready, at most `window`
   // held at once, so the output is the same bytes for any thread count and memory stays bounded for
@@ -536,7 +587,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
       err << kProgram << ": " << where << lineNumber << ": " << row.refusal << "\n";
       status = kExitRefused;
     }
-    out << row.row;
+    out << (options.json ? BatchRowJson(columns, row.row) : row.row);
     if (!FlushOutput(out, err)) stop = kExitCannotWrite;
   };
   std::deque<long> lineNumbers;  // of the rows pending, oldest first

@@ -155,8 +155,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "--map-format goes with --map FILE.csv";
     return result;
   }
-  if (!o.batchFile.empty() && (o.json || !o.mapFile.empty() || !o.spectrumFile.empty())) {
-    result.error = "--batch writes one CSV row per case and cannot be combined with --json, --map or --spectrum";
+  if (!o.batchFile.empty() && (!o.mapFile.empty() || !o.spectrumFile.empty())) {
+    result.error = "--batch writes one row per case and cannot be combined with --map or --spectrum";
   }
   return result;
 }
@@ -239,7 +239,8 @@ std::string UsageText() {
          "  --spectrum FILE.csv  write bin,energy_keV,spectrum,dose_weight for bins 1-300\n"
          "  --json             print one JSON object with the full results instead of the short text\n"
          "                     (the half-value layers, the mean energy and the skin dose are null\n"
-         "                     without MuEn-Air.dat)\n"
+         "                     without MuEn-Air.dat); with --batch one JSON object per row and line\n"
+         "                     (JSON Lines) under the CSV's column names\n"
          "  --batch CASES.csv  one case per row; the header names any of kv, angle, inherent_al, added_al,\n"
          "                     hvl1, added_cu, waveform, field, circle, fsd, fid, thickness, mono_kev,\n"
          "                     air_kerma; empty cells and missing columns take the settings given on the\n"

@@ -62,3 +62,35 @@ def test_dose_report_json_carries_hostile_and_non_utf8_file_names(tmp_path):
     assert second["file"] == str(folder) + "/caf\ufffd.dcm"
     assert second["events"][0]["central_bsf"] == first["events"][0]["central_bsf"]
     assert third["file"] == str(not_a_report) and third["error"]
+
+
+def test_batch_json_lines_are_the_csv_rows_whatever_the_cells_hold(tmp_path):
+    import csv
+    import io
+    cases = tmp_path / "cases.csv"
+    bad = 'l.5 "quoted" \\ back\x01slash 線量'
+    cases.write_bytes(("kv,added_al,field\n"
+                       "80,1.5,20\n"
+                       '90,"%s",12.4x17\n'
+                       "75,1.0,\x1b[31m\n" % bad.replace('"', '""')).encode("utf-8") + b"60,caf\xe9,20\n")
+    csv_run = subprocess.run([CLI, "--data", SHARE, "--batch", str(cases)], capture_output=True)
+    json_run = subprocess.run([CLI, "--data", SHARE, "--batch", str(cases), "--json"], capture_output=True)
+    assert csv_run.returncode == json_run.returncode == 1  # the last three rows are refused
+    rows = list(csv.DictReader(io.StringIO(csv_run.stdout.decode("utf-8"))))
+    objects = [json.loads(line) for line in json_run.stdout.decode("utf-8").splitlines()]
+    assert len(rows) == len(objects) == 4
+    for row, obj in zip(rows, objects):
+        assert list(obj) == list(row)
+        for name, cell in row.items():
+            value = obj[name]
+            if cell == "":
+                assert value is None, name
+            elif isinstance(value, bool):
+                assert value == (cell == "yes"), name
+            elif isinstance(value, (int, float)):
+                assert value == float(cell), name
+            else:
+                assert value == cell, name
+    assert objects[0]["central_bsf"] > 1 and objects[0]["error"] is None
+    assert objects[1]["added_al"] == rows[1]["added_al"] and "quoted" in objects[1]["added_al"]
+    assert all("\x1b" not in o["error"] and "\x01" not in o["error"] for o in objects[1:])

@@ -110,6 +110,19 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   // The entrance-surface air kerma: the air kerma times the BSF of the method used.
   EXPECT_EQ(*design.entranceSurfaceAirKerma_Gy, 0.001 * (2.0 * *design.centralBsf));
   EXPECT_EQ(*point.entranceSurfaceAirKerma_Gy, 0.001 * (2.0 * *point.centralBsfPointSource));
+  // The medium is named; another than the design's skin needs the media file, and says so.
+  EXPECT_EQ(design.medium, "skin-icrp");
+  const BeamPhysics water = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource, DoseMedium::Water);
+  EXPECT_EQ(water.medium, "water");
+  EXPECT_FALSE(water.skinAirMuenRatio.has_value());
+  EXPECT_NE(water.error.find("MuEn-Media.dat"), std::string::npos) << water.error;
+  AirCoefficients withMedia = air;
+  withMedia.media = MediumCoefficients{};
+  for (auto& column : withMedia.media->MuEn) column = tables.MuEnSkin;
+  withMedia.media->MuEn[static_cast<std::size_t>(DoseMedium::Water)] = air.MuEnAir;  // water as air: ratio 1
+  const BeamPhysics asAir = EvaluateEvent(e, tables, &withMedia, &ps, BsfMethod::PointSource, DoseMedium::Water);
+  ASSERT_TRUE(asAir.skinAirMuenRatio.has_value());
+  EXPECT_NEAR(*asAir.skinAirMuenRatio, 1.0, 1e-14);
   // Below the table's shortest distance, too.
   e.fsd_cm = 30;
   const BeamPhysics near = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);

@@ -561,6 +561,98 @@ void PointSourceInterpolationAndStatistics(std::ostringstream& md, const std::st
 
 }  // namespace
 
+namespace {
+
+// Section 5: what the command line's defaults stand on, from this project's own data.
+std::string DefaultsSection(const std::string& shareDir) {
+  std::ostringstream md;
+  const std::string dir = shareDir + "/validation/";
+  md << "## 5. The command line's defaults: point-source BSF and the dose medium\n\n"
+     << "### 5.1 The point-source table against its own independent run\n\n"
+     << "Sections 3.1 and 3.2: the shipped table against point-source runs of another seed in the shipped "
+        "phantom (tissue) and in water; section 3.3: the interpolation between its distances, 25 cm "
+        "included; section 3.4: the statistics of every distance.\n\n";
+  const auto water = ReadPointSourceRun(dir + kWaterPointSourceRunFileName);
+  const auto tissue = ReadPointSourceRun(dir + kTissuePointSourceRunFileName);
+  md << "### 5.2 BSF(FSD 50) / BSF(FSD 100) at the monoenergetic points\n\n";
+  const auto waterParallel = ReadRingColumns(dir + kWaterRunFileName, 3);
+  if (!water || !tissue || !waterParallel) {
+    md << "The validation runs are missing.\n\n";
+    return md.str();
+  }
+  const std::size_t w50 = IndexOf(water->fsd_cm, 50), w100 = IndexOf(water->fsd_cm, 100);
+  const std::size_t t50 = IndexOf(tissue->fsd_cm, 50), t100 = IndexOf(tissue->fsd_cm, 100);
+  if (w50 >= water->fsd_cm.size() || w100 >= water->fsd_cm.size() || t50 >= tissue->fsd_cm.size() ||
+      t100 >= tissue->fsd_cm.size()) {
+    md << "The validation runs lack FSD 50 or 100 cm.\n\n";
+    return md.str();
+  }
+  md << "Water phantom, water kerma, circles of diameter d, from the water runs: the divergent beam "
+        "(point source) and the design's surface weight of the parallel run, and how much flatter the "
+        "surface weight's distance dependence is. A published ratio to set beside them is not held here.\n\n"
+     << "| E keV | d cm | point source | surface weight | surface weight - point source |\n|---|---|---|---|---|\n";
+  double flattest = 0;
+  for (std::size_t e = 0; e < water->energies_keV.size(); ++e)
+    for (double d : kPublishedDiameters_cm) {
+      const double point = CircularFieldSum(water->columns[w50][e], d) / CircularFieldSum(water->columns[w100][e], d);
+      const double surface = CircularFieldBsf((*waterParallel)[e], d, 50) / CircularFieldBsf((*waterParallel)[e], d, 100);
+      flattest = std::max(flattest, surface - point);
+      md << "| " << Fmt("%.2f", water->energies_keV[e]) << " | " << Fmt("%g", d) << " | " << Fmt("%.4f", point) << " | "
+         << Fmt("%.4f", surface) << " | " << Fmt("%+.2f %%", 100 * (surface - point)) << " |\n";
+    }
+  md << "\nThe surface weight's ratio lies up to " << Fmt("%.2f", 100 * flattest)
+     << " % above the divergent beam's: it leaves out the divergence with depth and the oblique entry.\n\n";
+
+  md << "### 5.3 The tissue/water allowance\n\n"
+     << "The shipped phantom and kerma (ICRU four-component tissue, ICRP skin kerma) against water with water "
+        "kerma, point-source runs of the same seed and histories: BSF(tissue) / BSF(water) - 1, the allowance "
+        "to make before comparing the calculator's BSF with a published water BSF.\n\n"
+     << "| E keV | d cm | FSD 50 | FSD 100 |\n|---|---|---|---|\n";
+  double low = 1, high = -1;
+  for (std::size_t e = 0; e < water->energies_keV.size() && e < tissue->energies_keV.size(); ++e)
+    for (double d : kPublishedDiameters_cm) {
+      const double a50 = CircularFieldSum(tissue->columns[t50][e], d) / CircularFieldSum(water->columns[w50][e], d) - 1;
+      const double a100 = CircularFieldSum(tissue->columns[t100][e], d) / CircularFieldSum(water->columns[w100][e], d) - 1;
+      low = std::min({low, a50, a100});
+      high = std::max({high, a50, a100});
+      md << "| " << Fmt("%.2f", water->energies_keV[e]) << " | " << Fmt("%g", d) << " | " << Fmt("%+.2f %%", 100 * a50)
+         << " | " << Fmt("%+.2f %%", 100 * a100) << " |\n";
+    }
+  md << "\nThe allowance lies from " << Fmt("%+.2f", 100 * low) << " % to " << Fmt("%+.2f", 100 * high) << " %.\n\n";
+
+  md << "### 5.4 The ratio of mu_en/rho to air per dose medium\n\n";
+  MediumCoefficients media;
+  const auto muEnAir = ReadMuEnAir(shareDir + "/" + kMuEnAirFileName);
+  if (!ReadMediumCoefficientFile(shareDir + "/" + kMediumCoefficientFileName, media).ok() || !muEnAir) {
+    md << kMediumCoefficientFileName << " or " << kMuEnAirFileName << " is missing.\n\n";
+    return md.str();
+  }
+  md << "(mu_en/rho) medium / (mu_en/rho) dry air at single energies, from " << kMediumCoefficientFileName
+     << " and " << kMuEnAirFileName << "; for water beside the ratio of NIST SRD 126's values (section 1). "
+        "The skin and soft-tissue media have no NIST table here; their coefficients come from the same "
+        "method, which section 1 finds within 0.1 % of NIST for water, air and ICRU tissue.\n\n"
+     << "| E keV | skin-icrp | skin-icru46 | tissue-icru44 | water | NIST water/air | dev |\n"
+     << "|---|---|---|---|---|---|---|\n";
+  double worst = 0;
+  for (const NistMuEnRow& row : NistMuEnTable()) {
+    const int bin = static_cast<int>(std::lround(2 * row.E_keV));
+    md << "| " << Fmt("%g", row.E_keV);
+    for (int m = 0; m < kDoseMediumCount; ++m)
+      md << " | " << Fmt("%.4f", media.MuEn[static_cast<std::size_t>(m)][bin] / (*muEnAir)[bin]);
+    const double ours = media.MuEn[static_cast<std::size_t>(DoseMedium::Water)][bin] / (*muEnAir)[bin];
+    const double nist = row.water / row.air;
+    worst = std::max(worst, std::abs(ours / nist - 1));
+    md << " | " << Fmt("%.4f", nist) << " | " << Percent(ours, nist) << " |\n";
+  }
+  md << "\nWater: within " << Fmt("%.2f", 100 * worst) << " % of NIST's ratio. Up to 80 keV, where diagnostic "
+        "beams give most of their dose, ICRP skin lies lowest, then ICRU 46 skin, water and ICRU 44 soft tissue "
+        "(photoabsorption by O, P, S, Cl and K: ICRP skin has the least oxygen); from 100 keV, where Compton "
+        "scattering per gram (hydrogen) decides, the media come within 1.3 % of each other and water leads.\n\n";
+  return md.str();
+}
+
+}  // namespace
+
 std::string ValidationReport(const std::string& shareDir) {
   std::ostringstream md;
   DataTables tables;
@@ -745,6 +837,7 @@ std::string ValidationReport(const std::string& shareDir) {
        << cellOrDash(b.pointSourceBsf[2]) << " |\n";
   }
   if (!muEnAir) md << "\n" << kMuEnAirFileName << " is missing: no half-value layers.\n";
+  md << "\n" << DefaultsSection(shareDir);
   return md.str();
 }
 
