@@ -555,10 +555,16 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
   const auto add = [&](std::size_t slot, const char* name, const py::handle& value) {
     Operand operand;
     operand.slot = slot;
+    // Only real numbers, as beam() takes them: NumPy would read the text "80" as 80 and drop the
+    // imaginary part of a complex number.
     try {
-      operand.view = np.attr("asarray")(value, "dtype"_a = "float64");
-    } catch (const py::error_already_set&) {
-      throw py::type_error(std::string(name) + " must be a number or an array of numbers");
+      const py::object raw = np.attr("asarray")(value);
+      const std::string kind = py::str(raw.attr("dtype").attr("kind"));
+      if (kind != "b" && kind != "i" && kind != "u" && kind != "f") throw py::type_error("");
+      operand.view = np.attr("asarray")(raw, "dtype"_a = "float64");
+    } catch (const std::exception&) {
+      throw py::type_error(std::string(name) + " must be a real number or an array of real numbers, not " +
+                           std::string(py::str(py::type::of(value).attr("__name__"))));
     }
     operands.push_back(std::move(operand));
   };

@@ -180,11 +180,15 @@ def test_the_resolvers_messages_are_the_programs(tables):
     assert str(raised.value) in run.stderr
 
 
-def test_a_keyword_that_is_not_a_number_raises_type_error(tables):
+@pytest.mark.parametrize("value", ["seventy", "80", 80 + 1j, np.array([70, 80 + 0.5j]), ["70", "80"]],
+                         ids=["word", "number-as-text", "complex", "complex-array", "texts"])
+def test_a_keyword_that_is_not_a_real_number_raises_type_error(tables, value):
+    # As beam() does: neither the text "80" nor a complex number is silently taken as a number.
+    with pytest.raises(TypeError) as raised:
+        tables.central_bsf(kv=value)
+    assert "kv must be a real number or an array of real numbers" in str(raised.value)
     with pytest.raises(TypeError):
-        tables.central_bsf(kv="seventy")
-    with pytest.raises(TypeError):
-        tables.beam(kv="seventy")
+        tables.beam(kv=value)
 
 
 @pytest.mark.parametrize("keywords, checked", [
