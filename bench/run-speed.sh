@@ -23,19 +23,28 @@ trap 'rm -rf "$out"' EXIT
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# Microseconds of one run of the command, the median of $runs runs.
-time_us() {
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(now); "$@" > /dev/null; end=$(now)
-    echo $(( (end - start) / 1000 ))
-    i=$((i + 1))
-  done | median
+# "WALL CPU": the median wall-clock and CPU (user + system) microseconds of $runs runs of the
+# command; on a machine shared with other work the CPU time moves less than the wall clock.
+process_us() {
+  python3 - "$runs" "$@" <<'PY'
+import resource, statistics, subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+wall, cpu = [], []
+for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+    wall.append((time.perf_counter() - start) * 1e6)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu.append((after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1e6)
+print("%.0f %.0f" % (statistics.median(wall), statistics.median(cpu)))
+PY
 }
 
 echo "== batch of $rows random beams"
 python3 "$here/make_batch.py" "$rows" > "$out/cases.csv"
 cores=$(nproc)
+uptime
 start=$(now); "$cli" --data "$data" --threads 1 --batch "$out/cases.csv" > "$out/one.csv"; end=$(now)
 one=$(( (end - start) / 1000 ))
 start=$(now); "$cli" --data "$data" --batch "$out/cases.csv" > "$out/all.csv"; end=$(now)
@@ -45,17 +54,17 @@ echo "1 thread: $((one / 1000)) ms, $(awk -v n="$rows" -v t="$one" 'BEGIN { prin
 echo "$cores threads: $((all / 1000)) ms, $(awk -v n="$rows" -v t="$all" 'BEGIN { printf "%.0f", n / t * 1e6 }') rows/s"
 echo "ratio 1 thread / $cores threads: $(ratio "$one" "$all") ($same)"
 
-echo "== whole processes on core $cpu (median of $runs)"
-single=$(time_us taskset -c "$cpu" "$cli" --data "$data")
-echo "single beam, no map: $single us"
-map=$(time_us taskset -c "$cpu" "$cli" --data "$data" --field 40 --map "$out/map.csv")
-echo "40 cm map to a file: $map us"
+echo "== whole processes (median of $runs)"
+set -- $(process_us "$cli" --data "$data")
+echo "single beam, no map: $1 us wall, $2 us CPU"
+set -- $(process_us "$cli" --data "$data" --field 40 --map "$out/map.csv")
+map=$1
+echo "40 cm map to a file: $1 us wall, $2 us CPU"
 if [ -x "$build/bin/dbsf_bench_cli_run" ]; then
-  start=$(now)
-  taskset -c "$cpu" "$build/bin/dbsf_bench_cli_run" --literal --data "$data" --field 40 --map "$out/literal.csv" > /dev/null
-  end=$(now)
-  literal=$(( (end - start) / 1000 ))
-  echo "literal distribution's process, 40 cm map: $literal us; ratio literal / dbsf-cli map: $(ratio "$literal" "$map")"
+  mapcpu=$2
+  set -- $(runs=1 process_us "$build/bin/dbsf_bench_cli_run" --literal --data "$data" --field 40 --map "$out/literal.csv")
+  echo "literal distribution's process, 40 cm map (one run): $1 us wall, $2 us CPU"
+  echo "ratio literal / dbsf-cli, 40 cm map: $(ratio "$1" "$map") wall, $(ratio "$2" "$mapcpu") CPU"
 fi
 
 echo "== per waveform on one thread: whole beams against the bare pair loop"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <exception>
 #include <system_error>
 
 namespace dbsf {
@@ -66,12 +68,26 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(s
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, (count + chunk - 1) / chunk));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
-  const auto work = [&] {
-    for (bool going = true; going;) {
-      const std::size_t begin = next.fetch_add(chunk);
-      if (begin >= count || cancelled.load() || (control.stopAbove && begin > control.stopAbove->load())) return;
-      const std::size_t end = std::min(count, begin + chunk);
-      for (std::size_t i = begin; i < end && going; ++i) going = body(i);
+  // An exception out of body (no memory left, say) ends the loop and reaches the caller, instead of
+  // ending the process from a worker thread.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  // Workers numbered from 0 take chunks while their number is below `allowed`; the caller always.
+  constexpr unsigned kCaller = std::numeric_limits<unsigned>::max();
+  std::atomic<unsigned> allowed{kCaller};
+  const auto work = [&](unsigned number) {
+    try {
+      for (bool going = true; going;) {
+        if (number != kCaller && number >= allowed.load()) return;
+        const std::size_t begin = next.fetch_add(chunk);
+        if (begin >= count || cancelled.load() || (control.stopAbove && begin > control.stopAbove->load())) return;
+        const std::size_t end = std::min(count, begin + chunk);
+        for (std::size_t i = begin; i < end && going; ++i) going = body(i);
+      }
+    } catch (...) {
+      cancelled.store(true);
+      std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
     }
   };
   const bool watching = static_cast<bool>(control.keepGoing);
@@ -88,19 +104,28 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(s
       ++running;
     }
     try {
-      pool.emplace_back([&] {
-        work();
+      pool.emplace_back([&, n] {
+        work(n);
         std::lock_guard lock(mutex);
         --running;
         finished.notify_one();
       });
-    } catch (const std::system_error&) {
-      std::lock_guard lock(mutex);
-      --running;
+    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
+      {
+        std::lock_guard lock(mutex);
+        --running;
+      }
+      // The system is at a limit (threads, or the address space their stacks take): the newer half
+      // of the workers stop, and their stacks go back, so that the work itself finds the memory
+      // it needs.
+      const auto keep = static_cast<unsigned>(pool.size() / 2);
+      allowed.store(keep);
+      for (std::size_t k = keep; k < pool.size(); ++k) pool[k].join();
+      pool.resize(keep);
       break;
     }
   }
-  if (!watching || pool.empty()) work();  // with no worker at all, the watcher does the work
+  if (!watching || pool.empty()) work(kCaller);  // with no worker at all, the watcher does the work
   if (watching) {
     std::unique_lock lock(mutex);
     while (!finished.wait_for(lock, control.every, [&] { return running == 0; })) {
@@ -110,6 +135,7 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(s
     }
   }
   for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace dbsf

@@ -69,6 +69,9 @@ struct ParallelControl {
   std::chrono::milliseconds every{100};
 };
 
+// An exception thrown by body on any thread cancels the chunks not yet begun and is thrown again
+// here once every thread has ended.
+//
 // The same with a body that returns false to end its thread's work (every index below the one
 // that returned false has still run when this returns, if stopAbove is lowered to it first).
 void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& body,

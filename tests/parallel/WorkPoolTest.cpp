@@ -2,6 +2,7 @@
 // an early stop that leaves no job running on data that is gone.
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,17 @@ TEST(ParallelFor, AWatcherThatSaysStopCancelsTheChunksNotBegun) {
       control);
   EXPECT_EQ(watched, 2) << "watched after it said stop";
   EXPECT_LT(ran.load(), 100000);
+}
+
+TEST(ParallelFor, AnExceptionOfTheBodyReachesTheCallerOnWhicheverThreadItWasThrown) {
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    EXPECT_THROW(ParallelFor(1000, threads,
+                             [](std::size_t i) {
+                               if (i == 777) throw std::bad_alloc();
+                             }),
+                 std::bad_alloc);
+  }
 }
 
 TEST(OrderedResults, GivesResultsInInputOrderWhenLaterJobsFinishFirst) {
