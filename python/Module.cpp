@@ -662,6 +662,12 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
 // dbsf-cli's dose-report mode on these tables: its command line (ValueError with the CLI's message
 // for a bad one), its run with --json; returns (status, stdout, stderr) for the package to read.
 py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
+  // A NUL would end the file name where the system reads it: "a\0b.dcm" would open "a".
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) {
+      throw py::value_error("\"" + EscapedText(argument, kWholeText) + "\": a file name or setting cannot hold a NUL");
+    }
+  }
   const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
   if (!parsed.ok()) throw py::value_error(parsed.error);
   const Session& session = tables.session();

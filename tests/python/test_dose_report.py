@@ -96,6 +96,13 @@ def test_a_file_that_is_no_dose_report_raises_with_the_programs_message(tables, 
         dbsf.read_dose_report(tmp_path / "missing.dcm", tables=tables)
 
 
+def test_a_nul_in_the_path_is_refused_not_cut_short(tables, procedure):
+    # procedure.dcm + NUL + "x" would otherwise read procedure.dcm.
+    with pytest.raises(ValueError) as raised:
+        dbsf.read_dose_report(str(procedure) + "\0x", tables=tables)
+    assert "\\x00x\": a file name or setting cannot hold a NUL" in str(raised.value)
+
+
 @pytest.mark.parametrize("keywords, options", [
     (dict(skin_plane="sideways"), ["--skin-plane", "sideways"]),
     (dict(table_transmission=1.5), ["--table-transmission", "1.5"]),
