@@ -302,6 +302,17 @@ std::vector<std::size_t> UsableEvents(const std::vector<SkinEvent>& events, Skin
   return used;
 }
 
+// The skin laid out, the events sorted into placed and skipped, every central-ray T at 1: the
+// start of both loops.
+std::vector<std::size_t> StartMap(const PatientModel& patient, const std::vector<SkinEvent>& events,
+                                  const SkinMapSettings& settings, SkinMap& map) {
+  map.phantom = patient.phantom;
+  map.grid_mm = settings.grid_mm;
+  LayOutSkin(patient, settings.grid_mm, map);
+  map.centralTransmission.assign(events.size(), 1.0);
+  return UsableEvents(events, map);
+}
+
 }  // namespace
 
 const char* PhantomName(Phantom phantom) { return phantom == Phantom::Cylinder ? "cylinder" : "plane"; }
@@ -433,11 +444,7 @@ void LayOutSkin(const PatientModel& patient, double grid_mm, SkinMap& map) {
 SkinMap ComputeSkinDoseMap(const PatientModel& patient, const TableModel& table, const std::vector<SkinEvent>& events,
                            const SkinMapSettings& settings, const DataTables& t) {
   SkinMap map;
-  map.phantom = patient.phantom;
-  map.grid_mm = settings.grid_mm;
-  LayOutSkin(patient, settings.grid_mm, map);
-  const std::vector<std::size_t> used = UsableEvents(events, map);
-  map.centralTransmission.assign(events.size(), 1.0);
+  const std::vector<std::size_t> used = StartMap(patient, events, settings, map);
   if (used.empty()) return map;
 
   // One set of corner tables for the procedure, up to the largest side any field at the skin needs.
@@ -489,11 +496,7 @@ SkinMap ComputeSkinDoseMapDirect(const PatientModel& patient, const TableModel& 
                                  const std::vector<SkinEvent>& events, const SkinMapSettings& settings,
                                  const DataTables& t) {
   SkinMap map;
-  map.phantom = patient.phantom;
-  map.grid_mm = settings.grid_mm;
-  LayOutSkin(patient, settings.grid_mm, map);
-  const std::vector<std::size_t> used = UsableEvents(events, map);
-  map.centralTransmission.assign(events.size(), 1.0);
+  const std::vector<std::size_t> used = StartMap(patient, events, settings, map);
   for (std::size_t i = 0; i < map.position.size(); ++i) {
     for (std::size_t k : used) map.dose_Gy[i] += DirectDose(events[k], patient, table, t, map.position[i], map.normal[i]);
   }

@@ -22,6 +22,18 @@ def _option_text(value):
     return os.fspath(value)
 
 
+def _tables_for_reports(tables):
+    """The tables given, else one loaded once by the program's data search; they must read reports."""
+    global _default_tables
+    if tables is None:
+        if _default_tables is None:
+            _default_tables = Tables()
+        tables = _default_tables
+    if not hasattr(tables, "_dose_report_run"):
+        raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
+    return tables
+
+
 # Event and total keys that name a quantity without its unit, and the column names a frame gives them.
 FRAME_COLUMN_NAMES = {"kvp": "kvp_kv"}
 
@@ -71,13 +83,7 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     Raises DoseReportError for a file that is not a readable dose report, ValueError for settings
     the CLI would refuse (with its message).
     """
-    global _default_tables
-    if tables is None:
-        if _default_tables is None:
-            _default_tables = Tables()
-        tables = _default_tables
-    if not hasattr(tables, "_dose_report_run"):
-        raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
+    tables = _tables_for_reports(tables)
     arguments = ["--rdsr", "--json"]
     settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
                     inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
@@ -162,13 +168,7 @@ def skin_dose_map(path, phantom="plane", grid_mm=5, *, tables=None, patient_heig
     """
     import tempfile
     import numpy as np
-    global _default_tables
-    if tables is None:
-        if _default_tables is None:
-            _default_tables = Tables()
-        tables = _default_tables
-    if not hasattr(tables, "_dose_report_run"):
-        raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
+    tables = _tables_for_reports(tables)
     options = dict(phantom=phantom, grid_mm=grid_mm, patient_height_cm=patient_height_cm,
                    patient_mass_kg=patient_mass_kg, **settings)
     with tempfile.TemporaryDirectory(prefix="dbsf-skin-") as folder:
