@@ -10,10 +10,22 @@ namespace dbsf {
 
 unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// The work is all computation, so threads beyond a few per core buy nothing and cost memory: each
+// reserves a stack (8 MiB of address space by default), and a few thousand of them exhaust a limit
+// on memory, after which any thread's next allocation fails.
+unsigned UsefulThreads(unsigned asked) { return std::clamp(asked, 1u, kThreadsPerCore * AllCores()); }
+
 WorkPool::WorkPool(unsigned threads) {
-  const unsigned count = std::max(1u, threads);
+  const unsigned count = UsefulThreads(threads);
   m_workers.reserve(count);
-  for (unsigned n = 0; n < count; ++n) m_workers.emplace_back([this] { Work(); });
+  for (unsigned n = 0; n < count; ++n) {
+    try {
+      m_workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      if (m_workers.empty()) throw;  // not even one worker: nothing posted would ever run
+      break;                         // those the system gave share the work
+    }
+  }
 }
 
 WorkPool::~WorkPool() {
@@ -61,7 +73,7 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<void(s
 void ParallelFor(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& body,
                  const ParallelControl& control) {
   if (count == 0) return;
-  threads = std::max(1u, threads);
+  threads = UsefulThreads(threads);
   // Chunks small enough that the threads end together, large enough that handing them out costs
   // nothing beside a beam.
   const std::size_t chunk = std::clamp<std::size_t>(count / (16 * std::size_t{threads}), 1, 64);

@@ -29,9 +29,17 @@ namespace dbsf {
 // The threads of "all cores": one per hardware thread the system reports, at least 1.
 unsigned AllCores();
 
+// No more than this many threads per core are started, whatever is asked: the results do not
+// depend on the count, and more threads would only take memory.
+inline constexpr unsigned kThreadsPerCore = 4;
+
+// `asked` held to 1 .. kThreadsPerCore * AllCores().
+unsigned UsefulThreads(unsigned asked);
+
 class WorkPool {
  public:
-  // `threads` workers (at least 1).
+  // UsefulThreads(threads) workers, or fewer where the system cannot start them all (at least one,
+  // else the system's error is thrown).
   explicit WorkPool(unsigned threads);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
@@ -54,7 +62,8 @@ class WorkPool {
 
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (the caller's among them), handing out
 // chunks of indices in increasing order. Returns when every index has run. Where the system gives
-// fewer threads than asked (a limit on threads or memory), those it gives share the work.
+// fewer threads than asked (a limit on threads or memory), those it gives share the work. The
+// threads are held to UsefulThreads(threads).
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body);
 
 // How a caller stops a ParallelFor early, and watches it.

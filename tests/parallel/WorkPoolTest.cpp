@@ -1,8 +1,11 @@
 // The worker pool: every index once, results in input order whatever order the jobs finish in, and
 // an early stop that leaves no job running on data that is gone.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +79,22 @@ TEST(ParallelFor, AnExceptionOfTheBodyReachesTheCallerOnWhicheverThreadItWasThro
                              }),
                  std::bad_alloc);
   }
+}
+
+TEST(WorkPool, StartsNoMoreThanFourThreadsPerCoreWhateverIsAsked) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  WorkPool many(100000);
+  EXPECT_GE(many.Threads(), 1u);
+  EXPECT_LE(many.Threads(), 4 * cores);
+  WorkPool none(0);
+  EXPECT_EQ(none.Threads(), 1u);
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  ParallelFor(20000, 100000, [&](std::size_t) {
+    std::lock_guard lock(mutex);
+    seen.insert(std::this_thread::get_id());
+  });
+  EXPECT_LE(seen.size(), std::size_t{4} * cores);
 }
 
 TEST(OrderedResults, GivesResultsInInputOrderWhenLaterJobsFinishFirst) {

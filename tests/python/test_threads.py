@@ -83,7 +83,8 @@ def test_threads_accepts_numpy_integers_and_more_threads_than_beams(tables):
                     reason="AddressSanitizer reserves more address space than the limit allows")
 def test_more_threads_than_the_system_can_create_fall_back_to_fewer():
     # Under a limit on address space each thread's stack (8 MiB) is a reservation: 4096 threads
-    # cannot all be created, the call must still give the one-thread result instead of aborting.
+    # could not all be created, and those that were would leave no memory for the work. The call
+    # must still give the one-thread result instead of aborting or running out of memory.
     probe = (
         "import resource, numpy, dbsf\n"
         "t = dbsf.Tables()\n"
