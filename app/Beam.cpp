@@ -123,7 +123,7 @@ BeamResolution Failed(std::string input, std::string error) {
 
 }  // namespace
 
-BeamResolution ResolveBeam(const BeamNumbers& n) {
+BeamResolution ResolveBeamNumbers(const BeamNumbers& n) {
   if (n.hvl1 && n.boxNumbers[kAddedAlIndex]) {
     return Failed("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
   }
@@ -206,7 +206,7 @@ BeamResolution ResolveBeam(const BeamTexts& texts) {
     if (!target.value) return Failed("hvl1", "hvl1: " + target.problem);
     n.hvl1 = *target.value;
   }
-  return ResolveBeam(n);
+  return ResolveBeamNumbers(n);
 }
 
 }  // namespace dbsf

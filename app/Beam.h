@@ -82,8 +82,8 @@ struct BeamResolution {
 BeamResolution ResolveBeam(const BeamTexts& texts);
 
 // One case's inputs as numbers, each in the unit of its box or option (the filters in mm, as the
-// boxes take them); absent where not given. A front end that has numbers (Python, the dose
-// reports) hands them over as they are; ResolveBeam on texts reads the texts into these first.
+// boxes take them); absent where not given. A front end that has numbers (Python) hands them over
+// as they are; ResolveBeam on texts reads the texts into these first and then resolves them.
 struct BeamNumbers {
   std::array<std::optional<double>, 8> boxNumbers;  // indexed like Boxes()
   std::optional<double> waveform;                   // 1, 2 or 3
@@ -95,7 +95,7 @@ struct BeamNumbers {
 };
 // Numbers to a Beam: the window's defaults under what was given. The errors are those of the texts
 // that numbers can still make: two inputs that exclude each other, a waveform other than 1, 2, 3.
-BeamResolution ResolveBeam(const BeamNumbers& numbers);
+BeamResolution ResolveBeamNumbers(const BeamNumbers& numbers);
 
 // The box texts a case used, as typed: its own, else the default text; absent for the
 // added-aluminium box when an HVL1 target replaces it.

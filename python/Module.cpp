@@ -227,7 +227,7 @@ class Tables {
 std::optional<Beam> ResolveOrFault(const BeamValues& values, std::string& fault) {
   const auto numbers = NumbersOf(values, fault);
   if (!numbers) return std::nullopt;
-  const BeamResolution resolved = ResolveBeam(*numbers);
+  const BeamResolution resolved = ResolveBeamNumbers(*numbers);
   if (!resolved.ok()) {
     fault = resolved.error;
     return std::nullopt;
