@@ -13,22 +13,11 @@
 #include "Controls.h"
 #include "DataTables.h"
 #include "PointSourceTables.h"
+#include "ProgramInfo.h"
 
 namespace dbsf::ui {
 
 namespace {
-
-// Every file the program reads, the optional point-source table included. The coefficient file has
-// no header line, so its source is the one the data folder's README documents; the others begin
-// with the line that says how they were made.
-struct FileKind {
-  const char* name;
-  bool hasHeader;
-};
-constexpr FileKind kFiles[] = {{kDiffBsfFileName, true},
-                               {kCoefficientFileName, false},
-                               {kAirCoefficientFileName, true},
-                               {kPointSourceFileName, true}};
 
 // The source of the shipped coefficient file, as share/README.md documents it.
 QString DocumentedCoefficientSource() {
@@ -48,19 +37,20 @@ QString LicenceText() {
 
 QString ProgramVersion() { return QStringLiteral(DBSF_VERSION); }
 
+// Every file the program reads, the optional point-source table included, as --version lists them
+// (ProgramInfo.h). The coefficient file has no header line, so its source is the one the data
+// folder's README documents; the others begin with the line that says how they were made.
 QList<DataFileLine> DataFileProvenance(const std::string& directory) {
   QList<DataFileLine> lines;
-  for (const FileKind& kind : kFiles) {
-    const std::filesystem::path path = std::filesystem::path(directory.empty() ? "." : directory) / kind.name;
-    DataFileLine line{QString::fromLatin1(kind.name), QString()};
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
+  for (const dbsf::DataFileLine& file : dbsf::DataFileLines(directory)) {
+    DataFileLine line{QString::fromStdString(file.fileName), QString()};
+    if (!file.present) {
       line.provenance = QCoreApplication::translate("AboutWindow", "（ファイルがありません）");
-    } else if (!kind.hasHeader) {
+    } else if (!file.provenance) {
       line.provenance = QCoreApplication::translate("AboutWindow", "（見出し行のないファイル）") + QStringLiteral("\n  ") +
                         DocumentedCoefficientSource();
     } else {
-      line.provenance = QString::fromUtf8(file.readLine(4096)).trimmed();
+      line.provenance = QString::fromStdString(*file.provenance).trimmed();
     }
     lines << line;
   }
