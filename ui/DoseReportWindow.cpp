@@ -158,7 +158,10 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
 
   // The events, the totals and the reading notes share the room left, in a splitter the user can
   // move; the events take what the others do not need.
-  auto* tables = m_tables = new QSplitter(Qt::Vertical, this);
+  m_tabs = new QTabWidget(this);
+  m_tabs->setObjectName(QStringLiteral("Tabs"));
+  m_tabs->setDocumentMode(true);
+  auto* tables = m_tables = new QSplitter(Qt::Vertical, m_tabs);
   tables->setObjectName(QStringLiteral("Tables"));
   tables->setChildrenCollapsible(false);
   m_events = new QTableWidget(tables);
@@ -179,7 +182,15 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_totals->verticalHeader()->setDefaultSectionSize(m_totals->fontMetrics().height() + 6);
   tables->addWidget(m_events);
   tables->addWidget(m_totals);
-  layout->addWidget(tables, 1);
+  m_tabs->addTab(tables, QCoreApplication::translate("DoseReportWindow", "照射"));
+  m_skinMap = new SkinMapTab(
+      m_tabs,
+      [this](const rdsr::ReportSkinSettings& skin, QString* why) { return skinMapOf(skin, why); },
+      [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return m_chooseFile(this, caption, suggested, filter);
+      });
+  m_tabs->addTab(m_skinMap, QCoreApplication::translate("DoseReportWindow", "皮膚線量マップ"));
+  layout->addWidget(m_tabs, 1);
   connect(tables, &QSplitter::splitterMoved, this, [this] { m_splitterMoved = true; });
 
   // The reading notes: a panel that scrolls, so that many notes never grow the window, and that
@@ -313,6 +324,7 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   m_source->setToolTip(m_source->text());
   if (m_reports.empty()) {
     fillTables();
+    m_skinMap->invalidate();
     setNotes({});
     m_summary->clear();
     setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
@@ -401,6 +413,30 @@ void DoseReportWindow::recompute() {
   }
   setState(state, notComputed > 0 || !m_unreadable.isEmpty());
   fillTables();
+  m_skinMap->invalidate();
+}
+
+std::optional<rdsr::ReportSkinMap> DoseReportWindow::skinMapOf(const rdsr::ReportSkinSettings& skin, QString* why) const {
+  // As dbsf-cli --skin-map maps one report: the first one read (the others are named).
+  const OpenReport* open = nullptr;
+  for (const OpenReport& r : m_reports) {
+    if (r.result) {
+      open = &r;
+      break;
+    }
+  }
+  QString problem;
+  const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
+  if (!open || !settings) {
+    if (why) *why = open ? problem : QCoreApplication::translate("DoseReportWindow", "計算した線量レポートがありません");
+    return std::nullopt;
+  }
+  if (m_reports.size() > 1 && why) {
+    *why = QCoreApplication::translate("SkinMapTab", "最初の線量レポート %1 のマップです")
+               .arg(QFileInfo(QString::fromStdString(open->path)).fileName());
+  }
+  const AirCoefficients* air = m_air ? &*m_air : nullptr;
+  return rdsr::SkinMapOfReport(*open->result, *settings, skin, m_form1.calculator().Tables(), air);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> DoseReportWindow::eventOfRow(int row) const {
