@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTabWidget>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QToolButton>
@@ -78,7 +79,7 @@ class DoseReportWindow : public QWidget {
 
   // The tab of the skin-dose map of the first report (made when the tab is shown).
   SkinMapTab* skinMapTab() const { return m_skinMap; }
-  QTabWidget* tabs() const { return m_tabs; }
+  QTabBar* tabs() const { return m_tabs; }
 
   CommandMenu& commands() const { return *m_commands; }
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
@@ -112,7 +113,8 @@ class DoseReportWindow : public QWidget {
   QLineEdit* m_inherentAl = nullptr;
   QComboBox* m_waveform = nullptr;
   QLineEdit* m_tableTransmission = nullptr;
-  QTabWidget* m_tabs = nullptr;  // the tables, and the skin-dose map
+  QTabBar* m_tabs = nullptr;  // the pages' tabs
+  QStackedWidget* m_pages = nullptr;  // the tables, and the skin-dose map
   SkinMapTab* m_skinMap = nullptr;
   QSplitter* m_tables = nullptr;  // the events, the totals and the notes
   QTableWidget* m_events = nullptr;

@@ -81,7 +81,7 @@ QString SkinReadoutText(const skin::SkinMap& map, std::size_t row, std::size_t c
 SkinMapView::SkinMapView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SkinMapView"));
   setMouseTracking(true);
-  setMinimumSize(240, 200);
+  setMinimumSize(160, 80);  // the window fits a laptop screen; the map takes what it is given
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -200,8 +200,10 @@ SkinMapTab::SkinMapTab(QWidget* parent, Compute compute,
   m_savePng->setObjectName(QStringLiteral("SaveSkinPng"));
   m_saveCsv = new QPushButton(Translated("マップを CSV で保存..."), this);
   m_saveCsv->setObjectName(QStringLiteral("SaveSkinCsv"));
-  buttons->addWidget(m_savePng);
-  buttons->addWidget(m_saveCsv);
+  for (QPushButton* b : {m_savePng, m_saveCsv}) {
+    b->resize(b->sizeHint());  // its text's width before the tab is first laid out
+    buttons->addWidget(b);
+  }
   connect(m_savePng, &QPushButton::clicked, this, &SkinMapTab::savePng);
   connect(m_saveCsv, &QPushButton::clicked, this, &SkinMapTab::saveCsv);
   connect(m_view, &SkinMapView::pointed, m_readout, &QLabel::setText);

@@ -24,7 +24,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -849,7 +849,7 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
-    QTabWidget* tabs = w.findChild<QTabWidget*>("Tabs");
+    QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(1), QStringLiteral("皮膚線量マップ"));
     QVERIFY(!w.skinMapTab()->map());  // made only when its tab is shown
@@ -918,7 +918,7 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
-    QTabWidget* tabs = w.findChild<QTabWidget*>("Tabs");
+    QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QCOMPARE(tabs->tabText(1), QStringLiteral("Skin dose map"));
     tabs->setCurrentIndex(1);
     QVERIFY(uitest::ShowActive(w));

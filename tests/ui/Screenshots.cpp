@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QDir>
 #include <QPainter>
 #include <QToolTip>
@@ -217,7 +217,7 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
     const std::filesystem::path mapped = std::filesystem::path(out.toStdString()) / "mapped.dcm";
     WriteDoseReport(procedure, mapped);
     form1.actions().openDoseReport(QString::fromStdString(mapped.string()));
-    doses.findChild<QTabWidget*>("Tabs")->setCurrentIndex(1);
+    doses.findChild<QTabBar*>("Tabs")->setCurrentIndex(1);
     doses.findChild<QComboBox*>("SkinPhantom")->setCurrentIndex(1);
     const dbsf::skin::SkinMap& m = doses.skinMapTab()->map()->map;
     auto* view = doses.findChild<dbsf::ui::SkinMapView*>("SkinMapView");
@@ -225,7 +225,7 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
     QMouseEvent move(QEvent::MouseMove, QPointF(pixel), view->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     save(doses, "dose-report-skin-map");
-    doses.findChild<QTabWidget*>("Tabs")->setCurrentIndex(0);
+    doses.findChild<QTabBar*>("Tabs")->setCurrentIndex(0);
     std::filesystem::remove(mapped);
   }
   doses.hide();
