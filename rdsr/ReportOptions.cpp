@@ -19,4 +19,31 @@ DoseReportSettings SettingsFrom(const ReportOptions& options) {
   return s;
 }
 
+std::optional<SkinPlane> SkinPlaneByName(std::string_view v) {
+  if (v == "reference_point") return SkinPlane::ReferencePoint;
+  if (v == "table" || v == "table_plane") return SkinPlane::TablePlane;
+  if (v == "fixed" || v == "fixed_fsd" || v == "fsd") return SkinPlane::FixedFsd;
+  return std::nullopt;
+}
+
+std::optional<FieldChoice> FieldChoiceByName(std::string_view v) {
+  if (v == "auto") return FieldChoice::Auto;
+  if (v == "collimation") return FieldChoice::Collimation;
+  if (v == "dap") return FieldChoice::Dap;
+  return std::nullopt;
+}
+
+std::string SettleSkinPlane(ReportOptions& o) {
+  if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
+    return "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +
+           std::string(SkinPlaneName(*o.skinPlane));
+  }
+  if (o.fixedFsd_cm) o.skinPlane = SkinPlane::FixedFsd;
+  if (o.skinPlane == SkinPlane::FixedFsd && !o.fixedFsd_cm) return "--skin-plane fixed needs --fsd CM";
+  if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
+    return "--support-offset applies to --skin-plane table only";
+  }
+  return {};
+}
+
 }  // namespace dbsf::rdsr
