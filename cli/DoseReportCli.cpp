@@ -437,21 +437,6 @@ std::string DoseReportUsageText() {
          "(the others still run), 73 the output cannot be written.\n";
 }
 
-DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
-  DoseReportSettings s = DefaultDoseReportSettings();
-  if (options.skinPlane) s.skinPlane = *options.skinPlane;
-  if (options.supportOffset_cm) s.patientSupportOffset_cm = *options.supportOffset_cm;
-  s.fixedFsd_cm = options.fixedFsd_cm;
-  if (options.targetAngle_deg) s.targetAngle_deg = *options.targetAngle_deg;
-  if (options.inherentAl_mm) s.inherentAl_mm = *options.inherentAl_mm;
-  if (options.waveform) s.waveform = *options.waveform;
-  if (options.tableTransmission) s.tableTransmission = *options.tableTransmission;
-  s.defaultField = options.defaultField;
-  if (options.fieldChoice) s.fieldChoice = *options.fieldChoice;
-  if (options.fieldConsistencyFactor) s.fieldConsistencyFactor = *options.fieldConsistencyFactor;
-  return s;
-}
-
 int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& calculator, std::ostream& out,
                      std::ostream& err, const SkinMapTables& skinTables) {
   if (!options.skinMapPrefix.empty() && !skinTables.tables) {

@@ -679,7 +679,7 @@ py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& ar
         parsed.options,
         rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
                              parsed.options.medium),
-        out, err, cli::SkinMapTables{&session.tables, session.Air()});
+        out, err, rdsr::SkinMapTables{&session.tables, session.Air()});
   }
   return py::make_tuple(status, out.str(), err.str());
 }

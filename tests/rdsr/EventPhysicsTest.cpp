@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "EventPhysics.h"
+#include "ReportOptions.h"
 #include "SyntheticTables.h"
 
 namespace dbsf::rdsr {
@@ -19,6 +20,33 @@ TEST(EventPhysics, DefaultsAreTheWindowsAndTheReferencePointPlane) {
   EXPECT_EQ(s.skinPlane, SkinPlane::ReferencePoint);
   EXPECT_EQ(s.tableTransmission, 1.0);
   EXPECT_FALSE(s.defaultField.has_value());
+}
+
+// The options a front end hands over replace exactly the defaults they name; the others stay.
+TEST(EventPhysics, OptionsReplaceOnlyTheDefaultsTheyGive) {
+  ReportOptions given;
+  given.targetAngle_deg = 10.0;
+  given.waveform = std::int16_t{2};
+  given.tableTransmission = 0.8;
+  given.skinPlane = SkinPlane::TablePlane;
+  given.supportOffset_cm = 2.5;
+  given.defaultField = FieldSize_cm{20.0, 15.0};
+  const DoseReportSettings s = SettingsFrom(given);
+  EXPECT_EQ(s.targetAngle_deg, 10.0);
+  EXPECT_EQ(s.inherentAl_mm, 2.5);
+  EXPECT_EQ(s.waveform, 2);
+  EXPECT_EQ(s.tableTransmission, 0.8);
+  EXPECT_EQ(s.skinPlane, SkinPlane::TablePlane);
+  EXPECT_EQ(s.patientSupportOffset_cm, 2.5);
+  EXPECT_FALSE(s.fixedFsd_cm.has_value());
+  ASSERT_TRUE(s.defaultField.has_value());
+  EXPECT_EQ(s.defaultField->width_cm, 20.0);
+  EXPECT_EQ(s.defaultField->height_cm, 15.0);
+
+  const DoseReportSettings none = SettingsFrom(ReportOptions{});
+  EXPECT_EQ(none.targetAngle_deg, 12.0);
+  EXPECT_EQ(none.skinPlane, SkinPlane::ReferencePoint);
+  EXPECT_FALSE(none.defaultField.has_value());
 }
 
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {

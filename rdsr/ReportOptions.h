@@ -1,0 +1,43 @@
+// The settings of a dose-report run, as numbers: what a front end hands the reader once it has read
+// its own inputs (the command line's options, Python's keywords), and their overlay on the defaults.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "BeamCalculation.h"
+#include "DataTables.h"
+#include "EventBeam.h"
+#include "ReportSkinMap.h"
+
+namespace dbsf::rdsr {
+
+struct ReportOptions {
+  std::string deviceSettingsFile;
+  // The skin plane and the tube settings as given; absent: the defaults.
+  std::optional<SkinPlane> skinPlane;
+  std::optional<double> supportOffset_cm;
+  std::optional<double> fixedFsd_cm;
+  std::optional<double> targetAngle_deg;
+  std::optional<double> inherentAl_mm;
+  std::optional<std::int16_t> waveform;
+  std::optional<double> tableTransmission;
+  std::optional<FieldSize_cm> defaultField;
+  std::optional<FieldChoice> fieldChoice;         // how the field at the skin is found
+  std::optional<double> fieldConsistencyFactor;   // how far the collimated field and DAP / Dose (RP) may differ
+  BsfMethod bsfMethod = kDefaultBsfMethod;  // the BSF of the entrance skin dose
+  DoseMedium medium = kDefaultDoseMedium;   // the medium of the entrance skin dose
+  ReportSkinSettings skinMap;               // the phantom, grid and patient of a skin-dose map
+};
+
+// What the skin-dose map needs beyond the beam calculator: the calculator's tables.
+struct SkinMapTables {
+  const DataTables* tables = nullptr;
+  const AirCoefficients* air = nullptr;
+};
+
+// The options laid over the defaults (the window's target angle, inherent filtration, waveform).
+DoseReportSettings SettingsFrom(const ReportOptions& options);
+
+}  // namespace dbsf::rdsr
