@@ -222,16 +222,16 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
     // One number by the strict rule of the command line, with the option's unit allowed after it.
-    const auto number = [&](double low, double high, bool lowOpen,
+    const auto number = [&](const SettingRange& range,
                             std::initializer_list<std::string_view> units) -> std::optional<double> {
       const StrictNumber v = ReadStrictNumber(value, units);
       if (!v.value) {
         result.error = option + ": " + v.problem;
         return std::nullopt;
       }
-      if ((lowOpen ? !(*v.value > low) : !(*v.value >= low)) || *v.value > high) {
-        result.error = option + ": " + EscapedText(value) + " is outside " + (lowOpen ? "(" : "[") + ShortNumber(low) +
-                       ", " + ShortNumber(high) + "]";
+      if (!range.Holds(*v.value)) {
+        result.error = option + ": " + EscapedText(value) + " is outside " + (range.lowOpen ? "(" : "[") +
+                       ShortNumber(range.low) + ", " + ShortNumber(range.high) + "]";
         return std::nullopt;
       }
       return v.value;
@@ -285,7 +285,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       o.medium = *medium;
     } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
+      if (!(o.supportOffset_cm = number(kSupportOffsetRange_cm, {"cm"}))) return result;
     } else if (name == "fsd") {
       if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
     } else if (name == "angle") {
@@ -300,7 +300,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       o.waveform = *waveform;
     } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(0.0, 1.0, true, {}))) return result;
+      if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
     } else if (name == "field_source") {
       const std::string v = NormalisedName(value);
       if (v == "auto") {
@@ -328,18 +328,18 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       o.skinMap.phantom = *phantom;
       phantomGiven = true;
     } else if (name == "grid_mm") {
-      const auto grid = number(1.0, 50.0, false, {"mm"});
+      const auto grid = number(kSkinGridRange_mm, {"mm"});
       if (!grid) return result;
       o.skinMap.grid_mm = *grid;
       phantomGiven = true;
     } else if (name == "patient_height_cm") {
-      if (!(o.skinMap.patientHeight_cm = number(30.0, 250.0, false, {"cm"}))) return result;
+      if (!(o.skinMap.patientHeight_cm = number(kPatientHeightRange_cm, {"cm"}))) return result;
       phantomGiven = true;
     } else if (name == "patient_mass_kg") {
-      if (!(o.skinMap.patientMass_kg = number(1.0, 400.0, false, {"kg"}))) return result;
+      if (!(o.skinMap.patientMass_kg = number(kPatientMassRange_kg, {"kg"}))) return result;
       phantomGiven = true;
     } else if (name == "field_consistency") {
-      if (!(o.fieldConsistencyFactor = number(1.0, 1e6, false, {}))) return result;
+      if (!(o.fieldConsistencyFactor = number(kFieldConsistencyRange, {}))) return result;
     } else if (name == "default_field") {
       o.defaultField = DefaultFieldOf(value);
       if (!o.defaultField) {
@@ -359,18 +359,8 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       return result;
     }
   }
-  if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
-    result.error = "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +
-                   std::string(SkinPlaneName(*o.skinPlane));
-    return result;
-  }
-  if (o.fixedFsd_cm) o.skinPlane = SkinPlane::FixedFsd;
-  if (o.skinPlane == SkinPlane::FixedFsd && !o.fixedFsd_cm) {
-    result.error = "--skin-plane fixed needs --fsd CM";
-    return result;
-  }
-  if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
-    result.error = "--support-offset applies to --skin-plane table only";
+  if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
+    result.error = std::move(problem);
     return result;
   }
   if (phantomGiven && o.skinMapPrefix.empty()) {

@@ -19,4 +19,17 @@ DoseReportSettings SettingsFrom(const ReportOptions& options) {
   return s;
 }
 
+std::string SettleSkinPlane(ReportOptions& o) {
+  if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
+    return "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +
+           std::string(SkinPlaneName(*o.skinPlane));
+  }
+  if (o.fixedFsd_cm) o.skinPlane = SkinPlane::FixedFsd;
+  if (o.skinPlane == SkinPlane::FixedFsd && !o.fixedFsd_cm) return "--skin-plane fixed needs --fsd CM";
+  if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
+    return "--support-offset applies to --skin-plane table only";
+  }
+  return {};
+}
+
 }  // namespace dbsf::rdsr

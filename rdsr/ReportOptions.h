@@ -37,6 +37,25 @@ struct SkinMapTables {
   const AirCoefficients* air = nullptr;
 };
 
+// The range of one numeric setting: [low, high], or (low, high] when lowOpen.
+struct SettingRange {
+  double low;
+  double high;
+  bool lowOpen = false;
+  bool Holds(double value) const { return (lowOpen ? value > low : value >= low) && value <= high; }
+};
+inline constexpr SettingRange kSupportOffsetRange_cm{-100.0, 100.0};
+inline constexpr SettingRange kTableTransmissionRange{0.0, 1.0, true};
+inline constexpr SettingRange kFieldConsistencyRange{1.0, 1e6};
+inline constexpr SettingRange kSkinGridRange_mm{1.0, 50.0};
+inline constexpr SettingRange kPatientHeightRange_cm{30.0, 250.0};
+inline constexpr SettingRange kPatientMassRange_kg{1.0, 400.0};
+
+// Settles the skin plane of the settings given together: a fixed FSD makes the plane fixed. Returns
+// why the combination cannot hold (a fixed FSD with another plane, a fixed plane without an FSD, a
+// support offset off the table plane), in the words of the options that name them; empty when it holds.
+std::string SettleSkinPlane(ReportOptions& options);
+
 // The options laid over the defaults (the window's target angle, inherent filtration, waveform).
 DoseReportSettings SettingsFrom(const ReportOptions& options);
 

@@ -49,6 +49,43 @@ TEST(EventPhysics, OptionsReplaceOnlyTheDefaultsTheyGive) {
   EXPECT_FALSE(none.defaultField.has_value());
 }
 
+// The skin plane the settings give together, or why they cannot be taken together.
+TEST(EventPhysics, TheSkinPlaneIsSettledOrTheCombinationRefused) {
+  struct Case {
+    std::optional<SkinPlane> plane;
+    std::optional<double> fsd_cm, offset_cm;
+    std::optional<SkinPlane> settled;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
+      {std::nullopt, 70.0, std::nullopt, SkinPlane::FixedFsd, ""},
+      {SkinPlane::FixedFsd, 70.0, std::nullopt, SkinPlane::FixedFsd, ""},
+      {SkinPlane::TablePlane, std::nullopt, 2.5, SkinPlane::TablePlane, ""},
+      {SkinPlane::TablePlane, 70.0, std::nullopt, SkinPlane::TablePlane,
+       "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane table_plane"},
+      {SkinPlane::FixedFsd, std::nullopt, std::nullopt, SkinPlane::FixedFsd, "--skin-plane fixed needs --fsd CM"},
+      {std::nullopt, std::nullopt, 2.5, std::nullopt, "--support-offset applies to --skin-plane table only"},
+      {std::nullopt, 70.0, 2.5, SkinPlane::FixedFsd, "--support-offset applies to --skin-plane table only"},
+  };
+  for (const Case& c : cases) {
+    ReportOptions o;
+    o.skinPlane = c.plane;
+    o.fixedFsd_cm = c.fsd_cm;
+    o.supportOffset_cm = c.offset_cm;
+    EXPECT_EQ(SettleSkinPlane(o), c.problem);
+    EXPECT_EQ(o.skinPlane, c.settled) << c.problem;
+  }
+}
+
+TEST(EventPhysics, SettingRangesHoldTheirEndsUnlessOpen) {
+  EXPECT_FALSE(kTableTransmissionRange.Holds(0.0));
+  EXPECT_TRUE(kTableTransmissionRange.Holds(1.0));
+  EXPECT_FALSE(kTableTransmissionRange.Holds(1.5));
+  EXPECT_TRUE(kSupportOffsetRange_cm.Holds(-100.0));
+  EXPECT_FALSE(kSupportOffsetRange_cm.Holds(std::nan("")));
+}
+
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
   ResolvedEvent e;
   e.tubeVoltage_kV = 85;
