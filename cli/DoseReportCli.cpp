@@ -259,14 +259,8 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "device_settings") {
       o.deviceSettingsFile = value;
     } else if (name == "skin_plane") {
-      const std::string v = NormalisedName(value);
-      if (v == "reference_point") {
-        o.skinPlane = SkinPlane::ReferencePoint;
-      } else if (v == "table" || v == "table_plane") {
-        o.skinPlane = SkinPlane::TablePlane;
-      } else if (v == "fixed" || v == "fixed_fsd" || v == "fsd") {
-        o.skinPlane = SkinPlane::FixedFsd;
-      } else {
+      o.skinPlane = SkinPlaneByName(NormalisedName(value));
+      if (!o.skinPlane) {
         result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
         return result;
       }
@@ -302,14 +296,8 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "table_transmission") {
       if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
     } else if (name == "field_source") {
-      const std::string v = NormalisedName(value);
-      if (v == "auto") {
-        o.fieldChoice = FieldChoice::Auto;
-      } else if (v == "collimation") {
-        o.fieldChoice = FieldChoice::Collimation;
-      } else if (v == "dap") {
-        o.fieldChoice = FieldChoice::Dap;
-      } else {
+      o.fieldChoice = FieldChoiceByName(NormalisedName(value));
+      if (!o.fieldChoice) {
         result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
         return result;
       }

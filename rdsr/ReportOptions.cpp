@@ -19,6 +19,20 @@ DoseReportSettings SettingsFrom(const ReportOptions& options) {
   return s;
 }
 
+std::optional<SkinPlane> SkinPlaneByName(std::string_view v) {
+  if (v == "reference_point") return SkinPlane::ReferencePoint;
+  if (v == "table" || v == "table_plane") return SkinPlane::TablePlane;
+  if (v == "fixed" || v == "fixed_fsd" || v == "fsd") return SkinPlane::FixedFsd;
+  return std::nullopt;
+}
+
+std::optional<FieldChoice> FieldChoiceByName(std::string_view v) {
+  if (v == "auto") return FieldChoice::Auto;
+  if (v == "collimation") return FieldChoice::Collimation;
+  if (v == "dap") return FieldChoice::Dap;
+  return std::nullopt;
+}
+
 std::string SettleSkinPlane(ReportOptions& o) {
   if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
     return "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +

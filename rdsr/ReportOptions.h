@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "BeamCalculation.h"
 #include "DataTables.h"
@@ -36,6 +37,11 @@ struct SkinMapTables {
   const DataTables* tables = nullptr;
   const AirCoefficients* air = nullptr;
 };
+
+// A setting's name as a user gives it, read after NormalisedName (case, '-' and '_' alike):
+// reference_point, table (table_plane), fixed (fixed_fsd, fsd); auto, collimation, dap.
+std::optional<SkinPlane> SkinPlaneByName(std::string_view normalised);
+std::optional<FieldChoice> FieldChoiceByName(std::string_view normalised);
 
 // The range of one numeric setting: [low, high], or (low, high] when lowOpen.
 struct SettingRange {

@@ -197,3 +197,29 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
 
 }  // namespace
 }  // namespace dbsf::rdsr
+
+namespace dbsf::rdsr {
+namespace {
+
+// Each name a user may give, and the written name of what it reads as (EventBeam's names).
+TEST(EventPhysics, SettingNamesReadAsTheirPlaneOrFieldChoice) {
+  const std::pair<const char*, const char*> planes[] = {
+      {"reference_point", "reference_point"}, {"table", "table_plane"}, {"table_plane", "table_plane"},
+      {"fixed", "fixed_fsd"}, {"fixed_fsd", "fixed_fsd"}, {"fsd", "fixed_fsd"}};
+  for (const auto& [given, read] : planes) {
+    const std::optional<SkinPlane> plane = SkinPlaneByName(given);
+    ASSERT_TRUE(plane.has_value()) << given;
+    EXPECT_STREQ(SkinPlaneName(*plane), read);
+  }
+  for (const char* choice : {"auto", "collimation", "dap"}) {
+    const std::optional<FieldChoice> read = FieldChoiceByName(choice);
+    ASSERT_TRUE(read.has_value()) << choice;
+    EXPECT_STREQ(FieldChoiceName(*read), choice);
+  }
+  EXPECT_FALSE(SkinPlaneByName("sideways").has_value());
+  EXPECT_FALSE(SkinPlaneByName("").has_value());
+  EXPECT_FALSE(FieldChoiceByName("shutters").has_value());
+}
+
+}  // namespace
+}  // namespace dbsf::rdsr
