@@ -172,20 +172,9 @@ QString Fixed(const std::string& cell, double scale, int decimals) {
 // Two PA events 40 cm apart along the table and a third without positioner angles: two spots on
 // the skin and an event the map cannot place.
 std::filesystem::path WriteTwoSpotProcedure(const std::filesystem::path& dir) {
-  using namespace rdsr::testing;
-  FixtureReport fixture;
-  FixtureEvent a = TypicalEvent("1.2.3.50.1");
-  a.primaryAngle = Num{"0", "deg"};
-  a.secondaryAngle = Num{"0", "deg"};
-  a.tableLongitudinal = Num{"0", "mm"};
-  a.tableLateral = Num{"0", "mm"};
-  a.tableHeight = Num{"0", "mm"};
-  FixtureEvent b = a;
-  b.uid = "1.2.3.50.2";
-  b.tableLongitudinal = Num{"400", "mm"};
-  fixture.events = {a, b, TypicalEvent("1.2.3.50.3")};
+  const rdsr::testing::FixtureReport fixture = rdsr::testing::TwoSpotProcedure();
   const std::filesystem::path path = dir / "two-spots.dcm";
-  const std::string written = WriteDoseReport(fixture, path);
+  const std::string written = rdsr::testing::WriteDoseReport(fixture, path);
   if (!written.empty()) qFatal("fixture: %s", written.c_str());
   return path;
 }

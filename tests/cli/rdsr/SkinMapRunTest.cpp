@@ -39,20 +39,9 @@ Output RunDbsf(std::vector<std::string> arguments) {
 // Two PA events 40 cm apart along the table and a third without positioner angles.
 std::string WriteProcedure(const TempFolder& folder, const std::string& patientSize = "",
                            const std::string& patientWeight = "") {
-  FixtureReport fixture;
+  FixtureReport fixture = TwoSpotProcedure();
   fixture.patientSize = patientSize;
   fixture.patientWeight = patientWeight;
-  FixtureEvent a = TypicalEvent("1.2.3.50.1");
-  a.primaryAngle = Num{"0", "deg"};
-  a.secondaryAngle = Num{"0", "deg"};
-  a.tableLongitudinal = Num{"0", "mm"};
-  a.tableLateral = Num{"0", "mm"};
-  a.tableHeight = Num{"0", "mm"};
-  FixtureEvent b = a;
-  b.uid = "1.2.3.50.2";
-  b.tableLongitudinal = Num{"400", "mm"};
-  FixtureEvent c = TypicalEvent("1.2.3.50.3");
-  fixture.events = {a, b, c};
   const std::string path = (folder / "report.dcm").string();
   EXPECT_EQ(WriteDoseReport(fixture, path), "");
   return path;
