@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -224,10 +227,14 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
 
 std::string EventProblemText(const EventProblem& p) {
   const auto n = [&p](std::size_t i) { return i < p.numbers.size() ? MessageNumber(p.numbers[i]) : std::string(); };
+  const auto full = [&p](std::size_t i) { return i < p.numbers.size() ? FullPrecision(p.numbers[i]) : std::string(); };
+  const auto distance = [&p, &full](std::size_t i) {
+    return i < p.numbers.size() && !std::isnan(p.numbers[i]) ? full(i) + " cm" : std::string("none");
+  };
   const std::string line = p.line > 0 ? " of the device settings entry at line " + std::to_string(p.line) : std::string();
   switch (p.kind) {
     case EventProblemKind::NoKvp: return "no KVP";
-    case EventProblemKind::KvpAboveTables: return "KVP " + n(0) + " kV is above " + n(1) + " kV, beyond the tables";
+    case EventProblemKind::KvpAboveTables: return "KVP " + full(0) + " kV is above " + full(1) + " kV, beyond the tables";
     case EventProblemKind::MeasuredHvl1CuOutside:
       return "Cu " + n(0) + " mm is outside the measured HVL1 table" +
              (p.numbers.size() >= 3 ? " (Cu " + n(1) + " to " + n(2) + " mm)" : std::string()) + line;
@@ -244,6 +251,11 @@ std::string EventProblemText(const EventProblem& p) {
                            : "");
     case EventProblemKind::NoTablePlane: return "no Distance Source to Table Plane, so no skin plane at the table";
     case EventProblemKind::NoFixedFsd: return "no fixed FSD given";
+    case EventProblemKind::SkinPlaneBeyondDetector:
+      return "the skin plane at " + full(0) + " cm from the source lies beyond the detector at " + full(1) + " cm";
+    case EventProblemKind::FieldNotFinite:
+      return "the field at the skin is not a finite size (distances from the source: skin plane " + full(0) +
+             " cm, reference point " + distance(1) + ", detector " + distance(2) + ")";
     case EventProblemKind::SkinPlaneNotPositive: return "a skin plane at " + n(0) + " cm from the source";
     case EventProblemKind::FieldOutOfRange:
       return "field " + n(0) + " x " + n(1) + " cm at the skin is outside " + n(2) + " to " + n(3) + " cm";
@@ -379,12 +391,30 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     file.entries.clear();
     return file;
   };
+  // The file's own text in a message, with its control characters escaped.
+  const auto shown = [](const std::string& fileText) { return EscapedText(fileText, kWholeText); };
+  std::map<std::string, int> keyLines;  // the keys of the current block and their lines
   auto finish = [&]() -> std::string {
     if (file.entries.empty()) return "";
     const DeviceEntry& e = file.entries.back();
     if (e.observerUid.empty() && (e.manufacturer.empty() || e.model.empty())) {
       return "the [device] block from line " + std::to_string(e.line) +
              " names neither an observer_uid nor both manufacturer and model";
+    }
+    // A device is found by its observer UID, else by manufacturer and model: a second block that
+    // names it the same way would never be used, or would hide the first.
+    for (std::size_t i = 0; i + 1 < file.entries.size(); ++i) {
+      const DeviceEntry& before = file.entries[i];
+      const bool sameUid = !e.observerUid.empty() && before.observerUid == e.observerUid;
+      const bool sameModel = e.observerUid.empty() && before.observerUid.empty() && before.manufacturer == e.manufacturer &&
+                             before.model == e.model;
+      if (sameUid || sameModel) {
+        return "the [device] block from line " + std::to_string(e.line) + " names the same device as the block from line " +
+               std::to_string(before.line) +
+               (sameUid ? " (observer_uid '" + shown(e.observerUid) + "')"
+                        : " (manufacturer '" + shown(e.manufacturer) + "', model '" + shown(e.model) + "')") +
+               "; give each device one block";
+      }
     }
     return "";
   };
@@ -396,14 +426,18 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       if (std::string cause = finish(); !cause.empty()) return fail(cause);
       file.entries.push_back({});
       file.entries.back().line = number;
+      keyLines.clear();
       continue;
     }
     const std::size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) return fail("expected '[device]' or 'key = value', found '" + trimmed + "'");
+    if (equals == std::string::npos) return fail("expected '[device]' or 'key = value', found '" + shown(trimmed) + "'");
     if (file.entries.empty()) return fail("a setting before the first [device] line");
     const std::string key = Trim(trimmed.substr(0, equals));
     const std::string value = Trim(trimmed.substr(equals + 1));
     DeviceEntry& entry = file.entries.back();
+    if (const auto [at, first] = keyLines.emplace(key, number); !first) {
+      return fail("'" + shown(key) + "' given twice in one [device] block (first at line " + std::to_string(at->second) + ")");
+    }
     if (key == "observer_uid") {
       entry.observerUid = value;
     } else if (key == "manufacturer") {
@@ -418,29 +452,29 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
         const std::size_t first = point.find(':');
         const std::size_t second = first == std::string::npos ? first : point.find(':', first + 1);
         if (second == std::string::npos || point.find(':', second + 1) != std::string::npos) {
-          return fail("hvl1_mm_al: '" + point + "' is not kvp:cu:hvl1");
+          return fail("hvl1_mm_al: '" + shown(point) + "' is not kvp:cu:hvl1");
         }
         const auto kvp = ParseDataToken(Trim(point.substr(0, first)));
         const auto cu = ParseDataToken(Trim(point.substr(first + 1, second - first - 1)));
         const auto hvl1 = ParseDataToken(Trim(point.substr(second + 1)));
-        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + point + "' is not three numbers kvp:cu:hvl1");
+        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + shown(point) + "' is not three numbers kvp:cu:hvl1");
         if (!(*kvp > 0.0 && *kvp <= 150.0) || !(*cu >= 0.0 && *cu <= 10.0) || !(*hvl1 > 0.0 && *hvl1 <= 50.0)) {
-          return fail("hvl1_mm_al: '" + point + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
+          return fail("hvl1_mm_al: '" + shown(point) + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
         }
         for (const MeasuredHvl1& m : entry.tube.hvl1Table) {
-          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + point.substr(0, second));
+          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + shown(point.substr(0, second)));
         }
         entry.tube.hvl1Table.push_back({*kvp, *cu, *hvl1});
       }
       if (entry.tube.hvl1Table.empty()) return fail("hvl1_mm_al: no values");
     } else if (key == "default_field_cm") {
       const std::optional<Field> field = ParseFieldText(value);
-      if (!field) return fail("default_field_cm: '" + value + "' is not a side or WIDTHxHEIGHT in cm");
+      if (!field) return fail("default_field_cm: '" + shown(value) + "' is not a side or WIDTHxHEIGHT in cm");
       entry.geometry.defaultField = FieldSize_cm{field->width_cm, field->height_cm};
     } else if (key == "sid_cm" || key == "reference_point_distance_cm" || key == "skin_plane_fsd_cm" ||
                key == "shutter_plane_cm") {
       const std::optional<double> distance = ParseDataToken(value);
-      if (!distance) return fail(key + ": '" + value + "' is not a number");
+      if (!distance) return fail(key + ": '" + shown(value) + "' is not a number");
       if (!(*distance > 0.0 && *distance <= 1000.0)) return fail(key + " must lie in (0, 1000] cm");
       FixedGeometry& g = entry.geometry;
       (key == "sid_cm" ? g.sid_cm
@@ -450,12 +484,12 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     } else if (key == "table_axes") {
       entry.table.axes = ParseTableAxes(value);
       if (!entry.table.axes) {
-        return fail("table_axes: '" + value + "' is not the three of lateral, longitudinal and height, each signed");
+        return fail("table_axes: '" + shown(value) + "' is not the three of lateral, longitudinal and height, each signed");
       }
     } else if (key == "table_offset_cm" || key == "table_top_below_isocentre_cm" || key == "table_al_mm" ||
                key == "pad_al_mm") {
       const std::optional<double> v = ParseDataToken(value);
-      if (!v) return fail(key + ": '" + value + "' is not a number");
+      if (!v) return fail(key + ": '" + shown(value) + "' is not a number");
       const bool length = key == "table_offset_cm" || key == "table_top_below_isocentre_cm";
       if (length ? !(std::abs(*v) <= 200.0) : !(*v >= 0.0 && *v <= 50.0)) {
         return fail(key + (length ? " must lie in [-200, 200] cm" : " must lie in [0, 50] mm"));
@@ -468,7 +502,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
       const std::optional<double> number_ = ParseDataToken(value);
-      if (!number_) return fail(key + ": '" + value + "' is not a number");
+      if (!number_) return fail(key + ": '" + shown(value) + "' is not a number");
       if (key == "target_angle_deg") {
         if (const Outcome o = CheckSetting(Box::Text1, *number_); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.targetAngle_deg = *number_;
@@ -483,7 +517,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
         entry.tube.waveform = static_cast<std::int16_t>(*number_);
       }
     } else {
-      return fail("unknown key '" + key + "'");
+      return fail("unknown key '" + shown(key) + "'");
     }
   }
   if (std::string cause = finish(); !cause.empty()) return fail(cause);
@@ -525,6 +559,12 @@ std::string TableAxesText(const std::array<TableAxis, 3>& axes) {
 }
 
 DeviceSettingsFile ReadDeviceSettings(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    DeviceSettingsFile file;
+    file.error = path + ": is a folder, not a device settings file";
+    return file;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     DeviceSettingsFile file;
@@ -709,12 +749,23 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     AddProblem(r, {EventProblemKind::SkinPlaneNotPositive, {*fsd_cm}});
     fsd_cm.reset();
   }
+  // The entrance surface lies between the focus and the detector: a skin plane beyond the detector
+  // would scale the field up past the collimated one, and the dose down by the inverse square.
+  if (fsd_cm && r.sid_cm && *fsd_cm > *r.sid_cm) {
+    AddProblem(r, {EventProblemKind::SkinPlaneBeyondDetector, {*fsd_cm, *r.sid_cm}});
+    fsd_cm.reset();
+  }
   const bool fsdKnown = fsd_cm.has_value();
   r.fsd_cm = fsd_cm.value_or(0.0);
   if (!fsdKnown) beamKnown = false;
 
   if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
-  if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
+  if (!std::isfinite(r.fieldWidth_cm) || !std::isfinite(r.fieldHeight_cm)) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    AddProblem(r, {EventProblemKind::FieldNotFinite, {r.fsd_cm, r.dRp_cm.value_or(none), r.sid_cm.value_or(none)}});
+    r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
+    beamKnown = false;
+  } else if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
     if (!FieldInRange(Field::Rectangle(r.fieldWidth_cm, r.fieldHeight_cm))) {
       AddProblem(r, {EventProblemKind::FieldOutOfRange, {r.fieldWidth_cm, r.fieldHeight_cm, kMinFieldSide_cm, kMaxFieldSide_cm}});
       beamKnown = false;

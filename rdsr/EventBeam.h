@@ -44,6 +44,8 @@ enum class EventProblemKind {
   NoTablePlane,                // table plane chosen, no Distance Source to Table Plane
   NoFixedFsd,                  // fixed FSD chosen, none given
   SkinPlaneNotPositive,        // numbers: the FSD
+  SkinPlaneBeyondDetector,     // numbers: the FSD, the SID
+  FieldNotFinite,              // numbers: the FSD, d_RP and the SID (NaN: none)
   FieldOutOfRange,             // numbers: width, height, the smallest and largest side
   NoDoseRp,                    // the event states no Dose (RP)
   NoReferenceDistanceForDose,  // tried, definition

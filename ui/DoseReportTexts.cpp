@@ -1,5 +1,7 @@
 #include "DoseReportTexts.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -183,10 +185,17 @@ QString TriedShownText(const rdsr::EventProblem& p) {
 QString EventProblemShownText(const rdsr::EventProblem& p) {
   using rdsr::EventProblemKind;
   const auto n = [&p](std::size_t i) { return i < p.numbers.size() ? Number(p.numbers[i]) : QString(); };
+  const auto full = [&p](std::size_t i) {
+    return i < p.numbers.size() ? QString::fromStdString(FullPrecision(p.numbers[i])) : QString();
+  };
+  const auto distance = [&p, &full](std::size_t i) {
+    return i < p.numbers.size() && !std::isnan(p.numbers[i]) ? full(i) + QStringLiteral(" cm")
+                                                              : Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "なし"));
+  };
   switch (p.kind) {
     case EventProblemKind::NoKvp: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "管電圧（KVP）がありません"));
     case EventProblemKind::KvpAboveTables:
-      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "管電圧 %1 kV は表の上限 %2 kV を超えています")).arg(n(0), n(1));
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "管電圧 %1 kV は表の上限 %2 kV を超えています")).arg(full(0), full(1));
     case EventProblemKind::MeasuredHvl1CuOutside:
       if (p.numbers.size() >= 3) {
         return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "Cu %1 mm は装置設定ファイル %4 行目の項目の実測 HVL1 の表（Cu %2 ～ %3 mm）の外です"))
@@ -216,6 +225,11 @@ QString EventProblemShownText(const rdsr::EventProblem& p) {
     case EventProblemKind::NoTablePlane:
       return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "線源・寝台面間距離がないため、皮膚面を寝台面にとれません"));
     case EventProblemKind::NoFixedFsd: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "固定の FSD が与えられていません"));
+    case EventProblemKind::SkinPlaneBeyondDetector:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "線源から %1 cm の皮膚面が %2 cm の検出器より遠くにあります")).arg(full(0), full(1));
+    case EventProblemKind::FieldNotFinite:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面の照射野の大きさが有限になりません（線源からの距離: 皮膚面 %1 cm、基準点 %2、検出器 %3）"))
+          .arg(full(0), distance(1), distance(2));
     case EventProblemKind::SkinPlaneNotPositive:
       return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面が線源から %1 cm の所になります")).arg(n(0));
     case EventProblemKind::FieldOutOfRange:

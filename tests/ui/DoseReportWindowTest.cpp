@@ -737,6 +737,13 @@ class DoseReportWindowTest : public QObject {
            s.fixedFsd_cm = -5.0;
          },
          false, "皮膚面が線源から -5 cm の所になります", "a skin plane at -5 cm from the source"},
+        {"skin plane beyond the detector",
+         [](IrradiationEvent&, rdsr::DoseReportSettings& s) {
+           s.skinPlane = rdsr::SkinPlane::FixedFsd;
+           s.fixedFsd_cm = 120.0;
+         },
+         false, "線源から 120 cm の皮膚面が 100 cm の検出器より遠くにあります",
+         "the skin plane at 120 cm from the source lies beyond the detector at 100 cm"},
         {"field too large", [](IrradiationEvent& e, auto&) { e.receptorFieldWidth_mm = 1000.0; }, false,
          "皮膚面の照射野 60 × 12 cm が 1 ～ 40 cm の範囲の外です", "field 60 x 12 cm at the skin is outside 1 to 40 cm"},
         {"no Dose (RP)", [](IrradiationEvent& e, auto&) { e.doseRp_Gy.reset(); }, false, "基準点線量（Dose (RP)）がありません", "no Dose (RP)"},

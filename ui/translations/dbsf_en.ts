@@ -46,6 +46,18 @@
   <context>
     <name>DoseReportTexts</name>
     <message>
+      <source>線源から %1 cm の皮膚面が %2 cm の検出器より遠くにあります</source>
+      <translation>the skin plane at %1 cm from the source lies beyond the detector at %2 cm</translation>
+    </message>
+    <message>
+      <source>皮膚面の照射野の大きさが有限になりません（線源からの距離: 皮膚面 %1 cm、基準点 %2、検出器 %3）</source>
+      <translation>the field at the skin is not a finite size (distances from the source: skin plane %1 cm, reference point %2, detector %3)</translation>
+    </message>
+    <message>
+      <source>なし</source>
+      <translation>none</translation>
+    </message>
+    <message>
       <source>照射と照射面の累積線量の基準点までの距離</source>
       <translation>Distance Source to Reference Point (event, plane totals)</translation>
     </message>
