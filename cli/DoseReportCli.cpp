@@ -483,7 +483,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
                                                           {prefix + ".png", skin::SkinMapPng(skinMap.map)}};
       for (const auto& [path, bytes] : files) {
         if (const Status s = WriteOutputFile(path, bytes); !s.ok()) {
-          err << kProgram << ": " << s.message << "\n";
+          err << kProgram << ": " << Shown(s.message) << "\n";
           return kExitCannotWrite;
         }
       }
@@ -491,7 +491,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       if (options.json) {
         skinJson = SkinMapJson(skinMap, prefix);
       } else {
-        err << kProgram << ": " << file << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
+        err << kProgram << ": " << Shown(file) << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
             << MessageNumber(m.grid_mm) << " mm): peak " << MessageNumber(m.peak_Gy) << " Gy";
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
@@ -500,11 +500,11 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         for (const skin::SkippedEvent& s : m.skipped) {
-          err << kProgram << ": " << file << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
+          err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
               << s.reason << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
-          err << kProgram << ": " << file << ": skin-dose map default: " << d << "\n";
+          err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";
         }
       }
     }
