@@ -134,8 +134,9 @@ Json SkinMapJson(const ReportSkinMap& s, const std::string& prefix) {
     transmissions.push_back(Json{{"event", s.eventNames[k]}, {"table_transmission", JsonValue(m.centralTransmission[k])}});
   }
   j["central_ray_table_transmission"] = std::move(transmissions);
-  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"width_cm", JsonValue(s.patient.width_cm)},
-                      {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
+  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"height_from", PatientValueSourceName(s.heightFrom)},
+                      {"mass_kg", JsonValue(s.mass_kg)}, {"mass_from", PatientValueSourceName(s.massFrom)},
+                      {"width_cm", JsonValue(s.patient.width_cm)}, {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
   j["table"] = Json{{"top_al_mm", JsonValue(s.table.topAl_mm)}, {"pad_al_mm", JsonValue(s.table.padAl_mm)}};
   j["defaults_used"] = JsonList(s.defaultsUsed, [](const std::string& d) { return JsonValue(d); });
   j["files"] = Json::array({prefix + ".csv", prefix + ".png", prefix + ".npy"});
@@ -499,6 +500,9 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
               << " cm (" << m.peakRegion << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
+        err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
+            << " cm (" << PatientValueSourceName(skinMap.heightFrom) << "), " << MessageNumber(skinMap.mass_kg) << " kg ("
+            << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
               << s.reason << "\n";
