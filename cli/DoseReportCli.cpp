@@ -222,16 +222,16 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
     // One number by the strict rule of the command line, with the option's unit allowed after it.
-    const auto number = [&](double low, double high, bool lowOpen,
+    const auto number = [&](const SettingRange& range,
                             std::initializer_list<std::string_view> units) -> std::optional<double> {
       const StrictNumber v = ReadStrictNumber(value, units);
       if (!v.value) {
         result.error = option + ": " + v.problem;
         return std::nullopt;
       }
-      if ((lowOpen ? !(*v.value > low) : !(*v.value >= low)) || *v.value > high) {
-        result.error = option + ": " + EscapedText(value) + " is outside " + (lowOpen ? "(" : "[") + ShortNumber(low) +
-                       ", " + ShortNumber(high) + "]";
+      if (!range.Holds(*v.value)) {
+        result.error = option + ": " + EscapedText(value) + " is outside " + (range.lowOpen ? "(" : "[") +
+                       ShortNumber(range.low) + ", " + ShortNumber(range.high) + "]";
         return std::nullopt;
       }
       return v.value;
@@ -259,14 +259,8 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     } else if (name == "device_settings") {
       o.deviceSettingsFile = value;
     } else if (name == "skin_plane") {
-      const std::string v = NormalisedName(value);
-      if (v == "reference_point") {
-        o.skinPlane = SkinPlane::ReferencePoint;
-      } else if (v == "table" || v == "table_plane") {
-        o.skinPlane = SkinPlane::TablePlane;
-      } else if (v == "fixed" || v == "fixed_fsd" || v == "fsd") {
-        o.skinPlane = SkinPlane::FixedFsd;
-      } else {
+      o.skinPlane = SkinPlaneByName(NormalisedName(value));
+      if (!o.skinPlane) {
         result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
         return result;
       }
@@ -285,7 +279,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       o.medium = *medium;
     } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(-100.0, 100.0, false, {"cm"}))) return result;
+      if (!(o.supportOffset_cm = number(kSupportOffsetRange_cm, {"cm"}))) return result;
     } else if (name == "fsd") {
       if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
     } else if (name == "angle") {
@@ -300,16 +294,10 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       }
       o.waveform = *waveform;
     } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(0.0, 1.0, true, {}))) return result;
+      if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
     } else if (name == "field_source") {
-      const std::string v = NormalisedName(value);
-      if (v == "auto") {
-        o.fieldChoice = FieldChoice::Auto;
-      } else if (v == "collimation") {
-        o.fieldChoice = FieldChoice::Collimation;
-      } else if (v == "dap") {
-        o.fieldChoice = FieldChoice::Dap;
-      } else {
+      o.fieldChoice = FieldChoiceByName(NormalisedName(value));
+      if (!o.fieldChoice) {
         result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
         return result;
       }
@@ -328,18 +316,18 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       o.skinMap.phantom = *phantom;
       phantomGiven = true;
     } else if (name == "grid_mm") {
-      const auto grid = number(1.0, 50.0, false, {"mm"});
+      const auto grid = number(kSkinGridRange_mm, {"mm"});
       if (!grid) return result;
       o.skinMap.grid_mm = *grid;
       phantomGiven = true;
     } else if (name == "patient_height_cm") {
-      if (!(o.skinMap.patientHeight_cm = number(30.0, 250.0, false, {"cm"}))) return result;
+      if (!(o.skinMap.patientHeight_cm = number(kPatientHeightRange_cm, {"cm"}))) return result;
       phantomGiven = true;
     } else if (name == "patient_mass_kg") {
-      if (!(o.skinMap.patientMass_kg = number(1.0, 400.0, false, {"kg"}))) return result;
+      if (!(o.skinMap.patientMass_kg = number(kPatientMassRange_kg, {"kg"}))) return result;
       phantomGiven = true;
     } else if (name == "field_consistency") {
-      if (!(o.fieldConsistencyFactor = number(1.0, 1e6, false, {}))) return result;
+      if (!(o.fieldConsistencyFactor = number(kFieldConsistencyRange, {}))) return result;
     } else if (name == "default_field") {
       o.defaultField = DefaultFieldOf(value);
       if (!o.defaultField) {
@@ -359,18 +347,8 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       return result;
     }
   }
-  if (o.fixedFsd_cm && o.skinPlane && *o.skinPlane != SkinPlane::FixedFsd) {
-    result.error = "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane " +
-                   std::string(SkinPlaneName(*o.skinPlane));
-    return result;
-  }
-  if (o.fixedFsd_cm) o.skinPlane = SkinPlane::FixedFsd;
-  if (o.skinPlane == SkinPlane::FixedFsd && !o.fixedFsd_cm) {
-    result.error = "--skin-plane fixed needs --fsd CM";
-    return result;
-  }
-  if (o.supportOffset_cm && o.skinPlane != SkinPlane::TablePlane) {
-    result.error = "--support-offset applies to --skin-plane table only";
+  if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
+    result.error = std::move(problem);
     return result;
   }
   if (phantomGiven && o.skinMapPrefix.empty()) {
@@ -435,21 +413,6 @@ std::string DoseReportUsageText() {
          "Exit status: 0 every event computed, 1 some not (the error column says why), 2 data-file\n"
          "problem, 64 bad command line or device settings file, 65 a file is not a readable dose report\n"
          "(the others still run), 73 the output cannot be written.\n";
-}
-
-DoseReportSettings SettingsFrom(const DoseReportOptions& options) {
-  DoseReportSettings s = DefaultDoseReportSettings();
-  if (options.skinPlane) s.skinPlane = *options.skinPlane;
-  if (options.supportOffset_cm) s.patientSupportOffset_cm = *options.supportOffset_cm;
-  s.fixedFsd_cm = options.fixedFsd_cm;
-  if (options.targetAngle_deg) s.targetAngle_deg = *options.targetAngle_deg;
-  if (options.inherentAl_mm) s.inherentAl_mm = *options.inherentAl_mm;
-  if (options.waveform) s.waveform = *options.waveform;
-  if (options.tableTransmission) s.tableTransmission = *options.tableTransmission;
-  s.defaultField = options.defaultField;
-  if (options.fieldChoice) s.fieldChoice = *options.fieldChoice;
-  if (options.fieldConsistencyFactor) s.fieldConsistencyFactor = *options.fieldConsistencyFactor;
-  return s;
 }
 
 int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& calculator, std::ostream& out,

@@ -15,6 +15,7 @@
 
 #include "BeamCalculation.h"
 #include "EventBeam.h"
+#include "ReportOptions.h"
 #include "ReportSkinMap.h"
 
 namespace dbsf::cli {
@@ -22,35 +23,17 @@ namespace dbsf::cli {
 inline constexpr int kExitNotADoseReport = 65;  // EX_DATAERR: a file is not a readable dose report
 inline constexpr int kExitStopped = 130;        // the caller stopped the run (as a shell reports SIGINT)
 
-struct DoseReportOptions {
+// The command line's own options around the settings every front end hands the reader.
+struct DoseReportOptions : rdsr::ReportOptions {
   std::vector<std::string> files;
   bool json = false;
   bool help = false;
   std::string dataDirectory;
-  std::string deviceSettingsFile;
-  // The skin plane and the tube settings as given; absent: the defaults.
-  std::optional<rdsr::SkinPlane> skinPlane;
-  std::optional<double> supportOffset_cm;
-  std::optional<double> fixedFsd_cm;
-  std::optional<double> targetAngle_deg;
-  std::optional<double> inherentAl_mm;
-  std::optional<std::int16_t> waveform;
-  std::optional<double> tableTransmission;
-  std::optional<rdsr::FieldSize_cm> defaultField;
-  std::optional<rdsr::FieldChoice> fieldChoice;   // --field-source
-  std::optional<double> fieldConsistencyFactor;   // --field-consistency
-  BsfMethod bsfMethod = kDefaultBsfMethod;  // --bsf-method: the BSF of the entrance skin dose
-  DoseMedium medium = kDefaultDoseMedium;   // --medium: the medium of the entrance skin dose
   // --skin-map PREFIX: the skin-dose map of the (one) report into PREFIX.csv, .png and .npy.
   std::string skinMapPrefix;
-  rdsr::ReportSkinSettings skinMap;  // --phantom, --grid-mm, --patient-height-cm, --patient-mass-kg
 };
 
-// What the skin-dose map needs beyond the beam calculator: the calculator's tables.
-struct SkinMapTables {
-  const DataTables* tables = nullptr;
-  const AirCoefficients* air = nullptr;
-};
+using rdsr::SkinMapTables;
 
 struct DoseReportParse {
   DoseReportOptions options;
@@ -66,8 +49,7 @@ bool IsDoseReportCommandLine(const std::vector<std::string>& arguments);
 DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments);
 std::string DoseReportUsageText();
 
-// The options laid over the defaults (the window's target angle, inherent filtration, waveform).
-rdsr::DoseReportSettings SettingsFrom(const DoseReportOptions& options);
+using rdsr::SettingsFrom;
 
 // Runs the mode with the given calculator of beam physics. keepGoing is asked while each report is
 // read (see rdsr::KeepGoing), between reports and after each report's events are computed; when it

@@ -161,6 +161,9 @@ std::vector<EventCase> EventCases() {
          e.filters = {thick, thick};
        },
        {}, [](Expected& x) { x.cu_mm = 0.0; x.filtersUsable = false; }, {"filters_out_of_range"}},
+      // A DS of two values ("80\\90", VM 2) is no one number: neither value is taken for the event.
+      {"MultiValuedKvpIsNotUsed", [](FixtureEvent& e) { e.kvp = Num{"80\\90", "kV"}; }, {},
+       [](Expected& x) { x.kvp_kV.reset(); }, {"value_unreadable"}, true},
       {"RepeatedEqualKvpIsNoQuirk", [](FixtureEvent& e) { e.moreKvp = {Num{"80", "kV"}}; }, {}, nullptr, {}},
       {"EmptyTextValue", nullptr, {{EditKind::EmptyTextValue, "125203", 1, ""}}, nullptr, {"empty_text"}, true},
       {"MissingRelationshipType", nullptr, {{EditKind::RemoveRelationshipType, "113733", 1, ""}},
@@ -214,6 +217,9 @@ TEST_P(EventReading, GivesTheHandConvertedValuesAndFlags) {
   std::sort(expectedCodes.begin(), expectedCodes.end());
   EXPECT_EQ(codes, expectedCodes) << FlagsText(e.flags);
   EXPECT_EQ(!read.report->tolerated.empty(), c.tolerated) << (read.report->tolerated.empty() ? "" : read.report->tolerated[0]);
+  if (std::string(c.name) == "MultiValuedKvpIsNotUsed") {
+    EXPECT_NE(FlagsText(e.flags).find("KVP = '80\\90'; not used"), std::string::npos) << FlagsText(e.flags);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EventReading, ::testing::ValuesIn(EventCases()),

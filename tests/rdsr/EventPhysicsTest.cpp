@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "EventPhysics.h"
+#include "ReportOptions.h"
 #include "SyntheticTables.h"
 
 namespace dbsf::rdsr {
@@ -19,6 +20,70 @@ TEST(EventPhysics, DefaultsAreTheWindowsAndTheReferencePointPlane) {
   EXPECT_EQ(s.skinPlane, SkinPlane::ReferencePoint);
   EXPECT_EQ(s.tableTransmission, 1.0);
   EXPECT_FALSE(s.defaultField.has_value());
+}
+
+// The options a front end hands over replace exactly the defaults they name; the others stay.
+TEST(EventPhysics, OptionsReplaceOnlyTheDefaultsTheyGive) {
+  ReportOptions given;
+  given.targetAngle_deg = 10.0;
+  given.waveform = std::int16_t{2};
+  given.tableTransmission = 0.8;
+  given.skinPlane = SkinPlane::TablePlane;
+  given.supportOffset_cm = 2.5;
+  given.defaultField = FieldSize_cm{20.0, 15.0};
+  const DoseReportSettings s = SettingsFrom(given);
+  EXPECT_EQ(s.targetAngle_deg, 10.0);
+  EXPECT_EQ(s.inherentAl_mm, 2.5);
+  EXPECT_EQ(s.waveform, 2);
+  EXPECT_EQ(s.tableTransmission, 0.8);
+  EXPECT_EQ(s.skinPlane, SkinPlane::TablePlane);
+  EXPECT_EQ(s.patientSupportOffset_cm, 2.5);
+  EXPECT_FALSE(s.fixedFsd_cm.has_value());
+  ASSERT_TRUE(s.defaultField.has_value());
+  EXPECT_EQ(s.defaultField->width_cm, 20.0);
+  EXPECT_EQ(s.defaultField->height_cm, 15.0);
+
+  const DoseReportSettings none = SettingsFrom(ReportOptions{});
+  EXPECT_EQ(none.targetAngle_deg, 12.0);
+  EXPECT_EQ(none.skinPlane, SkinPlane::ReferencePoint);
+  EXPECT_FALSE(none.defaultField.has_value());
+}
+
+// The skin plane the settings give together, or why they cannot be taken together.
+TEST(EventPhysics, TheSkinPlaneIsSettledOrTheCombinationRefused) {
+  struct Case {
+    std::optional<SkinPlane> plane;
+    std::optional<double> fsd_cm, offset_cm;
+    std::optional<SkinPlane> settled;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
+      {std::nullopt, 70.0, std::nullopt, SkinPlane::FixedFsd, ""},
+      {SkinPlane::FixedFsd, 70.0, std::nullopt, SkinPlane::FixedFsd, ""},
+      {SkinPlane::TablePlane, std::nullopt, 2.5, SkinPlane::TablePlane, ""},
+      {SkinPlane::TablePlane, 70.0, std::nullopt, SkinPlane::TablePlane,
+       "--fsd gives a fixed skin plane; it cannot be combined with --skin-plane table_plane"},
+      {SkinPlane::FixedFsd, std::nullopt, std::nullopt, SkinPlane::FixedFsd, "--skin-plane fixed needs --fsd CM"},
+      {std::nullopt, std::nullopt, 2.5, std::nullopt, "--support-offset applies to --skin-plane table only"},
+      {std::nullopt, 70.0, 2.5, SkinPlane::FixedFsd, "--support-offset applies to --skin-plane table only"},
+  };
+  for (const Case& c : cases) {
+    ReportOptions o;
+    o.skinPlane = c.plane;
+    o.fixedFsd_cm = c.fsd_cm;
+    o.supportOffset_cm = c.offset_cm;
+    EXPECT_EQ(SettleSkinPlane(o), c.problem);
+    EXPECT_EQ(o.skinPlane, c.settled) << c.problem;
+  }
+}
+
+TEST(EventPhysics, SettingRangesHoldTheirEndsUnlessOpen) {
+  EXPECT_FALSE(kTableTransmissionRange.Holds(0.0));
+  EXPECT_TRUE(kTableTransmissionRange.Holds(1.0));
+  EXPECT_FALSE(kTableTransmissionRange.Holds(1.5));
+  EXPECT_TRUE(kSupportOffsetRange_cm.Holds(-100.0));
+  EXPECT_FALSE(kSupportOffsetRange_cm.Holds(std::nan("")));
 }
 
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
@@ -128,6 +193,32 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   const BeamPhysics near = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
   ASSERT_EQ(near.flags.size(), 1u);
   EXPECT_NE(near.flags[0].detail.find("below 50 cm"), std::string::npos) << near.flags[0].detail;
+}
+
+}  // namespace
+}  // namespace dbsf::rdsr
+
+namespace dbsf::rdsr {
+namespace {
+
+// Each name a user may give, and the written name of what it reads as (EventBeam's names).
+TEST(EventPhysics, SettingNamesReadAsTheirPlaneOrFieldChoice) {
+  const std::pair<const char*, const char*> planes[] = {
+      {"reference_point", "reference_point"}, {"table", "table_plane"}, {"table_plane", "table_plane"},
+      {"fixed", "fixed_fsd"}, {"fixed_fsd", "fixed_fsd"}, {"fsd", "fixed_fsd"}};
+  for (const auto& [given, read] : planes) {
+    const std::optional<SkinPlane> plane = SkinPlaneByName(given);
+    ASSERT_TRUE(plane.has_value()) << given;
+    EXPECT_STREQ(SkinPlaneName(*plane), read);
+  }
+  for (const char* choice : {"auto", "collimation", "dap"}) {
+    const std::optional<FieldChoice> read = FieldChoiceByName(choice);
+    ASSERT_TRUE(read.has_value()) << choice;
+    EXPECT_STREQ(FieldChoiceName(*read), choice);
+  }
+  EXPECT_FALSE(SkinPlaneByName("sideways").has_value());
+  EXPECT_FALSE(SkinPlaneByName("").has_value());
+  EXPECT_FALSE(FieldChoiceByName("shutters").has_value());
 }
 
 }  // namespace
