@@ -453,6 +453,8 @@ constexpr const char* kLeftShutter = "left shutter";
 constexpr const char* kRightShutter = "right shutter";
 constexpr const char* kTopShutter = "top shutter";
 constexpr const char* kBottomShutter = "bottom shutter";
+constexpr const char* kDetectorWidth = "detector field width";
+constexpr const char* kDetectorHeight = "detector field height";
 
 // An event container inside the event is not part of it (its UID and filters would be merged
 // into this event's): it goes to `nested`, to be read as an event of its own.
@@ -491,6 +493,10 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
       {"rightshutter", kRightShutter},
       {"topshutter", kTopShutter},
       {"bottomshutter", kBottomShutter},
+      {"detectorfieldsizex", kDetectorWidth},
+      {"detectorfieldsizey", kDetectorHeight},
+      {"detectorfieldwidth", kDetectorWidth},
+      {"detectorfieldheight", kDetectorHeight},
   };
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
     const std::string conceptName = node.getConceptName().getCodeValue().c_str();
@@ -570,6 +576,8 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
   event.tableHeadTilt_deg = value(code::kTableHeadTilt);
   event.tableHorizontalRotation_deg = value(code::kTableHorizontalRotation);
   event.tableCradleTilt_deg = value(code::kTableCradleTilt);
+  event.detectorFieldWidth_mm = value(kDetectorWidth);
+  event.detectorFieldHeight_mm = value(kDetectorHeight);
   if (numbers.count(kLeftShutter) || numbers.count(kRightShutter) || numbers.count(kTopShutter) ||
       numbers.count(kBottomShutter)) {
     event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};

@@ -284,6 +284,8 @@ TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
   e.referencePointCode.reset();
   e.finalSourceToDetector = Num{"105", "cm"};
   e.shutters = FixtureShutters{Num{"61", "mm"}, Num{"5.9", "cm"}, Num{"50", "mm"}, Num{"40", "mm"}};
+  e.detectorFieldSizeX = Num{"43", "cm"};
+  e.detectorFieldSizeY = Num{"350", "mm"};
   fixture.events = {e, TypicalEvent("1.2.3.12.2")};
   ASSERT_EQ(WriteDoseReport(fixture, folder / "private.dcm"), "");
   const ReadResult read = ReadDoseReport((folder / "private.dcm").string());
@@ -296,12 +298,15 @@ TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
   ExpectNear(first.shutters->right_mm, 59.0, "right");
   ExpectNear(first.shutters->top_mm, 50.0, "top");
   ExpectNear(first.shutters->bottom_mm, 40.0, "bottom");
+  ExpectNear(first.detectorFieldWidth_mm, 430.0, "detector field X");
+  ExpectNear(first.detectorFieldHeight_mm, 350.0, "detector field Y");
   ExpectNear(first.planeSourceToReferencePoint_mm, 300.0, "plane's distance to the reference point");
   EXPECT_EQ(first.referencePoint, ReferencePointDefinition::Other);
   EXPECT_EQ(first.referencePointText, "15cm in Front of Image Input Surface");
   const IrradiationEvent& second = read.report->events.at(1);
   EXPECT_FALSE(second.finalSourceToDetector_mm.has_value());
   EXPECT_FALSE(second.shutters.has_value());
+  EXPECT_FALSE(second.detectorFieldWidth_mm || second.detectorFieldHeight_mm);
 }
 
 // Every text as UTF-8: converted from the report's character set, else taken as ASCII with the
