@@ -39,6 +39,17 @@ struct Beam {
   bool checkPlausibility = true;
 };
 
+// The largest air kerma taken: 1 MGy, a million times the skin doses of the longest fluoroscopic
+// procedures, so that every dose formed from it (times a BSF below 2 and a mu_en/rho ratio near 1)
+// stays a finite number.
+inline constexpr double kMaxAirKerma_mGy = 1e9;
+
+// The shortest focus-surface distance taken: 1 um. Below it the first 1 mm ring (centre 0.05 cm)
+// weighs less than 4e-6 by the inverse square, so every ring sum is 1 within rounding and the BSF
+// reads 1, or even a rounding below it, where no backscatter factor can be below 1. Real focal
+// spots sit centimetres behind the tube port; 0.1 mm is still a geometry the model computes.
+inline constexpr double kMinFocusSurfaceDistance_cm = 1e-4;
+
 // The default beam: the window's defaults, the 30 x 30 cm field.
 Beam DefaultBeam();
 

@@ -108,7 +108,7 @@ Outcome CheckBeamExtras(const Beam& beam) {
     const bool circle = beam.field.IsCircle();
     return Refuse(Refusal::FieldOutOfRange, std::nullopt,
                   std::string(circle ? "the circle's diameter" : "a side of the field") + " is " +
-                      MessageNumber(circle ? beam.field.width_cm
+                      FullPrecision(circle ? beam.field.width_cm
                                    : (FieldInRange(Field::Square(beam.field.width_cm)) ? beam.field.height_cm
                                                                                         : beam.field.width_cm)) +
                       " cm; it must be from 1 cm to 40 cm, as the table of ring data covers rings to 30 cm "
@@ -125,6 +125,12 @@ Outcome CheckBeamExtras(const Beam& beam) {
     return Refuse(Refusal::AirKermaUnusable, std::nullopt, "the air kerma must be a finite number of 0 mGy or more",
                   "air_kerma");
   }
+  if (beam.airKerma_mGy && *beam.airKerma_mGy > kMaxAirKerma_mGy) {
+    return Refuse(Refusal::AirKermaUnusable, std::nullopt,
+                  "the air kerma " + FullPrecision(*beam.airKerma_mGy) + " mGy is above " + FullPrecision(kMaxAirKerma_mGy) +
+                      " mGy (1 MGy), far beyond any exposure of a patient",
+                  "air_kerma");
+  }
   return {};
 }
 
@@ -136,6 +142,12 @@ Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation
   // have none.
   if (Outcome finite = CheckFinite(s); !finite.ok()) return finite;
   if (Outcome meaning = CheckMeaning(s, mono); !meaning.ok()) return meaning;
+  if (s.FocusSurfaceDistance < kMinFocusSurfaceDistance_cm) {
+    return Refuse(Refusal::NonFiniteResult, Box::Text9,
+                  "the focus-surface distance " + FullPrecision(s.FocusSurfaceDistance) + " cm is below " +
+                      MessageNumber(kMinFocusSurfaceDistance_cm) +
+                      " cm (1 um), nearer than any focal spot comes to a surface; the BSF would be 1 plus rounding");
+  }
   if (beam.checkPlausibility && s.FocusReceptorDistance - s.FocusSurfaceDistance < s.SubjectThickness) {
     return Refuse(Refusal::Implausible, Box::Text23,
                   "the subject thickness is larger than the focus-receptor distance minus the "

@@ -14,11 +14,11 @@ std::optional<std::vector<double>> InverseDistanceWeights(const std::vector<doub
     return std::nullopt;
   }
   if (!std::isfinite(fsd_cm) || !(fsd_cm > 0)) {
-    why = "the focus-to-surface distance " + MessageNumber(fsd_cm) + " cm is not a finite distance above 0";
+    why = "the focus-to-surface distance " + FullPrecision(fsd_cm) + " cm is not a finite distance above 0";
     return std::nullopt;
   }
   if (fsd_cm < nodeFsd_cm.front()) {
-    why = "the focus-to-surface distance " + MessageNumber(fsd_cm) + " cm is below " + MessageNumber(nodeFsd_cm.front()) +
+    why = "the focus-to-surface distance " + FullPrecision(fsd_cm) + " cm is below " + FullPrecision(nodeFsd_cm.front()) +
           " cm, the shortest of the point-source table";
     return std::nullopt;
   }

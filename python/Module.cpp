@@ -108,9 +108,14 @@ std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
   BeamNumbers numbers;
   for (std::size_t k = 0; k < kKeywords.size(); ++k) {
     const Keyword& keyword = kKeywords[k];
-    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
     const bool pair = keyword.kind == Kind::Field && v.given[kFieldHeightSlot];
-    if (pair && std::isnan(v.value[kFieldHeightSlot])) continue;
+    // A pair stands for "not given" only when both sides are NaN: one side alone is a field half given.
+    if (pair && std::isnan(v.value[k]) != std::isnan(v.value[kFieldHeightSlot])) {
+      fault = "field: (" + FullPrecision(v.value[k]) + ", " + FullPrecision(v.value[kFieldHeightSlot]) +
+              ") has one side that is no number; give both sides, or nan for both";
+      return std::nullopt;
+    }
+    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
     for (const double value : {v.value[k], pair ? v.value[kFieldHeightSlot] : 0.0}) {
       if (!std::isfinite(value)) {
         fault = std::string(keyword.name) + ": " + (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf") +

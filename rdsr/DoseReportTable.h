@@ -2,6 +2,7 @@
 // CSV rows and the JSON keys are all derived, so the front ends can never disagree on a name.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ struct Cell {
   std::string text;
   double number = 0.0;
   static Cell Of(std::string value) { return {Kind::Text, std::move(value), 0.0}; }
-  static Cell Of(double value) { return {Kind::Number, {}, value}; }
+  // A number that is not finite (a field scaled by a vanishing distance) is no number to hand on:
+  // the cell stays empty, and the event's error says why.
+  static Cell Of(double value) { return std::isfinite(value) ? Cell{Kind::Number, {}, value} : Cell{}; }
   static Cell Of(const std::optional<double>& value) { return value ? Of(*value) : Cell{}; }
 };
 

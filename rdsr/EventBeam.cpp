@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -309,12 +311,30 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     file.entries.clear();
     return file;
   };
+  // The file's own text in a message, with its control characters escaped.
+  const auto shown = [](const std::string& fileText) { return EscapedText(fileText, kWholeText); };
+  std::map<std::string, int> keyLines;  // the keys of the current block and their lines
   auto finish = [&]() -> std::string {
     if (file.entries.empty()) return "";
     const DeviceEntry& e = file.entries.back();
     if (e.observerUid.empty() && (e.manufacturer.empty() || e.model.empty())) {
       return "the [device] block from line " + std::to_string(e.line) +
              " names neither an observer_uid nor both manufacturer and model";
+    }
+    // A device is found by its observer UID, else by manufacturer and model: a second block that
+    // names it the same way would never be used, or would hide the first.
+    for (std::size_t i = 0; i + 1 < file.entries.size(); ++i) {
+      const DeviceEntry& before = file.entries[i];
+      const bool sameUid = !e.observerUid.empty() && before.observerUid == e.observerUid;
+      const bool sameModel = e.observerUid.empty() && before.observerUid.empty() && before.manufacturer == e.manufacturer &&
+                             before.model == e.model;
+      if (sameUid || sameModel) {
+        return "the [device] block from line " + std::to_string(e.line) + " names the same device as the block from line " +
+               std::to_string(before.line) +
+               (sameUid ? " (observer_uid '" + shown(e.observerUid) + "')"
+                        : " (manufacturer '" + shown(e.manufacturer) + "', model '" + shown(e.model) + "')") +
+               "; give each device one block";
+      }
     }
     return "";
   };
@@ -326,14 +346,18 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
       if (std::string cause = finish(); !cause.empty()) return fail(cause);
       file.entries.push_back({});
       file.entries.back().line = number;
+      keyLines.clear();
       continue;
     }
     const std::size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) return fail("expected '[device]' or 'key = value', found '" + trimmed + "'");
+    if (equals == std::string::npos) return fail("expected '[device]' or 'key = value', found '" + shown(trimmed) + "'");
     if (file.entries.empty()) return fail("a setting before the first [device] line");
     const std::string key = Trim(trimmed.substr(0, equals));
     const std::string value = Trim(trimmed.substr(equals + 1));
     DeviceEntry& entry = file.entries.back();
+    if (const auto [at, first] = keyLines.emplace(key, number); !first) {
+      return fail("'" + shown(key) + "' given twice in one [device] block (first at line " + std::to_string(at->second) + ")");
+    }
     if (key == "observer_uid") {
       entry.observerUid = value;
     } else if (key == "manufacturer") {
@@ -348,29 +372,29 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
         const std::size_t first = point.find(':');
         const std::size_t second = first == std::string::npos ? first : point.find(':', first + 1);
         if (second == std::string::npos || point.find(':', second + 1) != std::string::npos) {
-          return fail("hvl1_mm_al: '" + point + "' is not kvp:cu:hvl1");
+          return fail("hvl1_mm_al: '" + shown(point) + "' is not kvp:cu:hvl1");
         }
         const auto kvp = ParseDataToken(Trim(point.substr(0, first)));
         const auto cu = ParseDataToken(Trim(point.substr(first + 1, second - first - 1)));
         const auto hvl1 = ParseDataToken(Trim(point.substr(second + 1)));
-        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + point + "' is not three numbers kvp:cu:hvl1");
+        if (!kvp || !cu || !hvl1) return fail("hvl1_mm_al: '" + shown(point) + "' is not three numbers kvp:cu:hvl1");
         if (!(*kvp > 0.0 && *kvp <= 150.0) || !(*cu >= 0.0 && *cu <= 10.0) || !(*hvl1 > 0.0 && *hvl1 <= 50.0)) {
-          return fail("hvl1_mm_al: '" + point + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
+          return fail("hvl1_mm_al: '" + shown(point) + "' outside kVp (0, 150], Cu [0, 10] mm, HVL1 (0, 50] mm Al");
         }
         for (const MeasuredHvl1& m : entry.tube.hvl1Table) {
-          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + point.substr(0, second));
+          if (m.kvp_kV == *kvp && m.cu_mm == *cu) return fail("hvl1_mm_al: two values at " + shown(point.substr(0, second)));
         }
         entry.tube.hvl1Table.push_back({*kvp, *cu, *hvl1});
       }
       if (entry.tube.hvl1Table.empty()) return fail("hvl1_mm_al: no values");
     } else if (key == "default_field_cm") {
       const std::optional<Field> field = ParseFieldText(value);
-      if (!field) return fail("default_field_cm: '" + value + "' is not a side or WIDTHxHEIGHT in cm");
+      if (!field) return fail("default_field_cm: '" + shown(value) + "' is not a side or WIDTHxHEIGHT in cm");
       entry.geometry.defaultField = FieldSize_cm{field->width_cm, field->height_cm};
     } else if (key == "sid_cm" || key == "reference_point_distance_cm" || key == "skin_plane_fsd_cm" ||
                key == "shutter_plane_cm") {
       const std::optional<double> distance = ParseDataToken(value);
-      if (!distance) return fail(key + ": '" + value + "' is not a number");
+      if (!distance) return fail(key + ": '" + shown(value) + "' is not a number");
       if (!(*distance > 0.0 && *distance <= 1000.0)) return fail(key + " must lie in (0, 1000] cm");
       FixedGeometry& g = entry.geometry;
       (key == "sid_cm" ? g.sid_cm
@@ -380,12 +404,12 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     } else if (key == "table_axes") {
       entry.table.axes = ParseTableAxes(value);
       if (!entry.table.axes) {
-        return fail("table_axes: '" + value + "' is not the three of lateral, longitudinal and height, each signed");
+        return fail("table_axes: '" + shown(value) + "' is not the three of lateral, longitudinal and height, each signed");
       }
     } else if (key == "table_offset_cm" || key == "table_top_below_isocentre_cm" || key == "table_al_mm" ||
                key == "pad_al_mm") {
       const std::optional<double> v = ParseDataToken(value);
-      if (!v) return fail(key + ": '" + value + "' is not a number");
+      if (!v) return fail(key + ": '" + shown(value) + "' is not a number");
       const bool length = key == "table_offset_cm" || key == "table_top_below_isocentre_cm";
       if (length ? !(std::abs(*v) <= 200.0) : !(*v >= 0.0 && *v <= 50.0)) {
         return fail(key + (length ? " must lie in [-200, 200] cm" : " must lie in [0, 50] mm"));
@@ -398,7 +422,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
     } else if (key == "target_angle_deg" || key == "inherent_al_mm" || key == "table_transmission" ||
                key == "waveform") {
       const std::optional<double> number_ = ParseDataToken(value);
-      if (!number_) return fail(key + ": '" + value + "' is not a number");
+      if (!number_) return fail(key + ": '" + shown(value) + "' is not a number");
       if (key == "target_angle_deg") {
         if (const Outcome o = CheckSetting(Box::Text1, *number_); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.targetAngle_deg = *number_;
@@ -413,7 +437,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
         entry.tube.waveform = static_cast<std::int16_t>(*number_);
       }
     } else {
-      return fail("unknown key '" + key + "'");
+      return fail("unknown key '" + shown(key) + "'");
     }
   }
   if (std::string cause = finish(); !cause.empty()) return fail(cause);
@@ -455,6 +479,12 @@ std::string TableAxesText(const std::array<TableAxis, 3>& axes) {
 }
 
 DeviceSettingsFile ReadDeviceSettings(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    DeviceSettingsFile file;
+    file.error = path + ": is a folder, not a device settings file";
+    return file;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     DeviceSettingsFile file;
@@ -501,7 +531,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     beamKnown = false;
   } else if (!TubeVoltageWithinTables(*event.kvp_kV)) {
     // The calculator's own limit, checked first to say in the event's terms why.
-    AddError(r.error, "KVP " + MessageNumber(*event.kvp_kV) + " kV is above " + MessageNumber(kMaxTubeVoltage_kV) +
+    AddError(r.error, "KVP " + FullPrecision(*event.kvp_kV) + " kV is above " + FullPrecision(kMaxTubeVoltage_kV) +
                           " kV, beyond the tables");
     r.tubeVoltage_kV = *event.kvp_kV;
     beamKnown = false;
@@ -639,12 +669,26 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     AddError(r.error, "a skin plane at " + MessageNumber(*fsd_cm) + " cm from the source");
     fsd_cm.reset();
   }
+  // The entrance surface lies between the focus and the detector: a skin plane beyond the detector
+  // would scale the field up past the collimated one, and the dose down by the inverse square.
+  if (fsd_cm && r.sid_cm && *fsd_cm > *r.sid_cm) {
+    AddError(r.error, "the skin plane at " + FullPrecision(*fsd_cm) + " cm from the source lies beyond the detector at " +
+                          FullPrecision(*r.sid_cm) + " cm");
+    fsd_cm.reset();
+  }
   const bool fsdKnown = fsd_cm.has_value();
   r.fsd_cm = fsd_cm.value_or(0.0);
   if (!fsdKnown) beamKnown = false;
 
   if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
-  if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
+  if (!std::isfinite(r.fieldWidth_cm) || !std::isfinite(r.fieldHeight_cm)) {
+    const auto distance = [](const std::optional<double>& d_cm) { return d_cm ? FullPrecision(*d_cm) + " cm" : "none"; };
+    AddError(r.error, "the field at the skin is not a finite size (distances from the source: skin plane " +
+                          FullPrecision(r.fsd_cm) + " cm, reference point " + distance(r.dRp_cm) + ", detector " +
+                          distance(r.sid_cm) + ")");
+    r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
+    beamKnown = false;
+  } else if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
     if (!FieldInRange(Field::Rectangle(r.fieldWidth_cm, r.fieldHeight_cm))) {
       AddError(r.error, "field " + MessageNumber(r.fieldWidth_cm) + " x " + MessageNumber(r.fieldHeight_cm) +
                             " cm at the skin is outside " + MessageNumber(kMinFieldSide_cm) + " to " +

@@ -164,6 +164,8 @@ TEST_F(BeamOperations, RefusalsNameTheInputAndLeaveTheResultAlone) {
     const char* input;
   };
   Beam wide = DefaultBeam(), round = DefaultBeam(), low = DefaultBeam(), kerma = DefaultBeam(), hot = DefaultBeam();
+  Beam huge = DefaultBeam();
+  huge.airKerma_mGy = 1.7e308;  // times any BSF above 1.06 it overflows to infinity
   wide.field = Field::Rectangle(10, 40.5);
   round.field = Field::Circle(0.8);
   low.monoEnergy_keV = 0.9;
@@ -175,6 +177,7 @@ TEST_F(BeamOperations, RefusalsNameTheInputAndLeaveTheResultAlone) {
       {"circle", round, Refusal::FieldOutOfRange, "circle"},
       {"energy", low, Refusal::MonoEnergyOutOfRange, "mono_kev"},
       {"air kerma", kerma, Refusal::AirKermaUnusable, "air_kerma"},
+      {"air kerma that overflows the dose", huge, Refusal::AirKermaUnusable, "air_kerma"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

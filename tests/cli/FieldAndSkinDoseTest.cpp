@@ -86,6 +86,8 @@ TEST_F(FieldAndSkinDoseTest, InputsOutsideTheTablesAreRefusedNamingTheOption) {
       {"energy below 1 keV", {"--mono-kev", "0.5"}, {"1 keV to 150 keV", "(--mono-kev)"}},
       {"energy above 150 keV", {"--mono-kev", "151"}, {"(--mono-kev)"}},
       {"negative air kerma", {"--air-kerma", "-1"}, {"(--air-kerma)"}},
+      {"air kerma whose dose overflows", {"--air-kerma", "1.7e308"}, {"air kerma 1.7e+308 mGy is above 1e+09 mGy", "(--air-kerma)"}},
+      {"air kerma just above 1 MGy", {"--air-kerma", "1000000000.0000001"}, {"air kerma 1000000000.0000001 mGy", "(--air-kerma)"}},
       {"map of a circle", {"--circle", "10", "--map", "unused.csv"}, {"not for circles", "(--circle)"}},
       {"filter search for one energy", {"--mono-kev", "50", "--hvl1", "3"}, {"(--hvl1)"}},
   };

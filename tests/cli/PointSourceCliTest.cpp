@@ -87,6 +87,8 @@ TEST_F(PointSourceCli, AnAbsentPointSourceBsfIsExplainedAndTheDesignsIsUsed) {
   const Case cases[] = {
       {"no table", &s_without, {}, "has no dBSF-SkinDose-PointSource.dat"},
       {"FSD below the table", &s_with, {"--fsd", "35"}, "below 40 cm, the shortest of the point-source table"},
+      {"FSD a rounding below the table", &s_with, {"--fsd", "39.99999999999999"},
+       "distance 39.99999999999999 cm is below 40 cm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -182,6 +182,7 @@ TEST_F(CliValues, SettingsWithoutPhysicalMeaningAreRefusedNamingTheOption) {
       {{"--fsd", "0"}, "(--fsd)"},
       {{"--fsd", "-80"}, "(--fsd)"},
       {{"--fsd", "0.5"}, nullptr},
+      {{"--fsd", "5e-324"}, "is below 0.0001 cm"},
       {{"--angle", "-12"}, "(--angle)"},
       {{"--angle", "0"}, "(--angle)"},
       {{"--angle", "90"}, "(--angle)"},

@@ -55,3 +55,5 @@ def test_nan_leaves_an_optional_keyword_out_of_that_beam(tables):
     assert got.tolist() == [tables.beam(kv=100, added_al=2.0).central_bsf,
                             tables.beam(kv=100, hvl1=3.5).central_bsf,
                             tables.beam(kv=100, added_al=2.0, circle=12.0).central_bsf]
+    # A field pair is left out only when both of its sides are NaN.
+    assert tables.central_bsf(kv=100, field=(nan, nan)) == tables.beam(kv=100).central_bsf

@@ -25,6 +25,7 @@ REFUSED = {
     "circle below 1 cm": dict(circle=0.5),
     "monoenergetic above 150 keV": dict(mono_kev=200),
     "negative air kerma": dict(air_kerma=-1),
+    "air kerma whose dose overflows": dict(air_kerma=1.7e308),
     "HVL1 out of reach": dict(kv=60, hvl1=12),
     "HVL1 of a monoenergetic beam": dict(mono_kev=50, hvl1=3),
 }
@@ -157,6 +158,9 @@ def test_errors_nan_gives_nan_only_at_the_refused_elements(tables):
     (dict(kv=math.inf), "kv: inf is not a finite number"),
     (dict(kv=[70, math.nan], errors="nan"), "beam (1,): kv: nan is not a finite number"),
     (dict(field=(20, -math.inf)), "field: -inf is not a finite number"),
+    (dict(field=(10, math.nan)), "field: (10, nan) has one side that is no number"),
+    (dict(field=(math.nan, 10)), "field: (nan, 10) has one side that is no number"),
+    (dict(field=(10, [20, math.nan]), errors="nan"), "beam (1,): field: (10, nan) has one side"),
     (dict(added_al=2, hvl1=3), "hvl1 and added_al are both given"),
     (dict(field=20, circle=10), "field and circle are both given"),
     (dict(waveform=[1, 2, 0]), 'beam (2,): waveform must be 1, 2 or 3, not "0"'),

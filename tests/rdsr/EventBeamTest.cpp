@@ -93,6 +93,32 @@ std::vector<ResolveCase> ResolveCases() {
        false, 7.2, 6.0, 60.0, 60.0, 0.001, "above 150 kV"},
       {"Kvp150IsInRange", [](IrradiationEvent& e, DoseReportSettings&) { e.kvp_kV = 150.0; },
        true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
+      // 150 + 2^-46 (the next double but one above 150): shown as it is, not as the limit itself.
+      {"KvpARoundingAbove150", [](IrradiationEvent& e, DoseReportSettings&) { e.kvp_kV = 150.00000000000003; },
+       false, 7.2, 6.0, 60.0, 60.0, 0.001, "KVP 150.00000000000003 kV is above 150 kV"},
+      // The skin lies between the focus and the detector: a skin plane beyond it is refused, not
+      // used to magnify the collimated field (12 x 10 cm at 100 cm would become 24 x 20 at 200).
+      {"ReferencePointBeyondTheDetector",
+       [](IrradiationEvent& e, DoseReportSettings&) { e.sourceToReferencePoint_mm = 2000.0; },
+       false, 0.0, 0.0, 0.0, 200.0, std::nullopt, "skin plane at 200 cm from the source lies beyond the detector at 100 cm"},
+      {"FixedFsdBeyondTheDetector",
+       [](IrradiationEvent&, DoseReportSettings& s) { s.skinPlane = SkinPlane::FixedFsd; s.fixedFsd_cm = 150.0; },
+       false, 0.0, 0.0, 0.0, 60.0, std::nullopt, "skin plane at 150 cm from the source lies beyond the detector at 100 cm"},
+      {"FixedFsdAtTheDetectorIsTaken",
+       [](IrradiationEvent&, DoseReportSettings& s) { s.skinPlane = SkinPlane::FixedFsd; s.fixedFsd_cm = 100.0; },
+       true, 12.0, 10.0, 100.0, 60.0, 0.001 * 0.36, ""},
+      {"TinySourceToDetector", [](IrradiationEvent& e, DoseReportSettings&) { e.sourceToDetector_mm = 1e-300; },
+       false, 0.0, 0.0, 0.0, 60.0, std::nullopt, "lies beyond the detector at 1e-301 cm"},
+      // DAP / Dose (RP) = 43.2 cm2 at a reference point 1e-301 cm from the focus, carried to a table
+      // plane at 70 cm: the area overflows, so the field is no number, and its columns stay empty.
+      {"TinyReferenceDistanceWithDapField",
+       [](IrradiationEvent& e, DoseReportSettings& s) {
+         e.sourceToReferencePoint_mm = 1e-300;
+         e.dap_Gym2 = 4.32e-6;
+         s.skinPlane = SkinPlane::TablePlane;
+         s.fieldChoice = FieldChoice::Dap;
+       },
+       false, 0.0, 0.0, 70.0, 1e-301, 0.0, "the field at the skin is not a finite size"},
       {"UnknownFilter",
        [](IrradiationEvent& e, DoseReportSettings&) {
          e.filters.push_back({"Flat filter", FilterMaterial::Other, "C-150F9", 0.03, 0.03});
@@ -437,6 +463,17 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
       {"[device]\nobserver_uid = 1\ntable_axes = +lateral +lateral +height\n", "devices.ini:3: table_axes"},
       {"[device]\nobserver_uid = 1\ntable_axes = lateral longitudinal height\n", "devices.ini:3: table_axes"},
       {"[device]\nobserver_uid = 1\npad_al_mm = -1\n", "pad_al_mm must lie in [0, 50] mm"},
+      // One value per key and one block per device: neither the last value nor the first block wins.
+      {"[device]\nobserver_uid = 1\nsid_cm = 100\nsid_cm = 120\n",
+       "devices.ini:4: 'sid_cm' given twice in one [device] block (first at line 3)"},
+      {"[device]\nobserver_uid = 1\nobserver_uid = 2\n", "devices.ini:3: 'observer_uid' given twice"},
+      {"[device]\nobserver_uid = 1.2\nsid_cm = 100\n[device]\nobserver_uid = 1.2\nsid_cm = 120\n",
+       "the [device] block from line 4 names the same device as the block from line 1 (observer_uid '1.2')"},
+      {"[device]\nmanufacturer = M\nmodel = X\n[device]\nmanufacturer = M\nmodel = X\n[device]\nobserver_uid = 3\n",
+       "the [device] block from line 4 names the same device as the block from line 1 (manufacturer 'M', model 'X')"},
+      // The file's text is shown with its control bytes escaped.
+      {"[device]\nobserver_uid = 1\ncol\x1b]0;x\x07our = red\n", "unknown key 'col\\x1B]0;x\\x07our'"},
+      {"[device]\nobserver_uid = 1\nsid_cm = 1\x1b[2J\n", "sid_cm: '1\\x1B[2J' is not a number"},
   };
   for (const auto& c : cases) {
     const DeviceSettingsFile file = ParseDeviceSettings(c.text, "devices.ini");
@@ -444,6 +481,17 @@ TEST(DeviceSettings, BadFilesNameTheLineAndTheCause) {
     EXPECT_TRUE(file.entries.empty());
   }
   EXPECT_NE(ReadDeviceSettings("no-such-devices.ini").error.find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(ReadDeviceSettings(".").error, ".: is a folder, not a device settings file");
+}
+
+TEST(DeviceSettings, BlocksOfDifferentDevicesAreAllKept) {
+  // The same model in two rooms (two observer UIDs), and a block by model for the other rooms.
+  const DeviceSettingsFile file = ParseDeviceSettings(
+      "[device]\nobserver_uid = 1\nmanufacturer = M\nmodel = X\n[device]\nobserver_uid = 2\nmanufacturer = M\nmodel = X\n"
+      "[device]\nmanufacturer = M\nmodel = X\n",
+      "devices.ini");
+  EXPECT_EQ(file.error, "");
+  EXPECT_EQ(file.entries.size(), 3u);
 }
 
 TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
