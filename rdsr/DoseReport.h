@@ -205,6 +205,10 @@ struct IrradiationEvent {
   // square of the given area. Absent: no usable field.
   std::optional<double> receptorFieldWidth_mm;
   std::optional<double> receptorFieldHeight_mm;
+  // The detector's field (a maker's "Detector Field Size" in X and Y, in the receptor plane): only
+  // its shape is used, for a field from DAP / Dose (RP).
+  std::optional<double> detectorFieldWidth_mm;
+  std::optional<double> detectorFieldHeight_mm;
 
   std::vector<Flag> flags;
   int number = 0;  // 1-based position among the report's events, for messages

@@ -20,6 +20,7 @@
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrut.h>
 #include <dcmtk/dcmsr/dsrcodtn.h>
 #include <dcmtk/dcmsr/dsrcontn.h>
 #include <dcmtk/dcmsr/dsrdncsr.h>
@@ -215,6 +216,27 @@ std::optional<double> ParseNumber(const std::string& text) {
   const std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return std::nullopt;
   return ParseDataToken(std::string_view(text).substr(begin, text.find_last_not_of(' ') + 1 - begin));
+}
+
+// A Numeric Value is one decimal string; DCMTK's tree keeps only the first of several ("80\\90"
+// read as 80). Each one holding more than one is made one text (UT keeps the backslash), which the
+// reading then refuses by the number rule and flags with the whole value.
+void KeepMultipleNumericValuesWhole(DcmItem& dataset) {
+  std::vector<std::pair<DcmItem*, OFString>> several;
+  DcmStack stack;
+  while (dataset.search(DCM_NumericValue, stack, ESM_afterStackTop, OFTrue).good()) {
+    auto* element = dynamic_cast<DcmElement*>(stack.top());
+    auto* item = stack.card() > 1 ? dynamic_cast<DcmItem*>(stack.elem(1)) : nullptr;
+    OFString whole;
+    if (element != nullptr && item != nullptr && element->getVM() > 1 && element->getOFStringArray(whole).good()) {
+      several.emplace_back(item, whole);
+    }
+  }
+  for (auto& [item, whole] : several) {
+    auto* text = new DcmUnlimitedText(DcmTag(DCM_NumericValue, EVR_UT));
+    text->putOFStringArray(whole);
+    if (item->insert(text, OFTrue).bad()) delete text;
+  }
 }
 
 class Walker {
@@ -431,6 +453,8 @@ constexpr const char* kLeftShutter = "left shutter";
 constexpr const char* kRightShutter = "right shutter";
 constexpr const char* kTopShutter = "top shutter";
 constexpr const char* kBottomShutter = "bottom shutter";
+constexpr const char* kDetectorWidth = "detector field width";
+constexpr const char* kDetectorHeight = "detector field height";
 
 // An event container inside the event is not part of it (its UID and filters would be merged
 // into this event's): it goes to `nested`, to be read as an event of its own.
@@ -469,6 +493,10 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
       {"rightshutter", kRightShutter},
       {"topshutter", kTopShutter},
       {"bottomshutter", kBottomShutter},
+      {"detectorfieldsizex", kDetectorWidth},
+      {"detectorfieldsizey", kDetectorHeight},
+      {"detectorfieldwidth", kDetectorWidth},
+      {"detectorfieldheight", kDetectorHeight},
   };
   std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
     const std::string conceptName = node.getConceptName().getCodeValue().c_str();
@@ -548,6 +576,8 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
   event.tableHeadTilt_deg = value(code::kTableHeadTilt);
   event.tableHorizontalRotation_deg = value(code::kTableHorizontalRotation);
   event.tableCradleTilt_deg = value(code::kTableCradleTilt);
+  event.detectorFieldWidth_mm = value(kDetectorWidth);
+  event.detectorFieldHeight_mm = value(kDetectorHeight);
   if (numbers.count(kLeftShutter) || numbers.count(kRightShutter) || numbers.count(kTopShutter) ||
       numbers.count(kBottomShutter)) {
     event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
@@ -1022,6 +1052,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
                           converted.text() + "); the texts are read as ASCII, other bytes replaced by U+FFFD";
     }
   }
+  KeepMultipleNumericValuesWhole(dataset);
   DSRDocument document;
   {
     // DCMTK's scan of every string against its value representation takes a quarter of the tree's

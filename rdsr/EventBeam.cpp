@@ -96,19 +96,30 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
     const double scale = r.fsd_cm / *r.sid_cm;
     use({receptor->width_cm * scale, receptor->height_cm * scale}, FieldOrigin::Collimation);
   };
-  // The DAP field at the skin, shaped as the collimated field where the report gives one that
-  // DAP / Dose (RP) does not contradict (its sides are then wrong, its shape need not be right
-  // either), else square.
+  // The DAP field at the skin, in the shape of the collimated field where the report gives one
+  // whose sides at the skin are a field the calculator takes (DAP / Dose (RP) may contradict its
+  // size, as a field stated in another plane or unit would be; a field of a few millimetres is
+  // wrong in shape as well), else of the detector's field, else square.
   bool contradicted = false;
   auto useDap = [&](const std::string& why) {
     const double scale = r.fsd_cm / *r.dRp_cm;
     const double area = *dapArea_cm2 * scale * scale;
-    const Rectangle_cm* shape = receptor && !contradicted ? &*receptor : nullptr;
-    const double aspect = shape ? shape->width_cm / shape->height_cm : 1.0;
+    double aspect = 1.0;
+    std::string shape = "square";
+    const auto sideTaken = [](double side_cm) { return side_cm >= kMinFieldSide_cm && side_cm <= kMaxFieldSide_cm; };
+    const double toSkin = r.sid_cm ? r.fsd_cm / *r.sid_cm : 0.0;
+    if (receptor && (!contradicted || (r.sid_cm && sideTaken(receptor->width_cm * toSkin) &&
+                                       sideTaken(receptor->height_cm * toSkin)))) {
+      aspect = receptor->width_cm / receptor->height_cm;
+      shape = contradicted ? "shape of the collimated field, not its size" : "shape of the collimated field";
+    } else if (Positive(event.detectorFieldWidth_mm) && Positive(event.detectorFieldHeight_mm)) {
+      aspect = *event.detectorFieldWidth_mm / *event.detectorFieldHeight_mm;
+      shape = "shape of the detector field " + MessageNumber(*event.detectorFieldWidth_mm) + " x " +
+              MessageNumber(*event.detectorFieldHeight_mm) + " mm";
+    }
     use({std::sqrt(area * aspect), std::sqrt(area / aspect)}, FieldOrigin::Dap);
     r.flags.push_back({FlagCode::FieldFromDap, "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
-                                             RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" +
-                                             (shape ? "shape of the collimated field" : "square") +
+                                             RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" + shape +
                                              ")" + (why.empty() ? "" : "; " + why)});
   };
   auto useDefault = [&]() -> bool {

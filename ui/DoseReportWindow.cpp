@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -158,7 +160,17 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
 
   // The events, the totals and the reading notes share the room left, in a splitter the user can
   // move; the events take what the others do not need.
-  auto* tables = m_tables = new QSplitter(Qt::Vertical, this);
+  // The pages: the tables, and the skin-dose map. Their tabs sit at the foot, beside the buttons, as
+  // a spreadsheet's sheets do: a row of tabs on top would cost the events table its third row on a
+  // laptop screen.
+  m_pages = new QStackedWidget(this);
+  m_pages->setObjectName(QStringLiteral("Pages"));
+  m_tabs = new QTabBar(this);
+  m_tabs->setObjectName(QStringLiteral("Tabs"));
+  m_tabs->setShape(QTabBar::RoundedSouth);
+  m_tabs->setDrawBase(false);
+  m_tabs->setExpanding(false);
+  auto* tables = m_tables = new QSplitter(Qt::Vertical, m_pages);
   tables->setObjectName(QStringLiteral("Tables"));
   tables->setChildrenCollapsible(false);
   m_events = new QTableWidget(tables);
@@ -179,7 +191,18 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_totals->verticalHeader()->setDefaultSectionSize(m_totals->fontMetrics().height() + 6);
   tables->addWidget(m_events);
   tables->addWidget(m_totals);
-  layout->addWidget(tables, 1);
+  m_pages->addWidget(tables);
+  m_tabs->addTab(QCoreApplication::translate("DoseReportWindow", "照射"));
+  m_skinMap = new SkinMapTab(
+      m_pages,
+      [this](const rdsr::ReportSkinSettings& skin, QString* why) { return skinMapOf(skin, why); },
+      [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return m_chooseFile(this, caption, suggested, filter);
+      });
+  m_pages->addWidget(m_skinMap);
+  m_tabs->addTab(QCoreApplication::translate("DoseReportWindow", "皮膚線量マップ"));
+  connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  layout->addWidget(m_pages, 1);
   connect(tables, &QSplitter::splitterMoved, this, [this] { m_splitterMoved = true; });
 
   // The reading notes: a panel that scrolls, so that many notes never grow the window, and that
@@ -221,6 +244,7 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_save->setObjectName(QStringLiteral("SaveCsv"));
   auto* close = new QPushButton(QCoreApplication::translate("SpectrumWindow", "閉じる"), this);
   close->setObjectName(QStringLiteral("Close"));
+  buttons->addWidget(m_tabs, 0, Qt::AlignTop);
   buttons->addWidget(m_notesToggle);
   buttons->addWidget(m_load);
   buttons->addStretch();
@@ -313,6 +337,7 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   m_source->setToolTip(m_source->text());
   if (m_reports.empty()) {
     fillTables();
+    m_skinMap->invalidate();
     setNotes({});
     m_summary->clear();
     setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
@@ -401,6 +426,30 @@ void DoseReportWindow::recompute() {
   }
   setState(state, notComputed > 0 || !m_unreadable.isEmpty());
   fillTables();
+  m_skinMap->invalidate();
+}
+
+std::optional<rdsr::ReportSkinMap> DoseReportWindow::skinMapOf(const rdsr::ReportSkinSettings& skin, QString* why) const {
+  // As dbsf-cli --skin-map maps one report: the first one read (the others are named).
+  const OpenReport* open = nullptr;
+  for (const OpenReport& r : m_reports) {
+    if (r.result) {
+      open = &r;
+      break;
+    }
+  }
+  QString problem;
+  const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
+  if (!open || !settings) {
+    if (why) *why = open ? problem : QCoreApplication::translate("DoseReportWindow", "計算した線量レポートがありません");
+    return std::nullopt;
+  }
+  if (m_reports.size() > 1 && why) {
+    *why = QCoreApplication::translate("SkinMapTab", "最初の線量レポート %1 のマップです")
+               .arg(QFileInfo(QString::fromStdString(open->path)).fileName());
+  }
+  const AirCoefficients* air = m_air ? &*m_air : nullptr;
+  return rdsr::SkinMapOfReport(*open->result, *settings, skin, m_form1.calculator().Tables(), air);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> DoseReportWindow::eventOfRow(int row) const {

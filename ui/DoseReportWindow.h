@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QToolButton>
@@ -28,6 +30,7 @@
 #include "DoseReport.h"
 #include "EventBeam.h"
 #include "FileChoice.h"
+#include "SkinMapTab.h"
 
 namespace dbsf::ui {
 
@@ -74,6 +77,10 @@ class DoseReportWindow : public QWidget {
   // event's incident air kerma goes into the spectrum window's air-kerma box.
   bool loadSelectedEvent();
 
+  // The tab of the skin-dose map of the first report (made when the tab is shown).
+  SkinMapTab* skinMapTab() const { return m_skinMap; }
+  QTabBar* tabs() const { return m_tabs; }
+
   CommandMenu& commands() const { return *m_commands; }
   void setSaveFileChooser(SaveFileChooser chooser) { m_chooseFile = std::move(chooser); }
 
@@ -82,6 +89,7 @@ class DoseReportWindow : public QWidget {
 
  private:
   void fillTables();
+  std::optional<rdsr::ReportSkinMap> skinMapOf(const rdsr::ReportSkinSettings& skin, QString* why) const;
   void fillTotals();
   void fitTotalsPane();
   void setState(const QString& text, bool warning);
@@ -105,6 +113,9 @@ class DoseReportWindow : public QWidget {
   QLineEdit* m_inherentAl = nullptr;
   QComboBox* m_waveform = nullptr;
   QLineEdit* m_tableTransmission = nullptr;
+  QTabBar* m_tabs = nullptr;  // the pages' tabs
+  QStackedWidget* m_pages = nullptr;  // the tables, and the skin-dose map
+  SkinMapTab* m_skinMap = nullptr;
   QSplitter* m_tables = nullptr;  // the events, the totals and the notes
   QTableWidget* m_events = nullptr;
   QTableWidget* m_totals = nullptr;

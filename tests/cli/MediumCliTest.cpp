@@ -51,7 +51,7 @@ TEST(Medium, WaterOverAirIsNistsRatioAtFiveEnergiesAndForATwoBinSpectrum) {
     const double n = j["spectrum"].items[i].number;
     if (n == 0) continue;
     ++bins;
-    const double E = i / 2.0;
+    const double E = static_cast<double>(i) / 2.0;  // the bins are 0.5 keV apart
     water += E * n * LogLog(E, &NistRow::water);
     air += E * n * LogLog(E, &NistRow::air);
   }

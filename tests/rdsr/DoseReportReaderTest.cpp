@@ -161,6 +161,9 @@ std::vector<EventCase> EventCases() {
          e.filters = {thick, thick};
        },
        {}, [](Expected& x) { x.cu_mm = 0.0; x.filtersUsable = false; }, {"filters_out_of_range"}},
+      // A DS of two values ("80\\90", VM 2) is no one number: neither value is taken for the event.
+      {"MultiValuedKvpIsNotUsed", [](FixtureEvent& e) { e.kvp = Num{"80\\90", "kV"}; }, {},
+       [](Expected& x) { x.kvp_kV.reset(); }, {"value_unreadable"}, true},
       {"RepeatedEqualKvpIsNoQuirk", [](FixtureEvent& e) { e.moreKvp = {Num{"80", "kV"}}; }, {}, nullptr, {}},
       {"EmptyTextValue", nullptr, {{EditKind::EmptyTextValue, "125203", 1, ""}}, nullptr, {"empty_text"}, true},
       {"MissingRelationshipType", nullptr, {{EditKind::RemoveRelationshipType, "113733", 1, ""}},
@@ -214,6 +217,9 @@ TEST_P(EventReading, GivesTheHandConvertedValuesAndFlags) {
   std::sort(expectedCodes.begin(), expectedCodes.end());
   EXPECT_EQ(codes, expectedCodes) << FlagsText(e.flags);
   EXPECT_EQ(!read.report->tolerated.empty(), c.tolerated) << (read.report->tolerated.empty() ? "" : read.report->tolerated[0]);
+  if (std::string(c.name) == "MultiValuedKvpIsNotUsed") {
+    EXPECT_NE(FlagsText(e.flags).find("KVP = '80\\90'; not used"), std::string::npos) << FlagsText(e.flags);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EventReading, ::testing::ValuesIn(EventCases()),
@@ -278,6 +284,8 @@ TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
   e.referencePointCode.reset();
   e.finalSourceToDetector = Num{"105", "cm"};
   e.shutters = FixtureShutters{Num{"61", "mm"}, Num{"5.9", "cm"}, Num{"50", "mm"}, Num{"40", "mm"}};
+  e.detectorFieldSizeX = Num{"43", "cm"};
+  e.detectorFieldSizeY = Num{"350", "mm"};
   fixture.events = {e, TypicalEvent("1.2.3.12.2")};
   ASSERT_EQ(WriteDoseReport(fixture, folder / "private.dcm"), "");
   const ReadResult read = ReadDoseReport((folder / "private.dcm").string());
@@ -290,12 +298,15 @@ TEST(DoseReportReading, PrivateConceptsAreReadByTheirMeaning) {
   ExpectNear(first.shutters->right_mm, 59.0, "right");
   ExpectNear(first.shutters->top_mm, 50.0, "top");
   ExpectNear(first.shutters->bottom_mm, 40.0, "bottom");
+  ExpectNear(first.detectorFieldWidth_mm, 430.0, "detector field X");
+  ExpectNear(first.detectorFieldHeight_mm, 350.0, "detector field Y");
   ExpectNear(first.planeSourceToReferencePoint_mm, 300.0, "plane's distance to the reference point");
   EXPECT_EQ(first.referencePoint, ReferencePointDefinition::Other);
   EXPECT_EQ(first.referencePointText, "15cm in Front of Image Input Surface");
   const IrradiationEvent& second = read.report->events.at(1);
   EXPECT_FALSE(second.finalSourceToDetector_mm.has_value());
   EXPECT_FALSE(second.shutters.has_value());
+  EXPECT_FALSE(second.detectorFieldWidth_mm || second.detectorFieldHeight_mm);
 }
 
 // Every text as UTF-8: converted from the report's character set, else taken as ASCII with the

@@ -154,10 +154,12 @@ std::vector<ResolveCase> ResolveCases() {
        true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
       {"DapNearlyTwiceTheCollimatedFieldStillAgrees", [](IrradiationEvent& e, DoseReportSettings&) { e.dap_Gym2 = 8.6e-6; },
        true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
-      // 100 cm2 from DAP against 43.2 cm2: more than a factor 2, so the DAP field, square.
-      {"DapContradictingTheCollimatedFieldGivesASquareDapField",
+      // 100 cm2 from DAP against 43.2 cm2: more than a factor 2, so the DAP field, in the shape of
+      // the 7.2 x 6 cm collimated field (sides the calculator takes, so only its size is wrong):
+      // sqrt(100 x 1.2) = 10.954451, sqrt(100 / 1.2) = 9.128709 (to the 1e-6 cm grid).
+      {"DapContradictingTheCollimatedFieldKeepsItsShape",
        [](IrradiationEvent& e, DoseReportSettings&) { e.dap_Gym2 = 1e-5; },
-       true, 10.0, 10.0, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
+       true, 10.954451, 9.128709, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
       {"AWiderConsistencyFactorKeepsTheCollimatedField",
        [](IrradiationEvent& e, DoseReportSettings& s) { e.dap_Gym2 = 1e-5; s.fieldConsistencyFactor = 3.0; },
        true, 7.2, 6.0, 60.0, 60.0, 0.001, ""},
@@ -169,6 +171,28 @@ std::vector<ResolveCase> ResolveCases() {
          e.dap_Gym2 = 1e-5;
        },
        true, 10.0, 10.0, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
+      // The garbage field's shape is no better than its size: the detector's 400 x 300 mm instead,
+      // sqrt(100 x 4/3) = 11.547005, sqrt(100 x 3/4) = 8.660254.
+      {"GarbageFieldWithADetectorFieldTakesTheDetectorShape",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm = 2.0;
+         e.fieldHeight_mm = 5.0;
+         DeriveReceptorField(e);
+         e.detectorFieldWidth_mm = 400.0;
+         e.detectorFieldHeight_mm = 300.0;
+         e.dap_Gym2 = 1e-5;
+       },
+       true, 11.547005, 8.660254, 60.0, 60.0, 0.001, "", "field_contradicts_dap"},
+      {"NoCollimatedFieldTakesTheDetectorShape",
+       [](IrradiationEvent& e, DoseReportSettings&) {
+         e.fieldWidth_mm.reset();
+         e.fieldHeight_mm.reset();
+         DeriveReceptorField(e);
+         e.detectorFieldWidth_mm = 300.0;
+         e.detectorFieldHeight_mm = 400.0;
+         e.dap_Gym2 = 1e-5;
+       },
+       true, 8.660254, 11.547005, 60.0, 60.0, 0.001, "", "field_from_dap"},
       {"FieldSourceCollimationKeepsTheContradictedField",
        [](IrradiationEvent& e, DoseReportSettings& s) {
          e.fieldWidth_mm = 2.0;

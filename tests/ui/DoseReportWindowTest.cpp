@@ -4,6 +4,9 @@
 // line computes them; a file that is not a dose report said so; an event's beam loaded into the
 // main window.
 #include <algorithm>
+#include <cmath>
+#include <array>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTabBar>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -33,6 +40,8 @@
 #include "MainActions.h"
 #include "NumberText.h"
 #include "RdsrFixtures.h"
+#include "SkinMapFiles.h"
+#include "SkinMapTab.h"
 #include "SpectrumWindow.h"
 #include "Startup.h"
 #include "SyntheticTables.h"
@@ -158,6 +167,40 @@ std::vector<std::map<std::string, std::string>> CsvRows(const std::string& csv) 
 // A number of the CSV in `decimals`, rounded by printf (an independent rounding of the window's).
 QString Fixed(const std::string& cell, double scale, int decimals) {
   return QString::asprintf("%.*f", decimals, std::stod(cell) * scale);
+}
+
+// Two PA events 40 cm apart along the table and a third without positioner angles: two spots on
+// the skin and an event the map cannot place.
+std::filesystem::path WriteTwoSpotProcedure(const std::filesystem::path& dir) {
+  using namespace rdsr::testing;
+  FixtureReport fixture;
+  FixtureEvent a = TypicalEvent("1.2.3.50.1");
+  a.primaryAngle = Num{"0", "deg"};
+  a.secondaryAngle = Num{"0", "deg"};
+  a.tableLongitudinal = Num{"0", "mm"};
+  a.tableLateral = Num{"0", "mm"};
+  a.tableHeight = Num{"0", "mm"};
+  FixtureEvent b = a;
+  b.uid = "1.2.3.50.2";
+  b.tableLongitudinal = Num{"400", "mm"};
+  fixture.events = {a, b, TypicalEvent("1.2.3.50.3")};
+  const std::filesystem::path path = dir / "two-spots.dcm";
+  const std::string written = WriteDoseReport(fixture, path);
+  if (!written.empty()) qFatal("fixture: %s", written.c_str());
+  return path;
+}
+
+// The skin points of the command line's map CSV: u, x, y, z and the dose of each, in its order.
+std::vector<std::array<double, 5>> SkinCsvPoints(const std::string& csv) {
+  std::vector<std::array<double, 5>> points;
+  const std::vector<std::string> lines = Lines(csv);
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::vector<std::string> cells = CsvCells(lines[l]);
+    std::array<double, 5> p{};
+    for (std::size_t k = 0; k < 5; ++k) p[k] = std::stod(cells.at(k));
+    points.push_back(p);
+  }
+  return points;
 }
 
 }  // namespace
@@ -765,6 +808,124 @@ class DoseReportWindowTest : public QObject {
       QVERIFY(note->text().isEmpty() && !note->isVisibleTo(&main.form1));
     }
     ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // The map's cells on the widget, worked out by hand: 4 columns x 2 rows in a 100 x 100 area are
+  // 25 px squares in a 100 x 50 band centred at y 25..74, the head's row (the last) on top.
+  void skinMapCellsAreSquareWithTheHeadAtTheTop() {
+    skin::SkinMap map;
+    map.column_cm = {0, 1, 2, 3};
+    map.row_cm = {0, 1};
+    map.dose_Gy = {0, 0, 0, 0, 0.12346, 0, 0, 0};
+    map.position.assign(8, skin::Vec3{});
+    map.position[4] = {1, 2, 3};
+    const ui::SkinMapLayout layout = ui::LayOutSkinMap(map, QRect(0, 0, 100, 100));
+    QCOMPARE(layout.image, QRect(0, 25, 100, 50));
+    struct Case {
+      QPoint point;
+      std::optional<std::pair<std::size_t, std::size_t>> cell;
+    };
+    const Case cases[] = {{{0, 25}, std::pair<std::size_t, std::size_t>(1, 0)}, {{99, 74}, std::pair<std::size_t, std::size_t>(0, 3)},
+                          {{50, 50}, std::pair<std::size_t, std::size_t>(0, 2)}, {{50, 24}, std::nullopt}, {{50, 75}, std::nullopt}};
+    for (const Case& c : cases) QCOMPARE(ui::SkinCellAt(layout, c.point), c.cell);
+    QCOMPARE(ui::SkinCellCentre(layout, 1, 0), QPoint(12, 37));
+    QCOMPARE(ui::SkinReadoutText(map, 1, 0), QStringLiteral("x 1.0, y 2.0, z 3.0 cm: 0.1235 Gy"));
+  }
+
+  // The tab draws the command line's map: the same peak, the read-out of the cell under the mouse
+  // equal to the command line's CSV line of that point, the same PNG and CSV files saved, and the
+  // phantom and grid fields giving the command line's map for the same options.
+  void theSkinMapTabShowsTheCommandLinesMap() {
+    Files files;
+    const std::filesystem::path report = WriteTwoSpotProcedure(files.dir);
+    const std::string prefix = (files.dir / "cli-plane").string();
+    const uitest::CliRun cli = uitest::RunCli({"--rdsr", report.string(), "--json", "--skin-map", prefix});
+    QVERIFY2(cli.status == 0, cli.err.c_str());
+    const QJsonObject skinJson = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out))
+                                     .object()["reports"].toArray().at(0).toObject()["skin_map"].toObject();
+    const double peak = skinJson["peak_skin_dose_gy"].toDouble();
+    QVERIFY(peak > 0);
+
+    MainWindow main;
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
+    ui::DoseReportWindow& w = Window(main);
+    QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
+    QVERIFY(tabs);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("皮膚線量マップ"));
+    QVERIFY(!w.skinMapTab()->map());  // made only when its tab is shown
+    tabs->setCurrentIndex(1);
+    QVERIFY(uitest::ShowActive(w));
+    QVERIFY(w.skinMapTab()->map());
+    auto* peakLabel = w.findChild<QLabel*>("SkinPeak");
+    // The dose to four significant digits.
+    const auto shownDose = [](const QString& text, const QString& before) {
+      const QRegularExpressionMatch m = QRegularExpression(QRegularExpression::escape(before) + QStringLiteral("([0-9.]+) Gy")).match(text);
+      return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    QVERIFY2(std::fabs(shownDose(peakLabel->text(), QStringLiteral("ピーク皮膚線量 ")) - peak) <= 5e-4 * peak, qPrintable(peakLabel->text()));
+    QVERIFY2(peakLabel->text().contains(QStringLiteral("配置した照射 2 件、配置できない照射 1 件")), qPrintable(peakLabel->text()));
+    QVERIFY(peakLabel->toolTip().contains(QStringLiteral("1.2.3.50.3: no positioner angles")));
+
+    // The mouse over the peak's cell reads the command line's numbers of that point.
+    const std::vector<std::array<double, 5>> points = SkinCsvPoints(uitest::ReadWholeFile(prefix + ".csv"));
+    const std::size_t at = std::max_element(points.begin(), points.end(), [](auto& a, auto& b) { return a[4] < b[4]; }) - points.begin();
+    QVERIFY(std::fabs(points[at][4] - peak) <= 1e-9 * peak);
+    auto* view = w.findChild<ui::SkinMapView*>("SkinMapView");
+    const ui::SkinMapLayout layout = view->mapLayout();
+    QCOMPARE(layout.rows * layout.columns, points.size());
+    const QPoint pixel = ui::SkinCellCentre(layout, at / layout.columns, at % layout.columns);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pixel), view->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    const QString readout = w.findChild<QLabel*>("SkinReadout")->text();
+    const QString place = QString::asprintf("x %.1f, y %.1f, z %.1f cm: ", points[at][1], points[at][2], points[at][3]);
+    QVERIFY2(readout.startsWith(place), qPrintable(readout));
+    QVERIFY2(std::fabs(shownDose(readout, place) - peak) <= 5e-4 * peak, qPrintable(readout));
+    // The picture shows the peak's cross over the map, a colour bar beside it.
+    const QImage shot = view->grab().toImage();
+    QCOMPARE(shot.pixelColor(pixel), QColor(Qt::white));
+
+    // Saved through the writer: the command line's files, byte for byte.
+    for (const char* button : {"SaveSkinPng", "SaveSkinCsv"}) {
+      const std::string ext = std::string_view(button) == "SaveSkinPng" ? ".png" : ".csv";
+      const std::filesystem::path path = files.dir / ("window" + ext);
+      w.setSaveFileChooser([&](QWidget*, const QString&, const QString&, const QString&) { return QString::fromStdString(path.string()); });
+      QTest::mouseClick(w.findChild<QWidget*>(button), Qt::LeftButton);
+      QVERIFY2(uitest::ReadWholeFile(path.string()) == uitest::ReadWholeFile(prefix + ext), button);
+    }
+
+    // The cylinder at 10 mm: the command line's map for --phantom cylinder --grid-mm 10.
+    const std::string cylinder = (files.dir / "cli-cylinder").string();
+    QCOMPARE(uitest::RunCli({"--rdsr", report.string(), "--skin-map", cylinder, "--phantom", "cylinder", "--grid-mm", "10"}).status, 0);
+    auto* grid = w.findChild<QLineEdit*>("SkinGrid");
+    grid->setText("10");
+    emit grid->editingFinished();
+    w.findChild<QComboBox*>("SkinPhantom")->setCurrentIndex(1);
+    QCOMPARE(w.skinMapTab()->map()->map.phantom, skin::Phantom::Cylinder);
+    QVERIFY(skin::SkinMapCsv(w.skinMapTab()->map()->map) == uitest::ReadWholeFile(cylinder + ".csv"));
+    // A grid outside the command line's 1..50 mm is refused, and there is nothing to save.
+    grid->setText("0.5");
+    emit grid->editingFinished();
+    QVERIFY(!w.skinMapTab()->map());
+    QVERIFY(!w.findChild<QWidget*>("SaveSkinPng")->isEnabled());
+    QVERIFY2(peakLabel->text().contains(QStringLiteral("1 から 50 mm")), qPrintable(peakLabel->text()));
+  }
+
+  void theSkinMapTabSpeaksEnglish() {
+    Files files;
+    const std::filesystem::path report = WriteTwoSpotProcedure(files.dir);
+    ui::Translations translations;
+    QVERIFY(translations.install(ui::Language::English));
+    MainWindow main;
+    QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
+    ui::DoseReportWindow& w = Window(main);
+    QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Skin dose map"));
+    tabs->setCurrentIndex(1);
+    QVERIFY(uitest::ShowActive(w));
+    const QString peak = w.findChild<QLabel*>("SkinPeak")->text();
+    QVERIFY2(peak.startsWith(QStringLiteral("Peak skin dose ")) && peak.contains(QStringLiteral("2 events placed, 1 not placed")), qPrintable(peak));
+    QCOMPARE(w.findChild<QComboBox*>("SkinPhantom")->itemText(1), QStringLiteral("Elliptic cylinder (trunk)"));
+    QCOMPARE(w.findChild<QPushButton*>("SaveSkinPng")->text(), QStringLiteral("Save as PNG..."));
   }
 };
 

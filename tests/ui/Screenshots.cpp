@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QDir>
 #include <QPainter>
 #include <QToolTip>
@@ -29,6 +32,7 @@
 #include "UiTestSupport.h"
 #if DBSF_HAVE_RDSR
 #include "DoseReportWindow.h"
+#include "SkinMapTab.h"
 #include "RdsrFixtures.h"
 #endif
 
@@ -190,6 +194,40 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   form1.actions().openDoseReports({QString::fromStdString(report.string()), QString::fromStdString(second.string())});
   save(doses, "dose-report-two-reports");
   std::filesystem::remove(second);
+  {
+    // The skin-dose map of a short procedure on the cylinder: PA, LAO 30, PA 10 cm towards the
+    // feet, RAO 20 cranial 15, and the mouse over the peak.
+    using namespace dbsf::rdsr::testing;
+    FixtureReport procedure;
+    const struct { const char* primary; const char* secondary; const char* longitudinal; } beams[] = {
+        {"0", "0", "0"}, {"30", "0", "0"}, {"0", "0", "100"}, {"-20", "15", "0"}};
+    int k = 0;
+    for (const auto& b : beams) {
+      FixtureEvent e = TypicalEvent("1.2.3.60." + std::to_string(++k));
+      e.primaryAngle = Num{b.primary, "deg"};
+      e.secondaryAngle = Num{b.secondary, "deg"};
+      e.tableLongitudinal = Num{b.longitudinal, "mm"};
+      e.tableLateral = Num{"0", "mm"};
+      e.tableHeight = Num{"0", "mm"};
+      e.fieldWidth = Num{"250", "mm"};  // at the 1000 mm SID
+      e.fieldHeight = Num{"200", "mm"};
+      e.dap.reset();
+      procedure.events.push_back(e);
+    }
+    const std::filesystem::path mapped = std::filesystem::path(out.toStdString()) / "mapped.dcm";
+    WriteDoseReport(procedure, mapped);
+    form1.actions().openDoseReport(QString::fromStdString(mapped.string()));
+    doses.findChild<QTabBar*>("Tabs")->setCurrentIndex(1);
+    doses.findChild<QComboBox*>("SkinPhantom")->setCurrentIndex(1);
+    const dbsf::skin::SkinMap& m = doses.skinMapTab()->map()->map;
+    auto* view = doses.findChild<dbsf::ui::SkinMapView*>("SkinMapView");
+    const QPoint pixel = dbsf::ui::SkinCellCentre(view->mapLayout(), m.peakIndex / m.Columns(), m.peakIndex % m.Columns());
+    QMouseEvent move(QEvent::MouseMove, QPointF(pixel), view->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    save(doses, "dose-report-skin-map");
+    doses.findChild<QTabBar*>("Tabs")->setCurrentIndex(0);
+    std::filesystem::remove(mapped);
+  }
   doses.hide();
   std::filesystem::remove(report);
 #endif

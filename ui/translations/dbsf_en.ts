@@ -297,6 +297,18 @@
   <context>
     <name>DoseReportWindow</name>
     <message>
+      <source>照射</source>
+      <translation>Events</translation>
+    </message>
+    <message>
+      <source>皮膚線量マップ</source>
+      <translation>Skin dose map</translation>
+    </message>
+    <message>
+      <source>計算した線量レポートがありません</source>
+      <translation>No dose report has been computed</translation>
+    </message>
+    <message>
       <source>全体</source>
       <translation>whole report</translation>
     </message>
@@ -821,6 +833,73 @@ Box to correct: </translation>
     <message>
       <source>照射野 %1、焦点-入射表面間距離 %2 cm、線束中心におけるBSF %3、HVL1 %4 mm Al</source>
       <translation>field %1, focus-skin distance %2 cm, BSF at the beam centre %3, HVL1 %4 mm Al</translation>
+    </message>
+  </context>
+  <context>
+    <name>SkinMapTab</name>
+    <message>
+      <source>周長 %1 cm（背側正中から左へ）, %2: %3 Gy</source>
+      <translation>arc %1 cm (from the posterior midline to the left), %2: %3 Gy</translation>
+    </message>
+    <message>
+      <source>平面（寝台面のシート）</source>
+      <translation>Plane (a sheet on the table top)</translation>
+    </message>
+    <message>
+      <source>楕円柱（体幹）</source>
+      <translation>Elliptic cylinder (trunk)</translation>
+    </message>
+    <message>
+      <source>患者モデル</source>
+      <translation>Patient model</translation>
+    </message>
+    <message>
+      <source>格子の間隔 (mm)</source>
+      <translation>Grid (mm)</translation>
+    </message>
+    <message>
+      <source>PNG で保存...</source>
+      <translation>Save as PNG...</translation>
+    </message>
+    <message>
+      <source>マップを CSV で保存...</source>
+      <translation>Save the map as CSV...</translation>
+    </message>
+    <message>
+      <source>格子の間隔は %1 から %2 mm にしてください</source>
+      <translation>The grid must be %1 to %2 mm</translation>
+    </message>
+    <message>
+      <source>この報告の照射は皮膚に届きません（ピーク皮膚線量 0 Gy）</source>
+      <translation>No event of this report reaches the skin (peak skin dose 0 Gy)</translation>
+    </message>
+    <message>
+      <source>ピーク皮膚線量 %1 Gy（%2, x %3, y %4, z %5 cm）</source>
+      <translation>Peak skin dose %1 Gy (%2, x %3, y %4, z %5 cm)</translation>
+    </message>
+    <message>
+      <source>配置した照射 %1 件、配置できない照射 %2 件</source>
+      <translation>%1 events placed, %2 not placed</translation>
+    </message>
+    <message>
+      <source>既定値: %1</source>
+      <translation>Default: %1</translation>
+    </message>
+    <message>
+      <source>皮膚線量マップを PNG で保存</source>
+      <translation>Save the skin dose map as PNG</translation>
+    </message>
+    <message>
+      <source>PNG 画像 (*.png)</source>
+      <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+      <source>皮膚線量マップを CSV で保存</source>
+      <translation>Save the skin dose map as CSV</translation>
+    </message>
+    <message>
+      <source>最初の線量レポート %1 のマップです</source>
+      <translation>The map of the first dose report, %1</translation>
     </message>
   </context>
   <context>
