@@ -55,6 +55,8 @@ BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback) {
   if (primary.waveform) out.waveform = primary.waveform;
   if (primary.monoKev) out.monoKev = primary.monoKev;
   if (primary.airKerma) out.airKerma = primary.airKerma;
+  if (primary.bsfMethod) out.bsfMethod = primary.bsfMethod;
+  if (primary.medium) out.medium = primary.medium;
   return out;
 }
 
@@ -154,6 +156,8 @@ BeamResolution ResolveBeamNumbers(const BeamNumbers& n) {
     beam.hvl1Target_mmAl = *n.hvl1;
     beam.settings.AddedAl = 0;  // not used: the search finds it
   }
+  beam.bsfMethod = n.bsfMethod;
+  beam.medium = n.medium;
   return res;
 }
 
@@ -205,6 +209,18 @@ BeamResolution ResolveBeam(const BeamTexts& texts) {
     const StrictNumber target = ReadStrictNumber(*texts.hvl1, {"mm"});
     if (!target.value) return Failed("hvl1", "hvl1: " + target.problem);
     n.hvl1 = *target.value;
+  }
+  if (texts.bsfMethod) {
+    n.bsfMethod = BsfMethodByName(TrimBlanks(*texts.bsfMethod));
+    if (!n.bsfMethod) {
+      return Failed("bsf_method", "bsf_method must be design or point-source, not \"" + EscapedText(*texts.bsfMethod) + "\"");
+    }
+  }
+  if (texts.medium) {
+    n.medium = DoseMediumByName(TrimBlanks(*texts.medium));
+    if (!n.medium) {
+      return Failed("medium", "medium must be " + DoseMediumChoices() + ", not \"" + EscapedText(*texts.medium) + "\"");
+    }
   }
   return ResolveBeamNumbers(n);
 }

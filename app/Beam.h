@@ -14,10 +14,21 @@
 #include <string>
 #include <string_view>
 
+#include "AirCoefficients.h"
 #include "Calculator.h"
 #include "FieldBsf.h"
 
 namespace dbsf {
+
+// Which beam-centre BSF the skin dose (and every output built on it beyond the windows) uses.
+enum class BsfMethod { Design, PointSource };
+// The default of the outputs beyond the windows (the command line, its batch and JSON, the dose
+// reports, Python).
+inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::PointSource;
+const char* BsfMethodName(BsfMethod method);  // "design", "point-source"
+// "skin-icrp, skin-icru46, tissue-icru44 or water": the choices of a dose medium, for messages.
+std::string DoseMediumChoices();
+std::optional<BsfMethod> BsfMethodByName(std::string_view name);
 
 // One beam, in the calculator's internal units.
 struct Beam {
@@ -37,6 +48,10 @@ struct Beam {
   // the focus-receptor distance or the thickness, since the defaults' FID 100 and thickness 20 would
   // refuse every FSD above 80 cm that nobody typed. The outputs say when it was not run.
   bool checkPlausibility = true;
+  // The skin dose's BSF method and medium when the case chose them (a batch row's cells); absent:
+  // the session's, which is the command line's option, else the default.
+  std::optional<BsfMethod> bsfMethod;
+  std::optional<DoseMedium> medium;
 };
 
 // The largest air kerma taken: 1 MGy, a million times the skin doses of the longest fluoroscopic
@@ -62,6 +77,8 @@ struct BeamTexts {
   std::optional<std::string> monoKev;                  // keV
   std::optional<std::string> airKerma;                 // mGy
   std::optional<std::string> hvl1;                     // mm Al, in place of the added_al box
+  std::optional<std::string> bsfMethod;                // "design" or "point-source"
+  std::optional<std::string> medium;                   // "skin-icrp", ..., "water"
 };
 
 // An option, column or option-value name as it is compared: each '-' read as '_' ("added-al" is
@@ -82,7 +99,7 @@ BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback);
 // how these texts are read, so a box text must be one decimal number, optionally followed by the
 // unit the window shows beside the box (StrictBoxValue: "1.5mm", "75 kV", full-width digits
 // folded), and so must hvl1 (mm); the field, circle, mono_kev and air_kerma texts must each be one
-// decimal number (a field two, joined by x). An error begins with the input's name. The beam checks
+// decimal number (a field two, joined by x); bsf_method and medium one of their names. An error begins with the input's name. The beam checks
 // plausibility when the texts give the focus-receptor distance or the subject thickness.
 struct BeamResolution {
   Beam beam;
@@ -103,6 +120,8 @@ struct BeamNumbers {
   std::optional<double> monoKev;                    // keV
   std::optional<double> airKerma;                   // mGy
   std::optional<double> hvl1;                       // mm Al, in place of the added_al box
+  std::optional<BsfMethod> bsfMethod;
+  std::optional<DoseMedium> medium;
 };
 // Numbers to a Beam: the window's defaults under what was given. The errors are those of the texts
 // that numbers can still make: two inputs that exclude each other, a waveform other than 1, 2, 3.

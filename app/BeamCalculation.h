@@ -71,15 +71,7 @@ struct Hvl1Match {
 };
 Hvl1Match MatchHvl1(const Beam& beam, const DataTables& tables, const AirCoefficients& air, double hvl1Target_mm);
 
-// Which beam-centre BSF the skin dose (and every output built on it beyond the windows) uses.
-enum class BsfMethod { Design, PointSource };
-// The default of the outputs beyond the windows (the command line, its batch and JSON, the dose
-// reports, Python).
-inline constexpr BsfMethod kDefaultBsfMethod = BsfMethod::PointSource;
-const char* BsfMethodName(BsfMethod method);  // "design", "point-source"
-// "skin-icrp, skin-icru46, tissue-icru44 or water": the choices of a dose medium, for messages.
-std::string DoseMediumChoices();
-std::optional<BsfMethod> BsfMethodByName(std::string_view name);
+// BsfMethod, its names and DoseMediumChoices are declared in Beam.h, where a case may choose them.
 
 // The divergent-beam BSF at the field centre of the calculated beam: absent, with the reason, when
 // the data folder has no point-source table or the FSD lies below its shortest distance.

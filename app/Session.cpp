@@ -62,7 +62,7 @@ std::string RefusalText(const Outcome& outcome, const Session& session) {
 }
 
 CaseResult RunCase(const Session& session, const Beam& beam) {
-  return RunCase(session, beam, session.bsfMethod, session.medium);
+  return RunCase(session, beam, beam.bsfMethod.value_or(session.bsfMethod), beam.medium.value_or(session.medium));
 }
 
 CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium) {

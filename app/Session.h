@@ -51,8 +51,9 @@ struct CaseResult {
   BeamReport report;
   bool ok() const { return error.empty(); }
 };
+// The skin dose by the beam's own BSF method and medium where it chose them, else the session's.
 CaseResult RunCase(const Session& session, const Beam& beam);
-// The same with the skin dose by `method` and in `medium` in place of the session's.
+// The same with the skin dose by `method` and in `medium` in place of the beam's and the session's.
 CaseResult RunCase(const Session& session, const Beam& beam, BsfMethod method, DoseMedium medium);
 
 }  // namespace dbsf

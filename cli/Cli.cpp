@@ -307,18 +307,22 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
 std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-// The input columns of the output, in this order; the header may name them in any order, and hvl1.
+// The input columns of the output, in this order; the header may name them in any order, and hvl1,
+// bsf_method and medium (the output's columns of those name what the row used).
 constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",
                                             "waveform", "field", "fsd",     "fid",      "thickness",
                                             "circle", "mono_kev", "air_kerma"};
 constexpr const char* kBatchColumnList =
     "kv, angle, inherent_al, added_al, hvl1, added_cu, waveform, field, circle, fsd, fid, thickness, mono_kev, "
-    "air_kerma";
+    "air_kerma, bsf_method, medium";
 
 // Where a column's cell goes in the case's texts.
 std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
   if (auto box = BoxIndexByName(name)) return &texts.boxTexts[*box];
   if (auto member = TextOfInput(name)) return &(texts.*member);
+  // Only a row chooses these by text; the command line's --bsf-method and --medium are the session's.
+  if (name == "bsf_method") return &texts.bsfMethod;
+  if (name == "medium") return &texts.medium;
   return nullptr;
 }
 

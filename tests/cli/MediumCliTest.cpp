@@ -1,13 +1,20 @@
 // --medium: the skin dose in the design's ICRP skin or in ICRU 46 skin, ICRU 44 soft tissue or
 // water, each ratio to air from the shipped MuEn-Media.dat; checked against NIST's published
-// mu_en/rho (SRD 126), in the order the compositions imply, and named in every output.
+// mu_en/rho (SRD 126), in the order the compositions imply, and named in every output. A batch row
+// may choose its own medium and BSF method; the command line's are the default of the others.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "SyntheticTables.h"
 
 namespace dbsf::cli {
 namespace {
@@ -91,6 +98,108 @@ TEST(Medium, AnotherMediumNeedsTheMediaFileAndABadNameIsAUsageError) {
   EXPECT_NE(bad.err.find("--medium takes skin-icrp, skin-icru46, tissue-icru44 or water, not \"bone\""),
             std::string::npos)
       << bad.err;
+}
+
+// A batch run in its own folder: the output lines split into cells named by the header.
+struct BatchRun {
+  RunResult result;
+  std::vector<std::map<std::string, std::string>> rows;
+};
+BatchRun RunBatchFile(const std::string& csv, std::vector<std::string> args) {
+  const std::string folder = dbsf::testing::MakeTempDirectory("medium-batch");
+  const std::string cases = (std::filesystem::path(folder) / "cases.csv").string();
+  std::ofstream(cases, std::ios::binary) << csv;
+  args.push_back("--batch");
+  args.push_back(cases);
+  BatchRun run;
+  run.result = RunProgram(args, DBSF_SHARE_DIR);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  const std::vector<std::string> lines = SplitLines(run.result.out);
+  if (lines.empty()) return run;
+  const std::vector<std::string> header = SplitCommas(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> cells = SplitCommas(lines[i]);
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
+    run.rows.push_back(row);
+  }
+  return run;
+}
+
+// Each row's numbers must be those of the single beam run on its own with --medium and
+// --bsf-method set to what the row chose, else to the batch's options.
+TEST(Medium, BatchRowsChooseTheirMediumAndBsfMethodOverTheCommandLines) {
+  struct Case {
+    const char *kv, *fsd, *kerma, *mediumCell, *methodCell, *medium, *method;
+  };
+  // The batch runs with --medium skin-icru46 --bsf-method design: an empty cell takes those.
+  const Case cases[] = {
+      {"80", "50", "2", "water", "point-source", "water", "point-source"},
+      {"80", "50", "2", "skin-icrp", "", "skin-icrp", "design"},
+      {"60", "70", "1.5", " tissue-icru44 ", "design", "tissue-icru44", "design"},
+      {"100", "100", "3", "", "point-source", "skin-icru46", "point-source"},
+      {"70", "60", "1", "", "", "skin-icru46", "design"},
+  };
+  std::string csv = "kv,fsd,air_kerma,medium,bsf_method\n";
+  for (const Case& c : cases) {
+    csv += std::string(c.kv) + "," + c.fsd + "," + c.kerma + "," + c.mediumCell + "," + c.methodCell + "\n";
+  }
+  const BatchRun run = RunBatchFile(csv, {"--medium", "skin-icru46", "--bsf-method", "design"});
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.rows.size(), std::size(cases)) << run.result.out;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i + 2);
+    const auto single = RunJson({"--kv", c.kv, "--fsd", c.fsd, "--air-kerma", c.kerma, "--medium", c.medium,
+                                 "--bsf-method", c.method},
+                                DBSF_SHARE_DIR);
+    const auto& row = run.rows[i];
+    EXPECT_EQ(row.at("medium"), c.medium);
+    EXPECT_EQ(row.at("bsf_method"), c.method);
+    EXPECT_EQ(single["medium"].text, c.medium);
+    EXPECT_EQ(single["bsf_method"].text, c.method);
+    for (const char* name : {"skin_air_muen_ratio", "entrance_skin_dose_mgy", "entrance_surface_air_kerma_mgy",
+                             "central_bsf", "central_bsf_point_source"}) {
+      SCOPED_TRACE(name);
+      ASSERT_FALSE(row.at(name).empty());
+      EXPECT_EQ(std::strtod(row.at(name).c_str(), nullptr), single[name].number);
+    }
+  }
+  // The media differ where the beam does not: rows 2 and 3 are one beam in water and ICRP skin.
+  EXPECT_NE(run.rows[0].at("skin_air_muen_ratio"), run.rows[1].at("skin_air_muen_ratio"));
+}
+
+TEST(Medium, ABatchRowWithAnUnknownMediumOrMethodIsRefusedByItsLineAndTheOthersRun) {
+  const BatchRun run = RunBatchFile(
+      "kv,medium,bsf_method\n80,water,\n80,bo\x01ne,\n80,,pencil\n", {});
+  EXPECT_EQ(run.result.status, kExitRefused);
+  ASSERT_EQ(run.rows.size(), 3u) << run.result.out;
+  EXPECT_EQ(run.rows[0].at("medium"), "water");
+  EXPECT_EQ(run.rows[0].at("error"), "");
+  EXPECT_NE(run.result.err.find(
+                "line 3: medium must be skin-icrp, skin-icru46, tissue-icru44 or water, not \"bo\\x01ne\"\n"),
+            std::string::npos)
+      << run.result.err;
+  EXPECT_NE(run.result.err.find("line 4: bsf_method must be design or point-source, not \"pencil\"\n"),
+            std::string::npos)
+      << run.result.err;
+  EXPECT_EQ(run.result.out.find('\x01'), std::string::npos);  // the output shows the cell escaped
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(run.rows[i].at("central_bsf"), "") << i;
+    EXPECT_EQ(run.rows[i].at("medium"), "") << i;
+  }
+}
+
+TEST(Medium, ColumnsLeftEmptyGiveTheDefaultsOfTheSingleBeam) {
+  const BatchRun run = RunBatchFile("kv,air_kerma,medium,bsf_method\n80,2,,\n", {});
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.rows.size(), 1u);
+  const auto single = RunJson({"--kv", "80", "--air-kerma", "2"}, DBSF_SHARE_DIR);
+  EXPECT_EQ(run.rows[0].at("medium"), "skin-icrp");
+  EXPECT_EQ(run.rows[0].at("bsf_method"), "point-source");
+  EXPECT_EQ(std::strtod(run.rows[0].at("entrance_skin_dose_mgy").c_str(), nullptr),
+            single["entrance_skin_dose_mgy"].number);
 }
 
 }  // namespace
