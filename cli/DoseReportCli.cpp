@@ -134,8 +134,9 @@ Json SkinMapJson(const ReportSkinMap& s, const std::string& prefix) {
     transmissions.push_back(Json{{"event", s.eventNames[k]}, {"table_transmission", JsonValue(m.centralTransmission[k])}});
   }
   j["central_ray_table_transmission"] = std::move(transmissions);
-  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"width_cm", JsonValue(s.patient.width_cm)},
-                      {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
+  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"height_from", PatientValueSourceName(s.heightFrom)},
+                      {"mass_kg", JsonValue(s.mass_kg)}, {"mass_from", PatientValueSourceName(s.massFrom)},
+                      {"width_cm", JsonValue(s.patient.width_cm)}, {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
   j["table"] = Json{{"top_al_mm", JsonValue(s.table.topAl_mm)}, {"pad_al_mm", JsonValue(s.table.padAl_mm)}};
   j["defaults_used"] = JsonList(s.defaultsUsed, [](const std::string& d) { return JsonValue(d); });
   j["files"] = Json::array({prefix + ".csv", prefix + ".png", prefix + ".npy"});
@@ -482,7 +483,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
                                                           {prefix + ".png", skin::SkinMapPng(skinMap.map)}};
       for (const auto& [path, bytes] : files) {
         if (const Status s = WriteOutputFile(path, bytes); !s.ok()) {
-          err << kProgram << ": " << s.message << "\n";
+          err << kProgram << ": " << Shown(s.message) << "\n";
           return kExitCannotWrite;
         }
       }
@@ -490,7 +491,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       if (options.json) {
         skinJson = SkinMapJson(skinMap, prefix);
       } else {
-        err << kProgram << ": " << file << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
+        err << kProgram << ": " << Shown(file) << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
             << MessageNumber(m.grid_mm) << " mm): peak " << MessageNumber(m.peak_Gy) << " Gy";
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
@@ -498,12 +499,15 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
               << " cm (" << m.peakRegion << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
+        err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
+            << " cm (" << PatientValueSourceName(skinMap.heightFrom) << "), " << MessageNumber(skinMap.mass_kg) << " kg ("
+            << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
-          err << kProgram << ": " << file << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
+          err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
               << s.reason << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
-          err << kProgram << ": " << file << ": skin-dose map default: " << d << "\n";
+          err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";
         }
       }
     }

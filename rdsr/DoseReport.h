@@ -239,6 +239,10 @@ struct DoseReport {
   Device device;
   std::vector<AccumulatedDose> accumulated;
   std::vector<IrradiationEvent> events;
+  // The patient as the Patient Study module gives them: Patient's Size (0010,1020, m) and
+  // Patient's Weight (0010,1030, kg); absent when not given, 0 (DICOM's "unknown" in practice) or
+  // not a plausible adult or child (0.3..2.5 m, 1..400 kg).
+  std::optional<double> patientSize_m, patientWeight_kg;
   // What the tolerant reading accepted that a strict reading refuses, in DCMTK's words, without
   // repeats and at most the first 20; empty for a report that follows the standard.
   std::vector<std::string> tolerated;

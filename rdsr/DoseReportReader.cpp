@@ -1148,6 +1148,16 @@ ReadResult ReadOnThisThread(const std::string& path) {
   fallback(report.device.model, DCM_ManufacturerModelName, "model");
   fallback(report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
 
+  // The patient's size and weight, where given: the skin-dose map's patient model.
+  const auto patientNumber = [&](const DcmTagKey& tag, double least, double most) -> std::optional<double> {
+    const std::string text = ItemString(dataset, tag);
+    const std::optional<double> value = ParseNumber(text);
+    if (!value || !(*value >= least && *value <= most)) return std::nullopt;
+    return value;
+  };
+  report.patientSize_m = patientNumber(DCM_PatientSize, 0.3, 2.5);
+  report.patientWeight_kg = patientNumber(DCM_PatientWeight, 1, 400);
+
   // One event, one UID: a second event with a UID already read is the same irradiation reported
   // twice (a copied container), flagged and left out of the totals.
   std::map<std::string, int> firstWithUid;

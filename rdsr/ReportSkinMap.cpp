@@ -23,6 +23,15 @@ std::string NotPlacedBecause(const EventResult& r) {
 
 }  // namespace
 
+const char* PatientValueSourceName(PatientValueSource source) {
+  switch (source) {
+    case PatientValueSource::Report: return "report";
+    case PatientValueSource::Option: return "option";
+    case PatientValueSource::Default: return "default";
+  }
+  return "default";
+}
+
 ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
                               const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air) {
   ReportSkinMap out;
@@ -32,9 +41,19 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   // The patient: the trunk from height and mass, lying on the pad on the table top.
   skin::PatientModel& patient = out.patient;
   patient.phantom = settings.phantom;
-  patient.height_cm = settings.patientHeight_cm.value_or(skin::kDefaultPatientHeight_cm);
-  const double mass = settings.patientMass_kg.value_or(skin::kDefaultPatientMass_kg);
-  if (!settings.patientHeight_cm || !settings.patientMass_kg) {
+  // The report describes this patient: its size and weight stand before the options, which stand
+  // for a patient the report is silent about; the adult of ICRP 89 where neither gives one.
+  const std::optional<double> reportHeight =
+      report.report.patientSize_m ? std::optional<double>(100 * *report.report.patientSize_m) : std::nullopt;
+  const auto choose = [](const std::optional<double>& fromReport, const std::optional<double>& fromOption,
+                         double fallback, PatientValueSource& source) {
+    source = fromReport ? PatientValueSource::Report : fromOption ? PatientValueSource::Option : PatientValueSource::Default;
+    return fromReport ? *fromReport : fromOption.value_or(fallback);
+  };
+  patient.height_cm = choose(reportHeight, settings.patientHeight_cm, skin::kDefaultPatientHeight_cm, out.heightFrom);
+  const double mass = choose(report.report.patientWeight_kg, settings.patientMass_kg, skin::kDefaultPatientMass_kg, out.massFrom);
+  out.mass_kg = mass;
+  if (out.heightFrom == PatientValueSource::Default || out.massFrom == PatientValueSource::Default) {
     out.defaultsUsed.push_back("patient " + MessageNumber(patient.height_cm) + " cm, " + MessageNumber(mass) +
                                " kg (the adult of ICRP Publication 89, where not given)");
   }

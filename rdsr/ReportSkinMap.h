@@ -20,16 +20,25 @@
 
 namespace dbsf::rdsr {
 
+// Where the patient's height or mass came from: the report's Patient's Size / Weight, the options,
+// or the default adult.
+enum class PatientValueSource { Report, Option, Default };
+const char* PatientValueSourceName(PatientValueSource source);  // "report", "option", "default"
+
 struct ReportSkinSettings {
   skin::Phantom phantom = skin::Phantom::Plane;
   double grid_mm = 5;
-  std::optional<double> patientHeight_cm;  // absent: the default adult
+  // For a patient the report gives no size or weight (the report's own stand first); absent: the
+  // default adult.
+  std::optional<double> patientHeight_cm;
   std::optional<double> patientMass_kg;
 };
 
 struct ReportSkinMap {
   skin::SkinMap map;
   skin::PatientModel patient;
+  double mass_kg = 0;
+  PatientValueSource heightFrom = PatientValueSource::Default, massFrom = PatientValueSource::Default;
   skin::TableModel table;
   std::vector<std::string> eventNames;    // per event of the report: its UID, else "event N"
   std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value

@@ -275,6 +275,14 @@ void SkinMapTab::showMap() {
                .arg(DoseText(m.peak_Gy), QString::fromStdString(m.peakRegion), Fixed(p.x, 1), Fixed(p.y, 1), Fixed(p.z, 1));
   }
   text += QStringLiteral("\n") + Translated("配置した照射 %1 件、配置できない照射 %2 件").arg(m.eventsUsed).arg(m.skipped.size());
+  const auto from = [](rdsr::PatientValueSource source) {
+    return source == rdsr::PatientValueSource::Report   ? Translated("線量レポートの値")
+           : source == rdsr::PatientValueSource::Option ? Translated("指定値")
+                                                        : Translated("既定の成人");
+  };
+  text += QStringLiteral("\n") + Translated("患者の身長 %1 cm（%2）、体重 %3 kg（%4）")
+                                      .arg(Fixed(m_map->patient.height_cm, 1), from(m_map->heightFrom),
+                                           Fixed(m_map->mass_kg, 1), from(m_map->massFrom));
   QStringList tip;
   for (const skin::SkippedEvent& s : m.skipped) {
     tip << QStringLiteral("%1: %2").arg(QString::fromStdString(m_map->eventNames[s.event]), QString::fromStdString(s.reason));

@@ -94,7 +94,9 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
         if value is not None:
             arguments += ["--" + name.replace("_", "-"), _option_text(value)]
     many = not isinstance(path, (str, bytes, os.PathLike))
-    paths = [os.fspath(p) for p in path] if many else [os.fspath(path)]
+    # As bytes: a name that is not UTF-8 (bytes, or str with the bytes escaped) reaches the reader as the
+    # system spells it.
+    paths = [os.fsencode(p) for p in path] if many else [os.fsencode(path)]
     if not paths:
         raise ValueError("read_dose_report needs at least one file")
     arguments += ["--"] + paths

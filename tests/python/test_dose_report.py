@@ -177,3 +177,16 @@ def test_skin_dose_map_is_the_programs_files_and_summary(tables, tmp_path):
     assert m.dose_gy[right].max() > 0
     with pytest.raises(ValueError, match="--phantom takes plane or cylinder"):
         dbsf.skin_dose_map(path, phantom="sphere", tables=tables)
+
+
+def test_a_file_name_that_is_not_utf8_is_read(tables, procedure, tmp_path):
+    # A Latin-1 name as the system lists it: bytes, or str with the undecodable byte escaped
+    # (os.fsdecode); the report is the same, its name in the results valid UTF-8 with U+FFFD.
+    name = os.fsencode(tmp_path) + b"/Hj\xe4rta.dcm"
+    with open(procedure, "rb") as source, open(name, "wb") as copy:
+        copy.write(source.read())
+    expected = tables.read_dose_report(procedure)["events"]
+    for path in (name, os.fsdecode(name)):
+        report = tables.read_dose_report(path)
+        assert report["file"].endswith("/Hj\ufffdrta.dcm")
+        assert [e["central_bsf"] for e in report["events"]] == [e["central_bsf"] for e in expected]

@@ -865,6 +865,8 @@ class DoseReportWindowTest : public QObject {
     QVERIFY2(std::fabs(shownDose(peakLabel->text(), QStringLiteral("ピーク皮膚線量 ")) - peak) <= 5e-4 * peak, qPrintable(peakLabel->text()));
     QVERIFY2(peakLabel->text().contains(QStringLiteral("配置した照射 2 件、配置できない照射 1 件")), qPrintable(peakLabel->text()));
     QVERIFY(peakLabel->toolTip().contains(QStringLiteral("1.2.3.50.3: no positioner angles")));
+    // The report gives no size or weight: the default adult of 176 cm and 73 kg, and it says so.
+    QVERIFY2(peakLabel->text().contains(QStringLiteral("患者の身長 176.0 cm（既定の成人）、体重 73.0 kg（既定の成人）")), qPrintable(peakLabel->text()));
 
     // The mouse over the peak's cell reads the command line's numbers of that point.
     const std::vector<std::array<double, 5>> points = SkinCsvPoints(uitest::ReadWholeFile(prefix + ".csv"));
@@ -874,12 +876,18 @@ class DoseReportWindowTest : public QObject {
     const ui::SkinMapLayout layout = view->mapLayout();
     QCOMPARE(layout.rows * layout.columns, points.size());
     const QPoint pixel = ui::SkinCellCentre(layout, at / layout.columns, at % layout.columns);
+    // Cells smaller than a pixel (401 rows of 5 mm in a few hundred pixels): the read-out is of the
+    // cell at the pixel's centre, a neighbour of the peak's at most.
+    const auto pointed = ui::SkinCellAt(layout, pixel);
+    QVERIFY(pointed);
+    const std::size_t under = pointed->first * layout.columns + pointed->second;
+    QVERIFY(under / layout.columns + 1 >= at / layout.columns && under / layout.columns <= at / layout.columns + 1);
     QMouseEvent move(QEvent::MouseMove, QPointF(pixel), view->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     const QString readout = w.findChild<QLabel*>("SkinReadout")->text();
-    const QString place = QString::asprintf("x %.1f, y %.1f, z %.1f cm: ", points[at][1], points[at][2], points[at][3]);
+    const QString place = QString::asprintf("x %.1f, y %.1f, z %.1f cm: ", points[under][1], points[under][2], points[under][3]);
     QVERIFY2(readout.startsWith(place), qPrintable(readout));
-    QVERIFY2(std::fabs(shownDose(readout, place) - peak) <= 5e-4 * peak, qPrintable(readout));
+    QVERIFY2(std::fabs(shownDose(readout, place) - points[under][4]) <= 5e-4 * points[under][4], qPrintable(readout));
     // The picture shows the peak's cross over the map, a colour bar beside it.
     const QImage shot = view->grab().toImage();
     QCOMPARE(shot.pixelColor(pixel), QColor(Qt::white));

@@ -838,6 +838,22 @@ Box to correct: </translation>
   <context>
     <name>SkinMapTab</name>
     <message>
+      <source>線量レポートの値</source>
+      <translation>the dose report's</translation>
+    </message>
+    <message>
+      <source>指定値</source>
+      <translation>as given</translation>
+    </message>
+    <message>
+      <source>既定の成人</source>
+      <translation>the default adult</translation>
+    </message>
+    <message>
+      <source>患者の身長 %1 cm（%2）、体重 %3 kg（%4）</source>
+      <translation>Patient height %1 cm (%2), weight %3 kg (%4)</translation>
+    </message>
+    <message>
       <source>周長 %1 cm（背側正中から左へ）, %2: %3 Gy</source>
       <translation>arc %1 cm (from the posterior midline to the left), %2: %3 Gy</translation>
     </message>

@@ -365,6 +365,31 @@ TEST(DoseReportRun, CsvAndJsonAreUtf8ForReportsInLatin1OrWithBytesThatAreNotUtf8
   }
 }
 
+// A file name is no report text, but it reaches the same CSV and JSON: a name in Latin-1 bytes
+// (one that is read and one that is missing) must not make them invalid UTF-8.
+TEST(DoseReportRun, CsvAndJsonAreUtf8ForFileNamesThatAreNotUtf8) {
+  TempFolder folder;
+  FixtureReport fixture;
+  fixture.events = {TypicalEvent("1.2.3.36.1")};
+  const std::string read = (folder / "Hj\xE4rta.dcm").string();
+  const std::string missing = (folder / "Gr\xFCn.dcm").string();
+  ASSERT_FALSE(IsUtf8(read));  // the check can fail
+  ASSERT_EQ(WriteDoseReport(fixture, read), "");
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "JSON" : "CSV");
+    std::vector<std::string> arguments = {"--rdsr", read, missing};
+    if (json) arguments.push_back("--json");
+    const Output run = RunProgram(arguments);
+    EXPECT_NE(run.status, 0);  // the missing file
+    EXPECT_TRUE(IsUtf8(run.out)) << run.out;
+    EXPECT_TRUE(IsUtf8(run.err)) << run.err;
+    EXPECT_NE(run.out.find("rta.dcm"), std::string::npos) << run.out;  // the report read, under its name
+    if (json) {
+      EXPECT_NE(run.out.find("Gr\xEF\xBF\xBDn.dcm"), std::string::npos) << run.out;  // and the missing one
+    }
+  }
+}
+
 TEST(DoseReportRun, EachReportIsSummedUpOnStderrAndADeviceBlockThatMatchesNothingIsNamed) {
   TempFolder folder;
   FixtureReport fixture;

@@ -37,8 +37,11 @@ Output RunDbsf(std::vector<std::string> arguments) {
 }
 
 // Two PA events 40 cm apart along the table and a third without positioner angles.
-std::string WriteProcedure(const TempFolder& folder) {
+std::string WriteProcedure(const TempFolder& folder, const std::string& patientSize = "",
+                           const std::string& patientWeight = "") {
   FixtureReport fixture;
+  fixture.patientSize = patientSize;
+  fixture.patientWeight = patientWeight;
   FixtureEvent a = TypicalEvent("1.2.3.50.1");
   a.primaryAngle = Num{"0", "deg"};
   a.secondaryAngle = Num{"0", "deg"};
@@ -123,6 +126,40 @@ TEST(SkinMapRun, TheCylinderAndItsCommandLine) {
     const Output o = RunDbsf(r.args);
     EXPECT_EQ(o.status, 64) << r.message;
     EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+  }
+}
+
+// The report's Patient's Size and Weight describe this patient and stand before the options, which
+// stand where the report is silent; a size of 0 (unknown) is not a size. The output says which.
+TEST(SkinMapRun, ThePatientIsTheReportsWhereItGivesOne) {
+  const struct {
+    const char* name;
+    std::string size, weight;
+    std::vector<std::string> options;
+    double height_cm, mass_kg;
+    const char *heightFrom, *massFrom;
+  } cases[] = {
+      {"report over options", "1.60", "90", {"--patient-height-cm", "180", "--patient-mass-kg", "60"}, 160, 90, "report", "report"},
+      {"options, report silent", "", "", {"--patient-height-cm", "180", "--patient-mass-kg", "60"}, 180, 60, "option", "option"},
+      {"size 0 is unknown", "0", "85", {}, 176, 85, "default", "report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = WriteProcedure(folder, c.size, c.weight);
+    std::vector<std::string> args = {"--rdsr", path, "--json", "--skin-map", (folder / "skin").string(), "--phantom", "cylinder"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Output run = RunDbsf(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json patient = dbsf::testing::ParseJson(run.out)["reports"].items.at(0)["skin_map"]["patient"];
+    EXPECT_NEAR(patient["height_cm"].number, c.height_cm, 1e-9);
+    EXPECT_NEAR(patient["mass_kg"].number, c.mass_kg, 1e-9);
+    EXPECT_EQ(patient["height_from"].text, c.heightFrom);
+    EXPECT_EQ(patient["mass_from"].text, c.massFrom);
+    // The MIRD trunk (40 x 20 cm at 70 kg, 174 cm), its cross-section scaled by mass / height.
+    const double scale = std::sqrt((c.mass_kg / 70) / (c.height_cm / 174));
+    EXPECT_NEAR(patient["thickness_cm"].number, 20 * scale, 1e-9);
+    EXPECT_NEAR(patient["width_cm"].number, 40 * scale, 1e-9);
   }
 }
 
