@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -29,6 +30,29 @@ std::string Folded(const std::string& text) {
 
 
 void AddError(std::string& error, const std::string& cause) { error += (error.empty() ? "" : "; ") + cause; }
+
+void AddProblem(ResolvedEvent& r, EventProblem problem) {
+  AddError(r.error, EventProblemText(problem));
+  r.problems.push_back(std::move(problem));
+}
+
+std::string TriedText(const EventProblem& p) {
+  std::string tried = "Distance Source to Reference Point (event, plane totals)";
+  for (const ReferenceDistanceTry t : p.tried) {
+    switch (t) {
+      case ReferenceDistanceTry::NoDefinition: tried += ", no reference point definition"; break;
+      case ReferenceDistanceTry::DefinitionNotUnderstood: tried += ", the definition '" + p.definition + "' (not understood)"; break;
+      case ReferenceDistanceTry::DefinitionWithIsocenter:
+        tried += ", the definition '" + p.definition + "' with Distance Source to Isocenter";
+        break;
+      case ReferenceDistanceTry::DefinitionWithSid:
+        tried += ", the definition '" + p.definition + "' with the source-to-detector distance";
+        break;
+      case ReferenceDistanceTry::DeviceSettings: tried += ", reference_point_distance_cm of the device settings"; break;
+    }
+  }
+  return tried;
+}
 
 // mm to cm by a division, which gives the double nearest the decimal (600 mm is 60 cm exactly; a
 // product with 0.1 can land an ulp off).
@@ -64,13 +88,13 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
                   ResolvedEvent& r) {
   const bool fsdKnown = r.fsd_cm > 0.0;
   const double factor = settings.fieldConsistencyFactor;
-  std::string unusable;  // why a field the report states cannot be used
+  bool unusable = false;  // a collimated field the report states cannot be scaled to the skin
 
   // The collimated field: in the receptor plane, scaled by FSD / SID.
   std::optional<Rectangle_cm> receptor;  // cm, at the SID
   if (event.receptorFieldWidth_mm && event.receptorFieldHeight_mm) {
     receptor = Rectangle_cm{Centimetres(*event.receptorFieldWidth_mm), Centimetres(*event.receptorFieldHeight_mm)};
-    if (!r.sid_cm) unusable = "no Distance Source to Detector, so the field cannot be scaled to the skin";
+    if (!r.sid_cm) unusable = true;
   }
   // DAP / Dose (RP): the field area at the reference point, in cm^2.
   std::optional<double> dapArea_cm2;
@@ -164,7 +188,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
           return true;
         }
         if (useDefault()) return true;
-        AddError(r.error, "no field from DAP / Dose (RP): needs both and the distance to the reference point");
+        AddProblem(r, {EventProblemKind::NoDapField});
         r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
         return false;
       case FieldChoice::Auto:
@@ -191,7 +215,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
                                                        " not used: no DAP / Dose (RP) to check them against"});
         }
         if (dapArea_cm2) {
-          useDap(contradicted ? "" : unusable);
+          useDap(contradicted || !unusable ? "" : EventProblemText({EventProblemKind::FieldNotScalable}));
           return true;
         }
         if (useDefault()) return true;
@@ -200,17 +224,70 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
   } else if (!receptor && useDefault()) {
     return true;
   }
-  if (!unusable.empty()) {
-    AddError(r.error, unusable);
+  if (unusable) {
+    AddProblem(r, {EventProblemKind::FieldNotScalable});
   } else if (!fsdKnown && (receptor || dapArea_cm2 || shutters)) {
     return false;  // the skin plane's error says why
   } else {
-    AddError(r.error, "no field");
+    AddProblem(r, {EventProblemKind::NoField});
   }
   return false;
 }
 
 }  // namespace
+
+std::string EventProblemText(const EventProblem& p) {
+  const auto n = [&p](std::size_t i) { return i < p.numbers.size() ? MessageNumber(p.numbers[i]) : std::string(); };
+  const auto full = [&p](std::size_t i) { return i < p.numbers.size() ? FullPrecision(p.numbers[i]) : std::string(); };
+  const auto distance = [&p, &full](std::size_t i) {
+    return i < p.numbers.size() && !std::isnan(p.numbers[i]) ? full(i) + " cm" : std::string("none");
+  };
+  const std::string line = p.line > 0 ? " of the device settings entry at line " + std::to_string(p.line) : std::string();
+  switch (p.kind) {
+    case EventProblemKind::NoKvp: return "no KVP";
+    case EventProblemKind::KvpAboveTables: return "KVP " + full(0) + " kV is above " + full(1) + " kV, beyond the tables";
+    case EventProblemKind::MeasuredHvl1CuOutside:
+      return "Cu " + n(0) + " mm is outside the measured HVL1 table" +
+             (p.numbers.size() >= 3 ? " (Cu " + n(1) + " to " + n(2) + " mm)" : std::string()) + line;
+    case EventProblemKind::MeasuredHvl1KvpOutside:
+      return n(0) + " kV is outside the measured HVL1 table at Cu " + n(1) + " mm (" + n(2) + " to " + n(3) + " kV)" + line;
+    case EventProblemKind::FilterUnknown: return "a filter of unknown material or thickness";
+    case EventProblemKind::FieldNotScalable: return "no Distance Source to Detector, so the field cannot be scaled to the skin";
+    case EventProblemKind::NoDapField: return "no field from DAP / Dose (RP): needs both and the distance to the reference point";
+    case EventProblemKind::NoField: return "no field";
+    case EventProblemKind::NoReferenceDistanceForSkin:
+      return "no distance to the reference point (tried: " + TriedText(p) + "), so no skin plane at it" +
+             (p.noGeometry ? "; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device "
+                             "settings) and reference_point_distance_cm in the device settings"
+                           : "");
+    case EventProblemKind::NoTablePlane: return "no Distance Source to Table Plane, so no skin plane at the table";
+    case EventProblemKind::NoFixedFsd: return "no fixed FSD given";
+    case EventProblemKind::SkinPlaneBeyondDetector:
+      return "the skin plane at " + full(0) + " cm from the source lies beyond the detector at " + full(1) + " cm";
+    case EventProblemKind::FieldNotFinite:
+      return "the field at the skin is not a finite size (distances from the source: skin plane " + full(0) +
+             " cm, reference point " + distance(1) + ", detector " + distance(2) + ")";
+    case EventProblemKind::SkinPlaneNotPositive: return "a skin plane at " + n(0) + " cm from the source";
+    case EventProblemKind::FieldOutOfRange:
+      return "field " + n(0) + " x " + n(1) + " cm at the skin is outside " + n(2) + " to " + n(3) + " cm";
+    case EventProblemKind::NoDoseRp: return "no Dose (RP)";
+    case EventProblemKind::NoReferenceDistanceForDose:
+      return "no distance to the reference point (tried: " + TriedText(p) + "), so Dose (RP) cannot be carried to the skin";
+    case EventProblemKind::CalculatorRefusal: return p.outcome ? p.outcome->message : std::string();
+    case EventProblemKind::NoAirCoefficients:
+      return "the data folder has no " + p.detail + ", so the skin-to-air ratio of mu_en/rho cannot be formed";
+    case EventProblemKind::NoMediumCoefficients:
+      return "the data folder has no " + p.detail + ", so the ratio of mu_en/rho for " + p.medium + " cannot be formed";
+    case EventProblemKind::NoMuEnRatio: return "the beam's energy fluence gives no positive, finite mu_en/rho of skin or of air";
+  }
+  return std::string();
+}
+
+std::string EventProblemsText(const std::vector<EventProblem>& problems) {
+  std::string text;
+  for (const EventProblem& p : problems) AddError(text, EventProblemText(p));
+  return text;
+}
 
 Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV, double cu_mm) {
   Hvl1Lookup lookup;
@@ -220,9 +297,10 @@ Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV,
   }
   std::sort(coppers.begin(), coppers.end());
   if (coppers.empty() || cu_mm < coppers.front() || cu_mm > coppers.back()) {
-    lookup.refusal = "Cu " + MessageNumber(cu_mm) + " mm is outside the measured HVL1 table" +
-                     (coppers.empty() ? std::string() : " (Cu " + MessageNumber(coppers.front()) + " to " +
-                                                            MessageNumber(coppers.back()) + " mm)");
+    EventProblem problem{EventProblemKind::MeasuredHvl1CuOutside, {cu_mm}};
+    if (!coppers.empty()) problem.numbers = {cu_mm, coppers.front(), coppers.back()};
+    lookup.refusal = EventProblemText(problem);
+    lookup.problem = problem;
     return lookup;
   }
   // Linear in kVp among the points of one copper value.
@@ -233,8 +311,10 @@ Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV,
     }
     std::sort(points.begin(), points.end(), [](const MeasuredHvl1& a, const MeasuredHvl1& b) { return a.kvp_kV < b.kvp_kV; });
     if (kvp_kV < points.front().kvp_kV || kvp_kV > points.back().kvp_kV) {
-      lookup.refusal = MessageNumber(kvp_kV) + " kV is outside the measured HVL1 table at Cu " + MessageNumber(cu) + " mm (" +
-                       MessageNumber(points.front().kvp_kV) + " to " + MessageNumber(points.back().kvp_kV) + " kV)";
+      const EventProblem problem{EventProblemKind::MeasuredHvl1KvpOutside,
+                                 {kvp_kV, cu, points.front().kvp_kV, points.back().kvp_kV}};
+      lookup.refusal = EventProblemText(problem);
+      lookup.problem = problem;
       return std::nullopt;
     }
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
@@ -538,12 +618,11 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   }
 
   if (!event.kvp_kV) {
-    AddError(r.error, "no KVP");
+    AddProblem(r, {EventProblemKind::NoKvp});
     beamKnown = false;
   } else if (!TubeVoltageWithinTables(*event.kvp_kV)) {
     // The calculator's own limit, checked first to say in the event's terms why.
-    AddError(r.error, "KVP " + FullPrecision(*event.kvp_kV) + " kV is above " + FullPrecision(kMaxTubeVoltage_kV) +
-                          " kV, beyond the tables");
+    AddProblem(r, {EventProblemKind::KvpAboveTables, {*event.kvp_kV, kMaxTubeVoltage_kV}});
     r.tubeVoltage_kV = *event.kvp_kV;
     beamKnown = false;
   } else {
@@ -561,12 +640,14 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
                                                  "; the added aluminium is found for it in place of the report's " +
                                                  MessageNumber(event.addedAl_mm) + " mm"});
     } else {
-      AddError(r.error, lookup.refusal + " of the device settings entry at line " + std::to_string(entry->line));
+      EventProblem problem = *lookup.problem;
+      problem.line = entry->line;
+      AddProblem(r, std::move(problem));
       beamKnown = false;
     }
   }
   if (!event.filtersUsable) {
-    AddError(r.error, "a filter of unknown material or thickness");
+    AddProblem(r, {EventProblemKind::FilterUnknown});
     beamKnown = false;
   }
 
@@ -589,7 +670,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   }
 
   // The reference point's distance, by the first rule that gives one.
-  std::string tried = "Distance Source to Reference Point (event, plane totals)";
+  std::vector<ReferenceDistanceTry> tried;
   // True when the distance is usable and taken; the caller adds the rule's flag.
   auto setReference = [&](double d_cm, ReferenceDistanceSource source) {
     if (!(d_cm > 0.0) || !std::isfinite(d_cm)) return false;
@@ -611,18 +692,18 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     using From = ReferencePointMeaning::From;
     const std::optional<ReferencePointMeaning> meaning = ReferencePointMeaningOf(event.referencePoint, event.referencePointText);
     if (!meaning) {
-      tried += definition.empty() ? ", no reference point definition" : ", the definition '" + definition + "' (not understood)";
+      tried.push_back(definition.empty() ? ReferenceDistanceTry::NoDefinition : ReferenceDistanceTry::DefinitionNotUnderstood);
     } else {
       const std::string offset = MessageNumber(Centimetres(meaning->distance_mm)) + " cm";
       if (meaning->from == From::Isocenter) {
-        tried += ", the definition '" + definition + "' with Distance Source to Isocenter";
+        tried.push_back(ReferenceDistanceTry::DefinitionWithIsocenter);
         if (Positive(event.sourceToIsocenter_mm) &&
             setReference(Centimetres(*event.sourceToIsocenter_mm) - Centimetres(meaning->distance_mm),
                          ReferenceDistanceSource::IsocenterDefinition)) {
           r.flags.push_back({FlagCode::DRpDerived, "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
         }
       } else if (meaning->from == From::ImageInputSurface) {
-        tried += ", the definition '" + definition + "' with the source-to-detector distance";
+        tried.push_back(ReferenceDistanceTry::DefinitionWithSid);
         if (r.sid_cm && setReference(*r.sid_cm - Centimetres(meaning->distance_mm),
                                      ReferenceDistanceSource::InputSurfaceDefinition)) {
           r.flags.push_back({FlagCode::DRpDerived, "source-to-detector distance - " + offset + " ('" + definition + "')"});
@@ -633,7 +714,7 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     }
   }
   if (!r.dRp_cm) {
-    tried += ", reference_point_distance_cm of the device settings";
+    tried.push_back(ReferenceDistanceTry::DeviceSettings);
     if (geometry.referencePointDistance_cm &&
         setReference(*geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
       r.flags.push_back({FlagCode::DRpFromDevice, "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
@@ -654,37 +735,35 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
       case SkinPlane::ReferencePoint:
         fsd_cm = r.dRp_cm;
         if (!fsd_cm) {
-          std::string cause = "no distance to the reference point (tried: " + tried + "), so no skin plane at it";
-          if (!event.sourceToDetector_mm && !event.finalSourceToDetector_mm && !event.sourceToIsocenter_mm &&
-              !event.sourceToTablePlane_mm && !event.sourceToReferencePoint_mm) {
-            cause += "; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device "
-                     "settings) and reference_point_distance_cm in the device settings";
-          }
-          AddError(r.error, cause);
+          EventProblem problem{EventProblemKind::NoReferenceDistanceForSkin};
+          problem.tried = tried;
+          problem.definition = definition;
+          problem.noGeometry = !event.sourceToDetector_mm && !event.finalSourceToDetector_mm && !event.sourceToIsocenter_mm &&
+                               !event.sourceToTablePlane_mm && !event.sourceToReferencePoint_mm;
+          AddProblem(r, std::move(problem));
         }
         break;
       case SkinPlane::TablePlane:
         if (event.sourceToTablePlane_mm) {
           fsd_cm = Centimetres(*event.sourceToTablePlane_mm) + settings.patientSupportOffset_cm;
         } else {
-          AddError(r.error, "no Distance Source to Table Plane, so no skin plane at the table");
+          AddProblem(r, {EventProblemKind::NoTablePlane});
         }
         break;
       case SkinPlane::FixedFsd:
         fsd_cm = settings.fixedFsd_cm;
-        if (!fsd_cm) AddError(r.error, "no fixed FSD given");
+        if (!fsd_cm) AddProblem(r, {EventProblemKind::NoFixedFsd});
         break;
     }
   }
   if (fsd_cm && !(*fsd_cm > 0.0 && std::isfinite(*fsd_cm))) {
-    AddError(r.error, "a skin plane at " + MessageNumber(*fsd_cm) + " cm from the source");
+    AddProblem(r, {EventProblemKind::SkinPlaneNotPositive, {*fsd_cm}});
     fsd_cm.reset();
   }
   // The entrance surface lies between the focus and the detector: a skin plane beyond the detector
   // would scale the field up past the collimated one, and the dose down by the inverse square.
   if (fsd_cm && r.sid_cm && *fsd_cm > *r.sid_cm) {
-    AddError(r.error, "the skin plane at " + FullPrecision(*fsd_cm) + " cm from the source lies beyond the detector at " +
-                          FullPrecision(*r.sid_cm) + " cm");
+    AddProblem(r, {EventProblemKind::SkinPlaneBeyondDetector, {*fsd_cm, *r.sid_cm}});
     fsd_cm.reset();
   }
   const bool fsdKnown = fsd_cm.has_value();
@@ -693,17 +772,13 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
 
   if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
   if (!std::isfinite(r.fieldWidth_cm) || !std::isfinite(r.fieldHeight_cm)) {
-    const auto distance = [](const std::optional<double>& d_cm) { return d_cm ? FullPrecision(*d_cm) + " cm" : "none"; };
-    AddError(r.error, "the field at the skin is not a finite size (distances from the source: skin plane " +
-                          FullPrecision(r.fsd_cm) + " cm, reference point " + distance(r.dRp_cm) + ", detector " +
-                          distance(r.sid_cm) + ")");
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    AddProblem(r, {EventProblemKind::FieldNotFinite, {r.fsd_cm, r.dRp_cm.value_or(none), r.sid_cm.value_or(none)}});
     r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
     beamKnown = false;
   } else if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
     if (!FieldInRange(Field::Rectangle(r.fieldWidth_cm, r.fieldHeight_cm))) {
-      AddError(r.error, "field " + MessageNumber(r.fieldWidth_cm) + " x " + MessageNumber(r.fieldHeight_cm) +
-                            " cm at the skin is outside " + MessageNumber(kMinFieldSide_cm) + " to " +
-                            MessageNumber(kMaxFieldSide_cm) + " cm");
+      AddProblem(r, {EventProblemKind::FieldOutOfRange, {r.fieldWidth_cm, r.fieldHeight_cm, kMinFieldSide_cm, kMaxFieldSide_cm}});
       beamKnown = false;
     }
   }
@@ -712,11 +787,13 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   // The air kerma at the skin by the inverse square law from the reference point.
   r.doseRp_Gy = event.doseRp_Gy;
   if (!event.doseRp_Gy) {
-    AddError(r.error, "no Dose (RP)");
+    AddProblem(r, {EventProblemKind::NoDoseRp});
   } else if (!r.dRp_cm) {
     if (settings.skinPlane != SkinPlane::ReferencePoint) {
-      AddError(r.error, "no distance to the reference point (tried: " + tried +
-                            "), so Dose (RP) cannot be carried to the skin");
+      EventProblem problem{EventProblemKind::NoReferenceDistanceForDose};
+      problem.tried = tried;
+      problem.definition = definition;
+      AddProblem(r, std::move(problem));
     }
   } else if (fsdKnown) {
     const double ratio = *r.dRp_cm / r.fsd_cm;
@@ -726,8 +803,9 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
 }
 
 EventResult CompleteEvent(const IrradiationEvent& event, const ResolvedEvent& beam, const BeamPhysics& physics) {
-  EventResult result{event, beam, physics, physics.entranceSkinDose_Gy, beam.error};
+  EventResult result{event, beam, physics, physics.entranceSkinDose_Gy, beam.error, beam.problems};
   if (!physics.error.empty()) AddError(result.error, physics.error);
+  result.problems.insert(result.problems.end(), physics.problems.begin(), physics.problems.end());
   return result;
 }
 

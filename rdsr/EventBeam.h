@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Calculator.h"
 #include "DataTables.h"
 #include "DoseReport.h"
 #include "FieldBsf.h"
@@ -27,6 +28,57 @@ namespace dbsf::rdsr {
 
 enum class SkinPlane { ReferencePoint, TablePlane, FixedFsd };
 const char* SkinPlaneName(SkinPlane plane);  // "reference_point", "table_plane", "fixed_fsd"
+
+// Why an event has no number, as a value: the English of the CSV and JSON comes from
+// EventProblemText, the windows put each kind into their own language.
+enum class EventProblemKind {
+  NoKvp,                       // the event states no KVP
+  KvpAboveTables,              // numbers: kVp, the tables' highest kV
+  MeasuredHvl1CuOutside,       // numbers: Cu mm, then the table's lowest and highest Cu (none: an empty table); line
+  MeasuredHvl1KvpOutside,      // numbers: kVp, Cu mm, the lowest and highest kVp at that Cu; line
+  FilterUnknown,               // a filter of unknown material or thickness
+  FieldNotScalable,            // a collimated field but no source-to-detector distance
+  NoDapField,                  // --field-source dap without DAP, Dose (RP) and d_RP
+  NoField,                     // no field at all
+  NoReferenceDistanceForSkin,  // tried, definition; noGeometry: the report states no distance at all
+  NoTablePlane,                // table plane chosen, no Distance Source to Table Plane
+  NoFixedFsd,                  // fixed FSD chosen, none given
+  SkinPlaneNotPositive,        // numbers: the FSD
+  SkinPlaneBeyondDetector,     // numbers: the FSD, the SID
+  FieldNotFinite,              // numbers: the FSD, d_RP and the SID (NaN: none)
+  FieldOutOfRange,             // numbers: width, height, the smallest and largest side
+  NoDoseRp,                    // the event states no Dose (RP)
+  NoReferenceDistanceForDose,  // tried, definition
+  CalculatorRefusal,           // the calculator's refusal (outcome)
+  NoAirCoefficients,           // detail: the missing file
+  NoMediumCoefficients,        // detail: the missing file; medium: the medium's name
+  NoMuEnRatio,                 // the spectrum gives no positive, finite mu_en/rho
+};
+
+// The rules tried for the distance to the reference point, in order.
+enum class ReferenceDistanceTry {
+  NoDefinition,               // no reference point definition
+  DefinitionNotUnderstood,    // the definition (text) is not understood
+  DefinitionWithIsocenter,    // the definition with Distance Source to Isocenter
+  DefinitionWithSid,          // the definition with the source-to-detector distance
+  DeviceSettings,             // reference_point_distance_cm of the device settings
+};
+
+struct EventProblem {
+  EventProblemKind kind = EventProblemKind::NoField;
+  std::vector<double> numbers = {};
+  int line = 0;                   // the device settings entry's line, where one is concerned
+  std::string detail = {};        // a file name
+  std::string medium = {};        // a medium's name
+  std::string definition = {};    // the reference point definition as the report gives it
+  std::vector<ReferenceDistanceTry> tried = {};  // after the event's and the plane totals' distance
+  bool noGeometry = false;
+  std::optional<Outcome> outcome = {};  // CalculatorRefusal
+};
+
+// The English of a reason, as the CSV and JSON give it; reasons are joined by "; ".
+std::string EventProblemText(const EventProblem& problem);
+std::string EventProblemsText(const std::vector<EventProblem>& problems);
 
 // One measured first HVL of a unit: at this tube voltage and copper filtration.
 struct MeasuredHvl1 {
@@ -41,6 +93,7 @@ struct MeasuredHvl1 {
 struct Hvl1Lookup {
   std::optional<double> hvl1_mmAl;
   std::string refusal;
+  std::optional<EventProblem> problem;  // the refusal as a value (without the entry's line)
 };
 Hvl1Lookup MeasuredHvl1At(const std::vector<MeasuredHvl1>& table, double kvp_kV, double cu_mm);
 
@@ -199,6 +252,7 @@ struct ResolvedEvent {
   bool beamComplete = false;  // every beam value is known and in range: the physics can run
   std::vector<Flag> flags;    // what the resolution assumed (e.g. a derived d_RP, the default field)
   std::string error;          // why the event is not (fully) computed; empty when it is
+  std::vector<EventProblem> problems;  // the same reasons as values
 };
 
 ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, const DoseReportSettings& settings);
@@ -221,6 +275,7 @@ struct BeamPhysics {
   // With a measured HVL1: the added aluminium found for it, in place of the report's.
   std::optional<double> addedAlForHvl1_mm;
   std::string medium = "skin-icrp";  // the medium of the skin-air ratio and the entrance skin dose
+  std::vector<EventProblem> problems;  // the error as values
 };
 
 struct EventResult {
@@ -230,6 +285,7 @@ struct EventResult {
   // At the event's field centre on the skin (from the physics).
   std::optional<double> entranceSkinDose_Gy;
   std::string error;  // the resolution's and the calculator's reasons together; empty: computed
+  std::vector<EventProblem> problems = {};  // the same reasons as values
   bool computed() const { return error.empty(); }
 };
 

@@ -41,6 +41,9 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method, medium);
   if (!outcome.ok()) {
     physics.error = outcome.message;
+    EventProblem problem{EventProblemKind::CalculatorRefusal};
+    problem.outcome = outcome;
+    physics.problems.push_back(std::move(problem));
     return physics;
   }
   physics.centralBsf = report.calculation.Central.CentralBsf;
@@ -54,7 +57,19 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
   if (report.skinDose.EntranceSkinDose_mGy) physics.entranceSkinDose_Gy = 0.001 * *report.skinDose.EntranceSkinDose_mGy;
   if (report.skinDose.EntranceSurfaceAirKerma_mGy)
     physics.entranceSurfaceAirKerma_Gy = 0.001 * *report.skinDose.EntranceSurfaceAirKerma_mGy;
-  if (!report.skinDose.SkinAirMuEnRatio) physics.error = report.skinDose.absentBecause;
+  if (!report.skinDose.SkinAirMuEnRatio) {
+    physics.error = report.skinDose.absentBecause;
+    EventProblem problem{EventProblemKind::NoMuEnRatio};
+    if (!air) {
+      problem = {EventProblemKind::NoAirCoefficients};
+      problem.detail = kAirCoefficientFileName;
+    } else if (medium != DoseMedium::SkinIcrp && !air->media) {
+      problem = {EventProblemKind::NoMediumCoefficients};
+      problem.detail = kMediumCoefficientFileName;
+      problem.medium = DoseMediumName(medium);
+    }
+    physics.problems.push_back(std::move(problem));
+  }
   return physics;
 }
 

@@ -121,7 +121,9 @@ QString ShownPlane(rdsr::Plane plane) {
 
 QString ShownReason(const rdsr::EventResult& event) {
   if (event.computed()) return QString();
-  return QCoreApplication::translate("DoseReportWindow", "計算できません: %1").arg(QString::fromStdString(event.error));
+  // The reasons as values where the core gives them; its English otherwise.
+  const QString reason = event.problems.empty() ? QString::fromStdString(event.error) : EventProblemsShownText(event.problems);
+  return QCoreApplication::translate("DoseReportWindow", "計算できません: %1").arg(reason);
 }
 
 QString ShownEventCell(const ShownEventColumn& column, const std::string& file, const rdsr::EventResult& event,

@@ -1,9 +1,12 @@
 #include "DoseReportTexts.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "Language.h"
+#include "MessageTexts.h"
 #include "NumberText.h"
 
 namespace dbsf::ui {
@@ -145,6 +148,113 @@ QString FlagsShownText(const std::vector<rdsr::Flag>& flags) {
   if (CurrentLanguage() == Language::English) return QString::fromStdString(rdsr::FlagsText(flags));
   QStringList texts;
   for (const rdsr::Flag& f : flags) texts << FlagShownText(f);
+  return texts.join(QStringLiteral("; "));
+}
+
+namespace {
+
+QString Number(double value) { return QString::fromStdString(MessageNumber(value)); }
+
+// The rules tried for the reference point's distance, each with its leading separator.
+QString TriedShownText(const rdsr::EventProblem& p) {
+  const QString definition = QString::fromStdString(p.definition);
+  QString text = Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "照射と照射面の累積線量の基準点までの距離"));
+  for (const rdsr::ReferenceDistanceTry t : p.tried) {
+    using rdsr::ReferenceDistanceTry;
+    switch (t) {
+      case ReferenceDistanceTry::NoDefinition: text += Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "、基準点の定義なし")); break;
+      case ReferenceDistanceTry::DefinitionNotUnderstood:
+        text += Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "、定義「%1」（解釈できません）")).arg(definition);
+        break;
+      case ReferenceDistanceTry::DefinitionWithIsocenter:
+        text += Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "、定義「%1」と線源・アイソセンタ間距離")).arg(definition);
+        break;
+      case ReferenceDistanceTry::DefinitionWithSid:
+        text += Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "、定義「%1」と線源・検出器間距離")).arg(definition);
+        break;
+      case ReferenceDistanceTry::DeviceSettings:
+        text += Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "、装置設定ファイルの reference_point_distance_cm"));
+        break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+QString EventProblemShownText(const rdsr::EventProblem& p) {
+  using rdsr::EventProblemKind;
+  const auto n = [&p](std::size_t i) { return i < p.numbers.size() ? Number(p.numbers[i]) : QString(); };
+  const auto full = [&p](std::size_t i) {
+    return i < p.numbers.size() ? QString::fromStdString(FullPrecision(p.numbers[i])) : QString();
+  };
+  const auto distance = [&p, &full](std::size_t i) {
+    return i < p.numbers.size() && !std::isnan(p.numbers[i]) ? full(i) + QStringLiteral(" cm")
+                                                              : Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "なし"));
+  };
+  switch (p.kind) {
+    case EventProblemKind::NoKvp: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "管電圧（KVP）がありません"));
+    case EventProblemKind::KvpAboveTables:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "管電圧 %1 kV は表の上限 %2 kV を超えています")).arg(full(0), full(1));
+    case EventProblemKind::MeasuredHvl1CuOutside:
+      if (p.numbers.size() >= 3) {
+        return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "Cu %1 mm は装置設定ファイル %4 行目の項目の実測 HVL1 の表（Cu %2 ～ %3 mm）の外です"))
+            .arg(n(0), n(1), n(2))
+            .arg(p.line);
+      }
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "Cu %1 mm は装置設定ファイル %2 行目の項目の実測 HVL1 の表の外です")).arg(n(0)).arg(p.line);
+    case EventProblemKind::MeasuredHvl1KvpOutside:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts",
+                                  "%1 kV は装置設定ファイル %5 行目の項目の実測 HVL1 の表の Cu %2 mm の範囲（%3 ～ %4 kV）の外です"))
+          .arg(n(0), n(1), n(2), n(3))
+          .arg(p.line);
+    case EventProblemKind::FilterUnknown: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "材質か厚さの分からないフィルタがあります"));
+    case EventProblemKind::FieldNotScalable:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "線源・検出器間距離がないため、照射野を皮膚面に換算できません"));
+    case EventProblemKind::NoDapField:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "DAP / 基準点線量から照射野を求められません（DAP、基準点線量と基準点までの距離が要ります）"));
+    case EventProblemKind::NoField: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "照射野がありません"));
+    case EventProblemKind::NoReferenceDistanceForSkin:
+      if (p.noGeometry) {
+        return Tr(QT_TRANSLATE_NOOP("DoseReportTexts",
+                                    "基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）。この照射には距離の記載がありません: "
+                                    "--fsd CM（または装置設定ファイルの skin_plane_fsd_cm）と装置設定ファイルの reference_point_distance_cm を与えてください"))
+            .arg(TriedShownText(p));
+      }
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）")).arg(TriedShownText(p));
+    case EventProblemKind::NoTablePlane:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "線源・寝台面間距離がないため、皮膚面を寝台面にとれません"));
+    case EventProblemKind::NoFixedFsd: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "固定の FSD が与えられていません"));
+    case EventProblemKind::SkinPlaneBeyondDetector:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "線源から %1 cm の皮膚面が %2 cm の検出器より遠くにあります")).arg(full(0), full(1));
+    case EventProblemKind::FieldNotFinite:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面の照射野の大きさが有限になりません（線源からの距離: 皮膚面 %1 cm、基準点 %2、検出器 %3）"))
+          .arg(full(0), distance(1), distance(2));
+    case EventProblemKind::SkinPlaneNotPositive:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面が線源から %1 cm の所になります")).arg(n(0));
+    case EventProblemKind::FieldOutOfRange:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面の照射野 %1 × %2 cm が %3 ～ %4 cm の範囲の外です")).arg(n(0), n(1), n(2), n(3));
+    case EventProblemKind::NoDoseRp: return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "基準点線量（Dose (RP)）がありません"));
+    case EventProblemKind::NoReferenceDistanceForDose:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "基準点までの距離がないため、基準点線量を皮膚面に換算できません（試したもの: %1）"))
+          .arg(TriedShownText(p));
+    case EventProblemKind::CalculatorRefusal:
+      return p.outcome ? MessageText(*p.outcome).trimmed() : QString();
+    case EventProblemKind::NoAirCoefficients:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "データフォルダに %1 がないため、皮膚と空気の μen/ρ の比を求められません"))
+          .arg(QString::fromStdString(p.detail));
+    case EventProblemKind::NoMediumCoefficients:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "データフォルダに %1 がないため、%2 の μen/ρ の比を求められません"))
+          .arg(QString::fromStdString(p.detail), QString::fromStdString(p.medium));
+    case EventProblemKind::NoMuEnRatio:
+      return Tr(QT_TRANSLATE_NOOP("DoseReportTexts", "ビームのエネルギーフルエンスから、皮膚か空気の正で有限な μen/ρ が得られません"));
+  }
+  return QString::fromStdString(rdsr::EventProblemText(p));
+}
+
+QString EventProblemsShownText(const std::vector<rdsr::EventProblem>& problems) {
+  QStringList texts;
+  for (const rdsr::EventProblem& p : problems) texts << EventProblemShownText(p);
   return texts.join(QStringLiteral("; "));
 }
 

@@ -12,6 +12,7 @@
 
 #include "DoseReport.h"
 #include "DoseReportTable.h"
+#include "EventBeam.h"
 
 namespace dbsf::ui {
 
@@ -31,5 +32,10 @@ QString FlagsShownText(const std::vector<rdsr::Flag>& flags);
 
 // The one-line summary of a report in the program's language: in English the core's SummaryText.
 QString SummaryShownText(const rdsr::ReportSummary& summary);
+
+// Why an event has no number, in the program's language: each reason by its kind with its numbers
+// and names, joined by "; ".
+QString EventProblemShownText(const rdsr::EventProblem& problem);
+QString EventProblemsShownText(const std::vector<rdsr::EventProblem>& problems);
 
 }  // namespace dbsf::ui

@@ -522,14 +522,14 @@ TEST(EntranceSkinDose, AnEventKeepsEveryReasonItLacksANumber) {
   IrradiationEvent event = BaseEvent();
   event.doseRp_Gy.reset();
   const ResolvedEvent beam = ResolveEvent(event, Device{}, BaseSettings());
-  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp"});
+  const EventResult r = CompleteEvent(event, beam, BeamPhysics{3.1, 1.35, 1.06, std::nullopt, "", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp", {}});
   EXPECT_EQ(r.error, "no Dose (RP)");
   EXPECT_FALSE(r.computed());
   EXPECT_EQ(*r.physics.centralBsf, 1.35);
 
   const EventResult refused =
       CompleteEvent(BaseEvent(), ResolveEvent(BaseEvent(), Device{}, BaseSettings()),
-                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp"});
+                    BeamPhysics{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "refused", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp", {}});
   EXPECT_FALSE(refused.entranceSkinDose_Gy.has_value());
   EXPECT_EQ(refused.error, "refused");
 }

@@ -34,7 +34,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include "DoseReportColumns.h"
 #include "DoseReportTexts.h"
+#include "EventPhysics.h"
+#include "MessageTexts.h"
 #include "DoseReportWindow.h"
 #include "Language.h"
 #include "MainActions.h"
@@ -691,14 +694,145 @@ class DoseReportWindowTest : public QObject {
       const int reason = ColumnOf(table, "error");
       QCOMPARE(reason, ColumnOf(table, "kvp") + 1);
       QVERIFY(!result.events[0].computed());  // the KVP of 0
-      const QString expected = (language == ui::Language::Japanese ? QStringLiteral("計算できません: %1")
-                                                                   : QStringLiteral("Not computed: %1"))
-                                   .arg(QString::fromStdString(result.events[0].error));
+      const QString expected = language == ui::Language::Japanese ? QStringLiteral("計算できません: 管電圧（KVP）がありません")
+                                                                  : QStringLiteral("Not computed: no KVP");
       QCOMPARE(table->item(0, reason)->text(), expected);
       for (int c = 0; c < table->columnCount(); ++c) QCOMPARE(table->item(0, c)->toolTip(), expected);
       for (int r = 1; r < table->rowCount(); ++r) {
         if (result.events[r].computed()) QVERIFY(table->item(r, reason)->text().isEmpty());
       }
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
+
+  // Every reason the resolution and the calculation give, in each language: the window shows it by
+  // its kind with its numbers, the CSV keeps the core's English.
+  void eachReasonAnEventHasNoNumberIsShownInTheProgramsLanguage() {
+    using rdsr::IrradiationEvent;
+    IrradiationEvent typical;
+    typical.kvp_kV = 80.0;
+    typical.receptorFieldWidth_mm = 200.0;
+    typical.receptorFieldHeight_mm = 200.0;
+    typical.sourceToDetector_mm = 1000.0;
+    typical.sourceToReferencePoint_mm = 600.0;
+    typical.doseRp_Gy = 0.001;
+    typical.referencePoint = rdsr::ReferencePointDefinition::NotGiven;
+    const rdsr::Device device{"Maker", "Unit", "", ""};
+    rdsr::DeviceEntry measured;
+    measured.manufacturer = "Maker";
+    measured.model = "Unit";
+    measured.line = 3;
+    measured.tube.hvl1Table = {{70, 0, 2.9}, {90, 0, 3.8}};
+    const DataTables tables = testing::MakeSyntheticTables();
+    struct Case {
+      const char* name;
+      std::function<void(IrradiationEvent&, rdsr::DoseReportSettings&)> change;
+      bool physics;  // evaluated by the calculator (without the air coefficients)
+      QString japanese, english;
+    };
+    const QString tried = QStringLiteral("照射と照射面の累積線量の基準点までの距離、基準点の定義なし、装置設定ファイルの reference_point_distance_cm");
+    const QString triedEn = QStringLiteral(
+        "Distance Source to Reference Point (event, plane totals), no reference point definition, reference_point_distance_cm of "
+        "the device settings");
+    const Case cases[] = {
+        {"no kVp", [](IrradiationEvent& e, auto&) { e.kvp_kV.reset(); }, false, "管電圧（KVP）がありません", "no KVP"},
+        {"kVp above the tables", [](IrradiationEvent& e, auto&) { e.kvp_kV = 200.0; }, false,
+         "管電圧 200 kV は表の上限 150 kV を超えています", "KVP 200 kV is above 150 kV, beyond the tables"},
+        {"kVp outside the measured HVL1", [&](IrradiationEvent& e, rdsr::DoseReportSettings& s) { e.kvp_kV = 100.0; s.devices = {measured}; },
+         false, "100 kV は装置設定ファイル 3 行目の項目の実測 HVL1 の表の Cu 0 mm の範囲（70 ～ 90 kV）の外です",
+         "100 kV is outside the measured HVL1 table at Cu 0 mm (70 to 90 kV) of the device settings entry at line 3"},
+        {"Cu outside the measured HVL1", [&](IrradiationEvent& e, rdsr::DoseReportSettings& s) { e.addedCu_mm = 0.5; s.devices = {measured}; },
+         false, "Cu 0.5 mm は装置設定ファイル 3 行目の項目の実測 HVL1 の表（Cu 0 ～ 0 mm）の外です",
+         "Cu 0.5 mm is outside the measured HVL1 table (Cu 0 to 0 mm) of the device settings entry at line 3"},
+        {"unknown filter", [](IrradiationEvent& e, auto&) { e.filtersUsable = false; }, false,
+         "材質か厚さの分からないフィルタがあります", "a filter of unknown material or thickness"},
+        {"field without SID", [](IrradiationEvent& e, auto&) { e.sourceToDetector_mm.reset(); }, false,
+         "線源・検出器間距離がないため、照射野を皮膚面に換算できません",
+         "no Distance Source to Detector, so the field cannot be scaled to the skin"},
+        {"no field", [](IrradiationEvent& e, auto&) { e.receptorFieldWidth_mm.reset(); }, false, "照射野がありません", "no field"},
+        {"no DAP field", [](IrradiationEvent&, rdsr::DoseReportSettings& s) { s.fieldChoice = rdsr::FieldChoice::Dap; }, false,
+         "DAP / 基準点線量から照射野を求められません（DAP、基準点線量と基準点までの距離が要ります）",
+         "no field from DAP / Dose (RP): needs both and the distance to the reference point"},
+        {"no reference point", [](IrradiationEvent& e, auto&) { e.sourceToReferencePoint_mm.reset(); }, false,
+         QStringLiteral("基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）").arg(tried),
+         QStringLiteral("no distance to the reference point (tried: %1), so no skin plane at it").arg(triedEn)},
+        {"no geometry at all (and so no field at the skin)",
+         [](IrradiationEvent& e, auto&) {
+           e.sourceToReferencePoint_mm.reset();
+           e.sourceToDetector_mm.reset();
+         },
+         false,
+         QStringLiteral("基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）。この照射には距離の記載がありません: "
+                        "--fsd CM（または装置設定ファイルの skin_plane_fsd_cm）と装置設定ファイルの reference_point_distance_cm を与えてください; "
+                        "線源・検出器間距離がないため、照射野を皮膚面に換算できません")
+             .arg(tried),
+         QStringLiteral("no distance to the reference point (tried: %1), so no skin plane at it; the report states no geometry for "
+                        "this event: give --fsd CM (or skin_plane_fsd_cm in the device settings) and reference_point_distance_cm in "
+                        "the device settings; no Distance Source to Detector, so the field cannot be scaled to the skin")
+             .arg(triedEn)},
+        {"no table plane", [](IrradiationEvent&, rdsr::DoseReportSettings& s) { s.skinPlane = rdsr::SkinPlane::TablePlane; }, false,
+         "線源・寝台面間距離がないため、皮膚面を寝台面にとれません", "no Distance Source to Table Plane, so no skin plane at the table"},
+        {"no fixed FSD", [](IrradiationEvent&, rdsr::DoseReportSettings& s) { s.skinPlane = rdsr::SkinPlane::FixedFsd; }, false,
+         "固定の FSD が与えられていません", "no fixed FSD given"},
+        {"skin plane behind the source",
+         [](IrradiationEvent&, rdsr::DoseReportSettings& s) {
+           s.skinPlane = rdsr::SkinPlane::FixedFsd;
+           s.fixedFsd_cm = -5.0;
+         },
+         false, "皮膚面が線源から -5 cm の所になります", "a skin plane at -5 cm from the source"},
+        {"skin plane beyond the detector",
+         [](IrradiationEvent&, rdsr::DoseReportSettings& s) {
+           s.skinPlane = rdsr::SkinPlane::FixedFsd;
+           s.fixedFsd_cm = 120.0;
+         },
+         false, "線源から 120 cm の皮膚面が 100 cm の検出器より遠くにあります",
+         "the skin plane at 120 cm from the source lies beyond the detector at 100 cm"},
+        {"field too large", [](IrradiationEvent& e, auto&) { e.receptorFieldWidth_mm = 1000.0; }, false,
+         "皮膚面の照射野 60 × 12 cm が 1 ～ 40 cm の範囲の外です", "field 60 x 12 cm at the skin is outside 1 to 40 cm"},
+        {"no Dose (RP)", [](IrradiationEvent& e, auto&) { e.doseRp_Gy.reset(); }, false, "基準点線量（Dose (RP)）がありません", "no Dose (RP)"},
+        {"Dose (RP) not carried to the skin",
+         [](IrradiationEvent& e, rdsr::DoseReportSettings& s) {
+           e.sourceToReferencePoint_mm.reset();
+           s.skinPlane = rdsr::SkinPlane::FixedFsd;
+           s.fixedFsd_cm = 60.0;
+         },
+         false, QStringLiteral("基準点までの距離がないため、基準点線量を皮膚面に換算できません（試したもの: %1）").arg(tried),
+         QStringLiteral("no distance to the reference point (tried: %1), so Dose (RP) cannot be carried to the skin").arg(triedEn)},
+        {"no air coefficients", [](IrradiationEvent&, auto&) {}, true,
+         "データフォルダに MuEn-Air.dat がないため、皮膚と空気の μen/ρ の比を求められません",
+         "the data folder has no MuEn-Air.dat, so the skin-to-air ratio of mu_en/rho cannot be formed"},
+    };
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      ui::Translations translations;
+      QVERIFY(translations.install(language));
+      for (const Case& c : cases) {
+        IrradiationEvent event = typical;
+        rdsr::DoseReportSettings settings = rdsr::DefaultDoseReportSettings();
+        c.change(event, settings);
+        const rdsr::ResolvedEvent beam = rdsr::ResolveEvent(event, device, settings);
+        const rdsr::BeamPhysics physics = c.physics ? rdsr::EvaluateEvent(beam, tables, nullptr) : rdsr::BeamPhysics{};
+        const rdsr::EventResult result = rdsr::CompleteEvent(event, beam, physics);
+        QVERIFY2(!result.computed(), c.name);
+        QCOMPARE(QString::fromStdString(result.error), c.english);  // the CSV's column, as before
+        QCOMPARE(QString::fromStdString(rdsr::EventProblemsText(result.problems)), c.english);
+        const QString expected = language == ui::Language::Japanese ? QStringLiteral("計算できません: ") + c.japanese
+                                                                    : QStringLiteral("Not computed: ") + c.english;
+        if (ui::ShownReason(result) != expected) qWarning("%s: %s", c.name, qPrintable(ui::ShownReason(result)));
+        QCOMPARE(ui::ShownReason(result), expected);
+      }
+      // The calculator's refusal: the window's own words for it.
+      IrradiationEvent event = typical;
+      rdsr::DoseReportSettings settings = rdsr::DefaultDoseReportSettings();
+      settings.targetAngle_deg = 90.0;
+      const rdsr::ResolvedEvent beam = rdsr::ResolveEvent(event, device, settings);
+      const rdsr::EventResult refused = rdsr::CompleteEvent(event, beam, rdsr::EvaluateEvent(beam, tables, nullptr));
+      QCOMPARE(refused.problems.size(), std::size_t{1});
+      QVERIFY(refused.problems[0].outcome);
+      QCOMPARE(QString::fromStdString(refused.error), QString::fromStdString(refused.problems[0].outcome->message));
+      QCOMPARE(ui::ShownReason(refused), (language == ui::Language::Japanese ? QStringLiteral("計算できません: %1")
+                                                                              : QStringLiteral("Not computed: %1"))
+                                             .arg(ui::MessageText(*refused.problems[0].outcome).trimmed()));
+      QVERIFY(!ui::ShownReason(refused).contains(QString::fromStdString(refused.error)) || language == ui::Language::English);
     }
     ui::Translations().install(ui::Language::Japanese);
   }

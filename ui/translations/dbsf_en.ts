@@ -46,6 +46,122 @@
   <context>
     <name>DoseReportTexts</name>
     <message>
+      <source>線源から %1 cm の皮膚面が %2 cm の検出器より遠くにあります</source>
+      <translation>the skin plane at %1 cm from the source lies beyond the detector at %2 cm</translation>
+    </message>
+    <message>
+      <source>皮膚面の照射野の大きさが有限になりません（線源からの距離: 皮膚面 %1 cm、基準点 %2、検出器 %3）</source>
+      <translation>the field at the skin is not a finite size (distances from the source: skin plane %1 cm, reference point %2, detector %3)</translation>
+    </message>
+    <message>
+      <source>なし</source>
+      <translation>none</translation>
+    </message>
+    <message>
+      <source>照射と照射面の累積線量の基準点までの距離</source>
+      <translation>Distance Source to Reference Point (event, plane totals)</translation>
+    </message>
+    <message>
+      <source>、基準点の定義なし</source>
+      <translation>, no reference point definition</translation>
+    </message>
+    <message>
+      <source>、定義「%1」（解釈できません）</source>
+      <translation>, the definition &apos;%1&apos; (not understood)</translation>
+    </message>
+    <message>
+      <source>、定義「%1」と線源・アイソセンタ間距離</source>
+      <translation>, the definition &apos;%1&apos; with Distance Source to Isocenter</translation>
+    </message>
+    <message>
+      <source>、定義「%1」と線源・検出器間距離</source>
+      <translation>, the definition &apos;%1&apos; with the source-to-detector distance</translation>
+    </message>
+    <message>
+      <source>、装置設定ファイルの reference_point_distance_cm</source>
+      <translation>, reference_point_distance_cm of the device settings</translation>
+    </message>
+    <message>
+      <source>管電圧（KVP）がありません</source>
+      <translation>no KVP</translation>
+    </message>
+    <message>
+      <source>管電圧 %1 kV は表の上限 %2 kV を超えています</source>
+      <translation>KVP %1 kV is above %2 kV, beyond the tables</translation>
+    </message>
+    <message>
+      <source>Cu %1 mm は装置設定ファイル %4 行目の項目の実測 HVL1 の表（Cu %2 ～ %3 mm）の外です</source>
+      <translation>Cu %1 mm is outside the measured HVL1 table (Cu %2 to %3 mm) of the device settings entry at line %4</translation>
+    </message>
+    <message>
+      <source>Cu %1 mm は装置設定ファイル %2 行目の項目の実測 HVL1 の表の外です</source>
+      <translation>Cu %1 mm is outside the measured HVL1 table of the device settings entry at line %2</translation>
+    </message>
+    <message>
+      <source>%1 kV は装置設定ファイル %5 行目の項目の実測 HVL1 の表の Cu %2 mm の範囲（%3 ～ %4 kV）の外です</source>
+      <translation>%1 kV is outside the measured HVL1 table at Cu %2 mm (%3 to %4 kV) of the device settings entry at line %5</translation>
+    </message>
+    <message>
+      <source>材質か厚さの分からないフィルタがあります</source>
+      <translation>a filter of unknown material or thickness</translation>
+    </message>
+    <message>
+      <source>線源・検出器間距離がないため、照射野を皮膚面に換算できません</source>
+      <translation>no Distance Source to Detector, so the field cannot be scaled to the skin</translation>
+    </message>
+    <message>
+      <source>DAP / 基準点線量から照射野を求められません（DAP、基準点線量と基準点までの距離が要ります）</source>
+      <translation>no field from DAP / Dose (RP): needs both and the distance to the reference point</translation>
+    </message>
+    <message>
+      <source>照射野がありません</source>
+      <translation>no field</translation>
+    </message>
+    <message>
+      <source>基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）。この照射には距離の記載がありません: --fsd CM（または装置設定ファイルの skin_plane_fsd_cm）と装置設定ファイルの reference_point_distance_cm を与えてください</source>
+      <translation>no distance to the reference point (tried: %1), so no skin plane at it; the report states no geometry for this event: give --fsd CM (or skin_plane_fsd_cm in the device settings) and reference_point_distance_cm in the device settings</translation>
+    </message>
+    <message>
+      <source>基準点までの距離がないため、皮膚面を基準点にとれません（試したもの: %1）</source>
+      <translation>no distance to the reference point (tried: %1), so no skin plane at it</translation>
+    </message>
+    <message>
+      <source>線源・寝台面間距離がないため、皮膚面を寝台面にとれません</source>
+      <translation>no Distance Source to Table Plane, so no skin plane at the table</translation>
+    </message>
+    <message>
+      <source>固定の FSD が与えられていません</source>
+      <translation>no fixed FSD given</translation>
+    </message>
+    <message>
+      <source>皮膚面が線源から %1 cm の所になります</source>
+      <translation>a skin plane at %1 cm from the source</translation>
+    </message>
+    <message>
+      <source>皮膚面の照射野 %1 × %2 cm が %3 ～ %4 cm の範囲の外です</source>
+      <translation>field %1 x %2 cm at the skin is outside %3 to %4 cm</translation>
+    </message>
+    <message>
+      <source>基準点線量（Dose (RP)）がありません</source>
+      <translation>no Dose (RP)</translation>
+    </message>
+    <message>
+      <source>基準点までの距離がないため、基準点線量を皮膚面に換算できません（試したもの: %1）</source>
+      <translation>no distance to the reference point (tried: %1), so Dose (RP) cannot be carried to the skin</translation>
+    </message>
+    <message>
+      <source>データフォルダに %1 がないため、皮膚と空気の μen/ρ の比を求められません</source>
+      <translation>the data folder has no %1, so the skin-to-air ratio of mu_en/rho cannot be formed</translation>
+    </message>
+    <message>
+      <source>データフォルダに %1 がないため、%2 の μen/ρ の比を求められません</source>
+      <translation>the data folder has no %1, so the ratio of mu_en/rho for %2 cannot be formed</translation>
+    </message>
+    <message>
+      <source>ビームのエネルギーフルエンスから、皮膚か空気の正で有限な μen/ρ が得られません</source>
+      <translation>the beam&apos;s energy fluence gives no positive, finite mu_en/rho of skin or of air</translation>
+    </message>
+    <message>
       <source>%1（%2: %3）</source>
       <translation>%1 (%2: %3)</translation>
     </message>

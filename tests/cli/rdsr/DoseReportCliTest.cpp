@@ -23,7 +23,7 @@ BeamPhysics StandInPhysics(const ResolvedEvent& beam) {
   const double bsf = 1.3 + 0.001 * beam.tubeVoltage_kV;
   std::optional<double> skinDose;
   if (beam.incidentAirKerma_Gy) skinDose = *beam.incidentAirKerma_Gy * bsf * 1.06;
-  return BeamPhysics{3.0, bsf, 1.06, skinDose, "", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp"};
+  return BeamPhysics{3.0, bsf, 1.06, skinDose, "", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp", {}};
 }
 
 struct ModeRun {
