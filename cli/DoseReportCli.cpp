@@ -416,7 +416,7 @@ std::string DoseReportUsageText() {
 }
 
 int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& calculator, std::ostream& out,
-                     std::ostream& err, const SkinMapTables& skinTables) {
+                     std::ostream& err, const SkinMapTables& skinTables, const KeepGoing& keepGoing) {
   if (!options.skinMapPrefix.empty() && !skinTables.tables) {
     err << kProgram << ": --skin-map needs the calculator's tables\n";
     return kExitUsage;
@@ -446,8 +446,13 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
   bool firstReport = true;
   std::vector<std::string> notes;  // of every report, each once, for stderr at the end
   std::vector<bool> matched(settings.devices.size(), false);  // the device entries some report used
+  const auto stopped = [&] {
+    err << kProgram << ": stopped\n";
+    return kExitStopped;
+  };
   for (const std::string& file : options.files) {
-    ReadResult read = ReadDoseReport(file);
+    ReadResult read = ReadDoseReport(file, keepGoing);
+    if (read.stopped) return stopped();
     if (!read.ok()) {
       unreadable = true;
       err << kProgram << ": " << Shown(read.error) << "\n";
@@ -465,6 +470,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
     const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
       someNotComputed = true;

@@ -21,6 +21,7 @@
 namespace dbsf::cli {
 
 inline constexpr int kExitNotADoseReport = 65;  // EX_DATAERR: a file is not a readable dose report
+inline constexpr int kExitStopped = 130;        // the caller stopped the run (as a shell reports SIGINT)
 
 // The command line's own options around the settings every front end hands the reader.
 struct DoseReportOptions : rdsr::ReportOptions {
@@ -50,9 +51,12 @@ std::string DoseReportUsageText();
 
 using rdsr::SettingsFrom;
 
-// Runs the mode with the given calculator of beam physics.
+// Runs the mode with the given calculator of beam physics. keepGoing is asked while each report is
+// read (see rdsr::KeepGoing), between reports and after each report's events are computed; when it
+// says no, the run ends at once with kExitStopped and "stopped" on err, the output left incomplete.
 int RunDoseReportCli(const DoseReportOptions& options, const rdsr::BeamCalculator& calculator, std::ostream& out,
-                     std::ostream& err, const SkinMapTables& skinTables = {});
+                     std::ostream& err, const SkinMapTables& skinTables = {},
+                     const rdsr::KeepGoing& keepGoing = {});
 
 // The mode as dbsf-cli runs it: the command line, the data folder, app/'s calculator.
 int RunDoseReportMode(const std::vector<std::string>& arguments, const std::string& programPath, std::ostream& out,

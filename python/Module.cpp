@@ -678,14 +678,23 @@ py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& ar
   const Session& session = tables.session();
   std::ostringstream out, err;
   int status = 0;
+  bool interrupted = false;
   {
     py::gil_scoped_release release;
+    // Asked on this thread while the reader reads on its own (see rdsr::KeepGoing): Ctrl-C stops the
+    // read at its next check and raises KeyboardInterrupt.
+    const rdsr::KeepGoing keepGoing = [&] {
+      py::gil_scoped_acquire acquire;
+      interrupted = PyErr_CheckSignals() != 0;
+      return !interrupted;
+    };
     status = cli::RunDoseReportCli(
         parsed.options,
         rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
                              parsed.options.medium),
-        out, err, rdsr::SkinMapTables{&session.tables, session.Air()});
+        out, err, rdsr::SkinMapTables{&session.tables, session.Air()}, keepGoing);
   }
+  if (interrupted) throw py::error_already_set();
   return py::make_tuple(status, out.str(), err.str());
 }
 #endif

@@ -14,6 +14,7 @@
 // vendor's way of writing it needed an assumption. Nothing here knows any physics or any window.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -252,8 +253,15 @@ struct DoseReport {
 struct ReadResult {
   std::optional<DoseReport> report;
   std::string error;  // "<file>: <cause>" when the file is not a readable dose report
+  bool stopped = false;  // the caller's keepGoing said no: error is "<file>: reading stopped"
   bool ok() const { return report.has_value(); }
 };
+
+// Asked by the calling thread about every 0.1 s while a report is read (the reading itself runs on
+// a thread of its own, see ReadDoseReport); false stops the read at its next check: after the file
+// is loaded, after the document tree is built, and between events. DCMTK's load of the file and its
+// build of the tree are not interrupted inside: together they take most of a large report's time.
+using KeepGoing = std::function<bool()>;
 
 // Files above this size are refused before loading: a dose report of thousands of events is a few
 // megabytes, and the whole file is held in memory while it is read.
@@ -265,7 +273,8 @@ inline constexpr int kMaximumReportNesting = 200;
 
 // Reads one report (on a thread of its own, whose stack is sized for the nesting above). Calls from several threads are safe and run one after another. DCMTK's log
 // messages are kept from stderr for good: during a read they are collected, at other times dropped.
-ReadResult ReadDoseReport(const std::string& path);
+// With keepGoing (see KeepGoing), a read the caller stops ends with ReadResult::stopped.
+ReadResult ReadDoseReport(const std::string& path, const KeepGoing& keepGoing = {});
 
 // The derivations the reader applies to each event, exposed for tests and for reports built in
 // memory: the filter sums (addedAl_mm, addedCu_mm, filtersUsable) and the receptor field, with

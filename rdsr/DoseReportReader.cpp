@@ -1,5 +1,8 @@
 // The DCMTK side of ReadDoseReport: the cheap checks, the tolerant load, and the walk of the tree.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -925,28 +928,49 @@ int DeepestNesting(const std::string& path, const std::string& transferSyntax) {
   return deepest;
 }
 
-ReadResult ReadOnThisThread(const std::string& path);
+ReadResult ReadOnThisThread(const std::string& path, const std::atomic<bool>& stop);
 
 // DCMTK's recursion at the depth the nesting check lets through takes well under a megabyte (a few
 // frames of a few hundred bytes per level, several times that under AddressSanitizer); the callers'
 // threads (a Python thread, a worker of the window) may have small stacks.
 constexpr std::size_t kReaderStackBytes = 16u << 20;
 
+// How often the calling thread asks its keepGoing while the reader thread reads.
+constexpr std::chrono::milliseconds kKeepGoingInterval{100};
+
 struct ReaderJob {
   const std::string* path;
+  std::atomic<bool> stop{false};
   ReadResult result;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
 };
 
 void* RunReaderJob(void* argument) {
   auto* job = static_cast<ReaderJob*>(argument);
-  job->result = ReadOnThisThread(*job->path);
+  job->result = ReadOnThisThread(*job->path, job->stop);
+  {
+    const std::lock_guard<std::mutex> lock(job->mutex);
+    job->done = true;
+  }
+  job->finished.notify_one();
   return nullptr;
+}
+
+ReadResult Stopped(const std::string& path) {
+  ReadResult result;
+  result.error = path + ": reading stopped";
+  result.stopped = true;
+  return result;
 }
 
 }  // namespace
 
-ReadResult ReadDoseReport(const std::string& path) {
-  ReaderJob job{&path, {}};
+ReadResult ReadDoseReport(const std::string& path, const KeepGoing& keepGoing) {
+  if (keepGoing && !keepGoing()) return Stopped(path);
+  ReaderJob job;
+  job.path = &path;
   pthread_attr_t attributes;
   pthread_t thread;
   bool started = false;
@@ -955,14 +979,24 @@ ReadResult ReadDoseReport(const std::string& path) {
               pthread_create(&thread, &attributes, &RunReaderJob, &job) == 0;
     pthread_attr_destroy(&attributes);
   }
-  if (!started) return ReadOnThisThread(path);  // no thread to be had: this one's stack serves
+  if (!started) return ReadOnThisThread(path, job.stop);  // no thread to be had: this one's stack serves
+  if (keepGoing) {
+    std::unique_lock<std::mutex> lock(job.mutex);
+    while (!job.finished.wait_for(lock, kKeepGoingInterval, [&] { return job.done; })) {
+      if (job.stop.load()) continue;
+      lock.unlock();
+      const bool goOn = keepGoing();  // without the lock: it may take its time (a GIL, say)
+      lock.lock();
+      if (!goOn) job.stop.store(true);
+    }
+  }
   pthread_join(thread, nullptr);
   return std::move(job.result);
 }
 
 namespace {
 
-ReadResult ReadOnThisThread(const std::string& path) {
+ReadResult ReadOnThisThread(const std::string& path, const std::atomic<bool>& stop) {
   ReadResult result;
   if (std::string cause = CheckFileStart(path); !cause.empty()) {
     result.error = Fail(path, cause);
@@ -1019,6 +1053,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
     }
   }
   if (status.good()) status = file.loadAllDataIntoMemory();
+  if (stop.load()) return Stopped(path);
   if (status.bad()) {
     std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") +
                         (status == EC_StreamNotifyClient ? "premature end of the file" : status.text());
@@ -1064,6 +1099,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
                                         DSRTypes::RF_acceptUnknownRelationshipType);
     dcmEnableVRCheckerForStringValues.set(vrChecker);
   }
+  if (stop.load()) return Stopped(path);
   if (status.bad()) {
     std::string cause = std::string("not a readable structured report: ") + status.text();
     if (!messages.empty()) cause += " [" + Joined(messages) + "]";
@@ -1110,7 +1146,7 @@ ReadResult ReadOnThisThread(const std::string& path) {
     if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
       // The event, then the events nested in it (depth first, in document order), each its own.
       std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, 0}};
-      while (!pending.empty()) {
+      while (!pending.empty() && !stop.load()) {
         const auto [container, outer] = pending.back();
         pending.pop_back();
         std::vector<const DSRDocumentTreeNode*> nested;
@@ -1129,9 +1165,10 @@ ReadResult ReadOnThisThread(const std::string& path) {
       return;
     }
     if (IsConcept(node, code::kCtAcquisition)) computedTomography = true;
-    ForEachChild(node, visit);
+    if (!stop.load()) ForEachChild(node, visit);
   };
   ForEachChild(*root, visit);
+  if (stop.load()) return Stopped(path);
   if (computedTomography && report.events.empty()) {
     result.error = Fail(path, "a CT dose report; only projection X-ray irradiation events are read");
     return result;

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ReadEntry = void (*)(const std::string&, ReadResult&);
+using ReadEntry = void (*)(const std::string&, const KeepGoing&, ReadResult&);
 
 struct Reader {
   ReadEntry read = nullptr;
@@ -60,7 +60,7 @@ Reader Open() {
       tried += (tried.empty() ? "" : "; ") + std::string(why ? why : place.string());
       continue;
     }
-    if (void* entry = ::dlsym(module, "dbsf_rdsr_read_dose_report")) {
+    if (void* entry = ::dlsym(module, "dbsf_rdsr_read_dose_report_stoppable")) {
       reader.read = reinterpret_cast<ReadEntry>(entry);
       return reader;  // kept open for the rest of the run
     }
@@ -74,14 +74,14 @@ Reader Open() {
 
 }  // namespace
 
-ReadResult ReadDoseReport(const std::string& path) {
+ReadResult ReadDoseReport(const std::string& path, const KeepGoing& keepGoing) {
   static const Reader reader = Open();  // opened once, by the first caller; thread-safe
   ReadResult result;
   if (!reader.read) {
     result.error = path + ": " + reader.problem;
     return result;
   }
-  reader.read(path, result);
+  reader.read(path, keepGoing, result);
   return result;
 }
 

@@ -81,7 +81,9 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     tables: the dbsf.Tables to compute with (default: one loaded by the program's data search).
 
     Raises DoseReportError for a file that is not a readable dose report, ValueError for settings
-    the CLI would refuse (with its message).
+    the CLI would refuse (with its message). Ctrl-C raises KeyboardInterrupt: between files, between
+    events, and within a file once DCMTK has loaded it (the load itself, about half of a large
+    report's time, runs to its end first).
     """
     tables = _tables_for_reports(tables)
     arguments = ["--rdsr", "--json"]

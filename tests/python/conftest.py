@@ -3,7 +3,10 @@
 import json
 import math
 import os
+import signal
 import subprocess
+import sys
+import threading
 
 import pytest
 
@@ -20,6 +23,20 @@ def option_text(value):
     if isinstance(value, float) and math.isinf(value):
         return "-1e999" if value < 0 else "1e999"  # the box rule reads "inf" as 0
     return repr(value)
+
+
+def interrupted_run(probe, after_seconds):
+    """Runs the Python code `probe` in a child, which prints "started" before its long call, sends it
+    SIGINT `after_seconds` later and returns (its stdout after "started", its exit status)."""
+    child = subprocess.Popen([sys.executable, "-c", probe], stdout=subprocess.PIPE, text=True, env=dict(os.environ))
+    try:
+        assert child.stdout.readline() == "started\n"
+        threading.Event().wait(after_seconds)  # let the call begin
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    return out, child.returncode
 
 
 def cli_arguments(**keywords):

@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 import dbsf
-from conftest import SHARE, run_cli
+from conftest import SHARE, interrupted_run, run_cli
 
 FIXTURE = os.environ["DBSF_RDSR_FIXTURE"]
 
@@ -190,3 +190,31 @@ def test_a_file_name_that_is_not_utf8_is_read(tables, procedure, tmp_path):
         report = tables.read_dose_report(path)
         assert report["file"].endswith("/Hj\ufffdrta.dcm")
         assert [e["central_bsf"] for e in report["events"]] == [e["central_bsf"] for e in expected]
+
+
+def test_ctrl_c_stops_the_reading_of_large_reports(tmp_path):
+    # Three reports of 3000 events (about 13 MB each): each read takes seconds, DCMTK's load of the
+    # file alone about a second. The interrupt, sent while the first file loads, must stop the run
+    # there: the bytes the child has read since the call began stay below two files' worth (one
+    # read takes each file twice, by the nesting check and by DCMTK), where a run that ignored the
+    # signal until the end would read six.
+    report = write("procedure", tmp_path / "large.dcm", 3000)
+    probe = (
+        "import os, dbsf\n"
+        "def bytes_read():\n"
+        "    with open('/proc/self/io') as io:\n"
+        "        return next(int(line.split()[1]) for line in io if line.startswith('rchar'))\n"
+        "t = dbsf.Tables()\n"
+        "before = bytes_read()\n"
+        "print('started', flush=True)\n"
+        "try:\n"
+        f"    dbsf.read_dose_report([{str(report)!r}] * 3, tables=t)\n"
+        "    print('finished', flush=True)\n"
+        "except KeyboardInterrupt:\n"
+        f"    print('interrupted', (bytes_read() - before) / os.path.getsize({str(report)!r}), flush=True)\n"
+    )
+    out, status = interrupted_run(probe, 0.3)  # while the first file loads
+    word, files_read = out.split()
+    assert word == "interrupted"
+    assert float(files_read) < 2 * 2
+    assert status == 0

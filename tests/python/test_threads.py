@@ -2,13 +2,14 @@
 the numbers of calls one after another, and Ctrl-C stops a long call."""
 
 import os
-import signal
 import subprocess
 import sys
 import threading
 
 import numpy as np
 import pytest
+
+from conftest import interrupted_run
 
 
 def test_calls_from_several_python_threads_at_once_agree_with_calls_in_turn(tables):
@@ -40,16 +41,9 @@ def test_ctrl_c_stops_a_long_call():
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"
     )
-    child = subprocess.Popen([sys.executable, "-c", probe], stdout=subprocess.PIPE, text=True, env=dict(os.environ))
-    try:
-        assert child.stdout.readline() == "started\n"
-        threading.Event().wait(0.5)  # let the call begin
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
-    finally:
-        child.kill()
+    out, status = interrupted_run(probe, 0.5)
     assert out == "interrupted\n"
-    assert child.returncode == 0
+    assert status == 0
 
 
 @pytest.mark.parametrize(

@@ -431,6 +431,40 @@ TEST(DoseReportReading, ManyEventsInDocumentOrder) {
   }
 }
 
+TEST(DoseReportReading, StopsWhenTheCallerSaysSo) {
+  // 1000 events (4.5 MB): DCMTK's load alone takes several times the 0.1 s after which the
+  // calling thread is first asked again, so a "no" from then on always meets a read under way.
+  TempFolder folder;
+  const std::string large = (folder / "large.dcm").string();
+  ASSERT_EQ(WriteDoseReport(GeneratedProcedure(1000), large), "");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<bool(int call)> keepGoing;
+    bool stopped;
+    int fewestCalls;
+  };
+  const Case cases[] = {
+      {"always yes", large, [](int) { return true; }, false, 1},
+      {"no before the read: the file is not even looked at", (folder / "missing.dcm").string(),
+       [](int) { return false; }, true, 1},
+      {"no once the read is under way", large, [](int call) { return call == 1; }, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    const ReadResult read = ReadDoseReport(c.path, [&] { return c.keepGoing(++calls); });
+    EXPECT_EQ(read.stopped, c.stopped);
+    EXPECT_EQ(read.ok(), !c.stopped) << read.error;
+    if (c.stopped) {
+      EXPECT_EQ(read.error, c.path + ": reading stopped");
+    } else if (read.ok()) {
+      EXPECT_EQ(read.report->events.size(), 1000u);
+    }
+    EXPECT_GE(calls, c.fewestCalls);
+  }
+}
+
 TEST(DoseReportReading, TheSameFaultInEveryEventIsFlaggedEachTimeButToldOnlyAFewTimes) {
   TempFolder folder;
   FixtureReport fixture;

@@ -2,6 +2,7 @@
 // here is a stand-in with round numbers, so that the entrance skin dose of each row can be worked
 // out by hand (air kerma x BSF x ratio); the calculator's own numbers are tested in DoseReportRunTest.
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ struct ModeRun {
   std::vector<std::vector<std::string>> rows;  // the CSV split into cells (no quoted commas here)
 };
 
-ModeRun RunMode(const std::vector<std::string>& arguments) {
+// keepGoing, when given, is asked with what the run has written so far.
+ModeRun RunMode(const std::vector<std::string>& arguments,
+                const std::function<bool(const std::string& out)>& keepGoing = {}) {
   ModeRun run;
   const DoseReportParse parse = ParseDoseReportCommandLine(arguments);
   if (!parse.ok()) {
@@ -41,7 +44,9 @@ ModeRun RunMode(const std::vector<std::string>& arguments) {
     return run;
   }
   std::ostringstream out, err;
-  run.status = RunDoseReportCli(parse.options, StandInPhysics, out, err);
+  KeepGoing asked;
+  if (keepGoing) asked = [&] { return keepGoing(out.str()); };
+  run.status = RunDoseReportCli(parse.options, StandInPhysics, out, err, {}, asked);
   run.out = out.str();
   run.err = err.str();
   std::istringstream lines(run.out);
@@ -153,6 +158,33 @@ TEST_F(DoseReportCli, AFileThatIsNoDoseReportGives65AndTheOthersStillRun) {
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.rows.size(), 3u);
   EXPECT_NE(run.err.find(Path("notes.txt") + ": not a DICOM file"), std::string::npos) << run.err;
+}
+
+TEST_F(DoseReportCli, AStoppedRunEndsWith130AndReadsNoFurtherReport) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> keepGoing;
+    int status;
+    std::size_t rows;  // the header and two rows per report
+    bool secondSummarised;
+  };
+  const std::string first = Path("good.dcm");
+  const Case cases[] = {
+      {"never stopped", [](const std::string&) { return true; }, 1, 5, true},  // 1: partly.dcm has an event not computed
+      {"stopped before the first report", [](const std::string&) { return false; }, 130, 1, false},
+      {"stopped once the first report is out",
+       [&](const std::string& out) { return out.find(first) == std::string::npos; }, 130, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModeRun run = RunMode({"--rdsr", first, Path("partly.dcm")}, c.keepGoing);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.rows.size(), c.rows) << run.out;
+    EXPECT_EQ(run.err.find(Path("partly.dcm") + ": ") != std::string::npos, c.secondSummarised) << run.err;
+    const std::string last = ": stopped\n";
+    const bool stopped = run.err.size() >= last.size() && run.err.compare(run.err.size() - last.size(), last.size(), last) == 0;
+    EXPECT_EQ(stopped, c.status == 130) << run.err;
+  }
 }
 
 TEST_F(DoseReportCli, JsonHoldsDeviceEventsTotalsAndNotes) {
