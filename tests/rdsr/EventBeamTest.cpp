@@ -3,11 +3,13 @@
 // d_RP from its definition (isocentre - 15 cm, SID - 30 cm).
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "DoseReportTable.h"
 #include "EventBeam.h"
 
 namespace dbsf::rdsr {
@@ -605,6 +607,17 @@ TEST(EntranceSkinDose, NoSumOverNoEventAndDuplicatesLeftOut) {
   EXPECT_NEAR(totals[1].doseRp_Gy, 0.002, 1e-15);
   EXPECT_NEAR(totals[1].entranceSkinDoseSum_Gy.value_or(-1), 0.004, 1e-15);
   EXPECT_TRUE(totals[1].SumCoversEveryEvent());
+}
+
+TEST(EventColumnCells, ANumberThatIsNotFiniteLeavesItsCellEmpty) {
+  // A field scaled by a vanishing distance must never reach the CSV or the JSON as inf or nan.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double value : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(Cell::Of(value).kind, Cell::Kind::Empty);
+    EXPECT_EQ(CsvText(Cell::Of(value)), "");
+  }
+  EXPECT_EQ(CsvText(Cell::Of(0.1)), "0.1");
+  EXPECT_EQ(CsvText(Cell::Of(std::optional<double>(inf))), "");
 }
 
 }  // namespace
