@@ -231,8 +231,7 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         return std::nullopt;
       }
       if (!range.Holds(*v.value)) {
-        result.error = option + ": " + EscapedText(value) + " is outside " + (range.lowOpen ? "(" : "[") +
-                       ShortNumber(range.low) + ", " + ShortNumber(range.high) + "]";
+        result.error = OutsideRangeText(option, value, range);
         return std::nullopt;
       }
       return v.value;

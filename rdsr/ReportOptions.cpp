@@ -1,6 +1,9 @@
 #include "ReportOptions.h"
 
+#include <cstdio>
+
 #include "EventPhysics.h"
+#include "NumberText.h"
 
 namespace dbsf::rdsr {
 
@@ -17,6 +20,16 @@ DoseReportSettings SettingsFrom(const ReportOptions& options) {
   if (options.fieldChoice) s.fieldChoice = *options.fieldChoice;
   if (options.fieldConsistencyFactor) s.fieldConsistencyFactor = *options.fieldConsistencyFactor;
   return s;
+}
+
+std::string OutsideRangeText(std::string_view option, std::string_view shownValue, const SettingRange& range) {
+  const auto end = [](double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return std::string(text);
+  };
+  return std::string(option) + ": " + EscapedText(shownValue) + " is outside " + (range.lowOpen ? "(" : "[") +
+         end(range.low) + ", " + end(range.high) + "]";
 }
 
 std::optional<SkinPlane> SkinPlaneByName(std::string_view v) {

@@ -50,6 +50,10 @@ struct SettingRange {
   bool lowOpen = false;
   bool Holds(double value) const { return (lowOpen ? value > low : value >= low) && value <= high; }
 };
+// "OPTION: VALUE is outside (low, high]": a setting refused by its range, the value shown as the
+// user wrote it (escaped), the ends as %.4g.
+std::string OutsideRangeText(std::string_view option, std::string_view shownValue, const SettingRange& range);
+
 inline constexpr SettingRange kSupportOffsetRange_cm{-100.0, 100.0};
 inline constexpr SettingRange kTableTransmissionRange{0.0, 1.0, true};
 inline constexpr SettingRange kFieldConsistencyRange{1.0, 1e6};

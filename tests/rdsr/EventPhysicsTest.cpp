@@ -86,6 +86,17 @@ TEST(EventPhysics, SettingRangesHoldTheirEndsUnlessOpen) {
   EXPECT_FALSE(kSupportOffsetRange_cm.Holds(std::nan("")));
 }
 
+TEST(EventPhysics, ARangeRefusalShowsTheValueAsWrittenAndTheEnds) {
+  EXPECT_EQ(OutsideRangeText("--table-transmission", "1.5", kTableTransmissionRange),
+            "--table-transmission: 1.5 is outside (0, 1]");
+  EXPECT_EQ(OutsideRangeText("--support-offset", "-200cm", kSupportOffsetRange_cm),
+            "--support-offset: -200cm is outside [-100, 100]");
+  EXPECT_EQ(OutsideRangeText("--field-consistency", "0.5", kFieldConsistencyRange),
+            "--field-consistency: 0.5 is outside [1, 1e+06]");
+  // A control character in the value is escaped, not written to the terminal.
+  EXPECT_EQ(OutsideRangeText("--grid-mm", "99\x1b", kSkinGridRange_mm), "--grid-mm: 99\\x1B is outside [1, 50]");
+}
+
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
   ResolvedEvent e;
   e.tubeVoltage_kV = 85;
