@@ -20,6 +20,7 @@
 #include "../ProgramRun.h"
 #include "Cli.h"
 #include "RdsrFixtures.h"
+#include "ReportRun.h"
 
 namespace dbsf::rdsr {
 namespace {
@@ -28,21 +29,6 @@ using namespace dbsf::rdsr::testing;
 using dbsf::testing::Json;
 
 const std::string kShare = DBSF_SHARE_DIR;
-
-struct Output {
-  int status = -1;
-  std::string out, err;
-};
-
-Output RunProgram(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"--data", kShare});
-  std::ostringstream out, err;
-  Output o;
-  o.status = dbsf::cli::RunCli(arguments, "dbsf-cli", out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
 
 std::string Text(double value) {
   char text[40];
@@ -181,7 +167,7 @@ TEST_P(DoseReportRun, EachEventIsTheSingleBeamModesBeamWithTheHandWorkedSkinDose
 
   std::vector<std::string> arguments = {"--rdsr", path, "--json"};
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-  const Output report = RunProgram(arguments);
+  const Output report = RunOnShippedData(arguments);
   ASSERT_EQ(report.status, 0) << report.err;
   const Json json = dbsf::testing::ParseJson(report.out);
   const Json& e = json["reports"].items.at(0)["events"].items.at(0);
@@ -197,7 +183,7 @@ TEST_P(DoseReportRun, EachEventIsTheSingleBeamModesBeamWithTheHandWorkedSkinDose
     EXPECT_NE(e["flags"].text.find(c.flag), std::string::npos) << e["flags"].text;
   }
 
-  const Output single = RunProgram({"--json", "--kv", Text(c.kv), "--added-al", Text(c.al_mm), "--added-cu", Text(c.cu_mm),
+  const Output single = RunOnShippedData({"--json", "--kv", Text(c.kv), "--added-al", Text(c.al_mm), "--added-cu", Text(c.cu_mm),
                              "--angle", Text(c.angle_deg), "--inherent-al", Text(c.inherentAl_mm), "--waveform",
                              std::to_string(c.waveform), "--field", Text(c.width_cm) + "x" + Text(c.height_cm),
                              "--fsd", Text(c.fsd_cm), "--thickness", "0"});
@@ -231,7 +217,7 @@ void ExpectTheSingleBeam(const Json& e, double kv, double cu_mm, double width_cm
   EXPECT_NEAR(e["field_height_cm"].number, height_cm, 1e-12);
   EXPECT_NEAR(e["fsd_cm"].number, fsd_cm, 1e-12);
   EXPECT_NEAR(e["incident_air_kerma_gy"].number, airKerma_Gy, 1e-15);
-  const Output single = RunProgram({"--json", "--kv", Text(kv), "--added-al", "0", "--added-cu", Text(cu_mm), "--angle",
+  const Output single = RunOnShippedData({"--json", "--kv", Text(kv), "--added-al", "0", "--added-cu", Text(cu_mm), "--angle",
                                     "12", "--inherent-al", "2.5", "--waveform", "1", "--field",
                                     Text(width_cm) + "x" + Text(height_cm), "--fsd", Text(fsd_cm), "--thickness", "0"});
   ASSERT_EQ(single.status, 0) << single.err;
@@ -287,14 +273,14 @@ TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
   ASSERT_EQ(WriteDoseReport(room, roomPath), "");
 
   // Without the settings: the room's error says what it needs.
-  const Output bare = RunProgram({"--rdsr", roomPath, "--json"});
+  const Output bare = RunOnShippedData({"--rdsr", roomPath, "--json"});
   EXPECT_EQ(bare.status, 1);
   const Json bareJson = dbsf::testing::ParseJson(bare.out);
   const Json& refused = bareJson["reports"].items.at(0)["events"].items.at(0);
   EXPECT_NE(refused["error"].text.find("the report states no geometry for this event: give --fsd CM"), std::string::npos)
       << refused["error"].text;
   // A skin plane alone does not carry Dose (RP) there: the reference point's distance is still needed.
-  const Output fsdOnly = RunProgram({"--rdsr", roomPath, "--fsd", "100", "--json"});
+  const Output fsdOnly = RunOnShippedData({"--rdsr", roomPath, "--fsd", "100", "--json"});
   EXPECT_EQ(fsdOnly.status, 1);
   const Json fsdJson = dbsf::testing::ParseJson(fsdOnly.out);
   const std::string fsdError = fsdJson["reports"].items.at(0)["events"].items.at(0)["error"].text;
@@ -305,7 +291,7 @@ TEST(DoseReportRun, FixedGeometryUnitsTakeTheirDistancesFromTheDeviceSettings) {
   std::ofstream(folder / "devices.ini") << "[device]\nobserver_uid = 1.2.826.0.1.3680043.10.543.2\nsid_cm = 45\n"
                                         << "[device]\nmanufacturer = ACME Medical\nmodel = Room One\nsid_cm = 120\n"
                                         << "reference_point_distance_cm = 110\nskin_plane_fsd_cm = 100\n";
-  const Output run = RunProgram({"--rdsr", miniPath, roomPath, "--device-settings", (folder / "devices.ini").string(), "--json"});
+  const Output run = RunOnShippedData({"--rdsr", miniPath, roomPath, "--device-settings", (folder / "devices.ini").string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json json = dbsf::testing::ParseJson(run.out);
   const Json& c = json["reports"].items.at(0)["events"].items.at(0);
@@ -355,7 +341,7 @@ TEST(DoseReportRun, CsvAndJsonAreUtf8ForReportsInLatin1OrWithBytesThatAreNotUtf8
     SCOPED_TRACE(json ? "JSON" : "CSV");
     std::vector<std::string> arguments = {"--rdsr", (folder / "latin1.dcm").string(), (folder / "broken.dcm").string()};
     if (json) arguments.push_back("--json");
-    const Output run = RunProgram(arguments);
+    const Output run = RunOnShippedData(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(IsUtf8(run.out));
     EXPECT_TRUE(IsUtf8(run.err));
@@ -379,7 +365,7 @@ TEST(DoseReportRun, CsvAndJsonAreUtf8ForFileNamesThatAreNotUtf8) {
     SCOPED_TRACE(json ? "JSON" : "CSV");
     std::vector<std::string> arguments = {"--rdsr", read, missing};
     if (json) arguments.push_back("--json");
-    const Output run = RunProgram(arguments);
+    const Output run = RunOnShippedData(arguments);
     EXPECT_NE(run.status, 0);  // the missing file
     EXPECT_TRUE(IsUtf8(run.out)) << run.out;
     EXPECT_TRUE(IsUtf8(run.err)) << run.err;
@@ -417,7 +403,7 @@ TEST(DoseReportRun, EachReportIsSummedUpOnStderrAndADeviceBlockThatMatchesNothin
     SCOPED_TRACE(json ? "JSON" : "CSV");
     std::vector<std::string> arguments = {"--rdsr", path, path, "--device-settings", devices};
     if (json) arguments.push_back("--json");
-    const Output run = RunProgram(arguments);
+    const Output run = RunOnShippedData(arguments);
     EXPECT_EQ(run.status, 1);
     const std::string summary = "report.dcm: 3 of 4 events computed; field from DAP for 1; field from shutters for 1; "
                                 "1 not computed (see the error column)\n";
@@ -447,13 +433,13 @@ TEST(DoseReportRun, AMeasuredHvl1TableGivesTheAddedAluminiumAsHvl1Does) {
   ASSERT_EQ(WriteDoseReport(fixture, path), "");
   std::ofstream(folder / "devices.ini") << "[device]\nmanufacturer = ACME Medical\nmodel = Angio One\n"
                                         << "hvl1_mm_al = 70:0.3:7.0, 90:0.3:8.0\n";
-  const Output run = RunProgram({"--rdsr", path, "--device-settings", (folder / "devices.ini").string(), "--json"});
+  const Output run = RunOnShippedData({"--rdsr", path, "--device-settings", (folder / "devices.ini").string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json json = dbsf::testing::ParseJson(run.out);
   const Json& e = json["reports"].items.at(0)["events"].items.at(0);
   EXPECT_NE(e["flags"].text.find("measured_hvl1 (measured HVL1 7.5 mm Al at 80 kV, Cu 0.3 mm"), std::string::npos)
       << e["flags"].text;
-  const Output single = RunProgram({"--json", "--kv", "80", "--hvl1", "7.5", "--added-cu", "0.3", "--angle", "12",
+  const Output single = RunOnShippedData({"--json", "--kv", "80", "--hvl1", "7.5", "--added-cu", "0.3", "--angle", "12",
                                     "--inherent-al", "2.5", "--waveform", "1", "--field", "7.2x6", "--fsd", "60",
                                     "--thickness", "0"});
   ASSERT_EQ(single.status, 0) << single.err;
@@ -474,7 +460,7 @@ TEST(DoseReportRun, EveryEventOfTheMakersPatternsIsComputedWithTheDefaults) {
   TempFolder folder;
   const std::string path = (folder / "vendor.dcm").string();
   ASSERT_EQ(WriteDoseReport(GeneratedVendorProcedure(16), path), "");
-  const Output run = RunProgram({"--rdsr", path, "--json"});
+  const Output run = RunOnShippedData({"--rdsr", path, "--json"});
   EXPECT_EQ(run.status, 0) << run.err;
   const Json json = dbsf::testing::ParseJson(run.out);
   const Json& report = json["reports"].items.at(0);
@@ -508,12 +494,12 @@ TEST(DoseReportRun, DeviceSettingsAndRefusedEventsInOneReport) {
   std::ofstream(folder / "devices.ini") << "[device]\nmanufacturer = acme medical\nmodel = ANGIO ONE\n"
                                         << "target_angle_deg = 10\ninherent_al_mm = 3.5\nwaveform = 2\n";
 
-  const Output report = RunProgram({"--rdsr", path, "--device-settings", (folder / "devices.ini").string(), "--json"});
+  const Output report = RunOnShippedData({"--rdsr", path, "--device-settings", (folder / "devices.ini").string(), "--json"});
   EXPECT_EQ(report.status, 1) << report.err;
   const Json json = dbsf::testing::ParseJson(report.out);
   const auto& events = json["reports"].items.at(0)["events"].items;
   ASSERT_EQ(events.size(), 4u);
-  const Output single = RunProgram({"--json", "--kv", "80", "--added-al", "0", "--added-cu", "0.3", "--angle", "10",
+  const Output single = RunOnShippedData({"--json", "--kv", "80", "--added-al", "0", "--added-cu", "0.3", "--angle", "10",
                              "--inherent-al", "3.5", "--waveform", "2", "--field", "7.2x6", "--fsd", "60",
                              "--thickness", "0"});
   ASSERT_EQ(single.status, 0) << single.err;
@@ -543,10 +529,10 @@ TEST(DoseReportRun, RefusesTheSettingsTheSingleBeamModeRefusesInItsWords) {
       {"--fsd", "-20"}};
   for (const std::vector<std::string>& setting : settings) {
     SCOPED_TRACE(setting[0] + " " + setting[1]);
-    const Output single = RunProgram(setting);
+    const Output single = RunOnShippedData(setting);
     std::vector<std::string> arguments = {"--rdsr", path};
     arguments.insert(arguments.end(), setting.begin(), setting.end());
-    const Output report = RunProgram(arguments);
+    const Output report = RunOnShippedData(arguments);
     EXPECT_EQ(single.status, 1);
     EXPECT_EQ(report.status, 1);
     EXPECT_NE(single.err, "");
@@ -565,7 +551,7 @@ TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   ASSERT_EQ(WriteImage(image), "");
   const std::string nested = (folder / "nested.dcm").string();
   ASSERT_EQ(WriteNestedReport(nested, 6000), "");  // would overflow the stack of DCMTK's reading
-  const Output o = RunProgram({"--rdsr", image, nested, good});
+  const Output o = RunOnShippedData({"--rdsr", image, nested, good});
   EXPECT_EQ(o.status, 65);
   EXPECT_NE(o.err.find(image + ": DICOM, but not a structured report"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(nested + ": refused: its content is nested more than 200 levels deep"), std::string::npos)
@@ -580,15 +566,15 @@ TEST(DoseReportRun, BadFilesExit65AndTheCsvStillHoldsTheGoodReport) {
   const std::string zeros = (folder / "zeros.dcm").string();
   std::ofstream(zeros).close();
   std::filesystem::resize_file(zeros, 1ULL << 30);  // sparse: no disk blocks
-  const Output refused = RunProgram({"--rdsr", zeros, "--json"});
+  const Output refused = RunOnShippedData({"--rdsr", zeros, "--json"});
   EXPECT_EQ(refused.status, 65);
   EXPECT_NE(refused.err.find(zeros + ": not a DICOM file"), std::string::npos) << refused.err;
   EXPECT_EQ(dbsf::testing::ParseJson(refused.out)["reports"].items.at(0)["file"].text, zeros);
 
-  const Output usage = RunProgram({"--rdsr"});
+  const Output usage = RunOnShippedData({"--rdsr"});
   EXPECT_EQ(usage.status, 64);
   EXPECT_NE(usage.err.find("needs at least one dose report file"), std::string::npos);
-  const Output help = RunProgram({"--rdsr", "--help"});
+  const Output help = RunOnShippedData({"--rdsr", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--skin-plane"), std::string::npos);
 }

@@ -12,29 +12,13 @@
 #include "../ProgramRun.h"
 #include "Cli.h"
 #include "RdsrFixtures.h"
+#include "ReportRun.h"
 
 namespace dbsf::rdsr {
 namespace {
 
 using namespace dbsf::rdsr::testing;
 using dbsf::testing::Json;
-
-const std::string kShare = DBSF_SHARE_DIR;
-
-struct Output {
-  int status = -1;
-  std::string out, err;
-};
-
-Output RunDbsf(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"--data", kShare});
-  std::ostringstream out, err;
-  Output o;
-  o.status = dbsf::cli::RunCli(arguments, "dbsf-cli", out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
 
 // Two PA events 40 cm apart along the table and a third without positioner angles.
 std::string WriteProcedure(const TempFolder& folder, const std::string& patientSize = "",
@@ -51,7 +35,7 @@ TEST(SkinMapRun, WritesTheMapFilesAndItsSummary) {
   TempFolder folder;
   const std::string path = WriteProcedure(folder);
   const std::string prefix = (folder / "skin").string();
-  const Output run = RunDbsf({"--rdsr", path, "--json", "--skin-map", prefix});
+  const Output run = RunOnShippedData({"--rdsr", path, "--json", "--skin-map", prefix});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json report = dbsf::testing::ParseJson(run.out)["reports"].items.at(0);
   const Json& m = report["skin_map"];
@@ -99,7 +83,7 @@ TEST(SkinMapRun, TheCylinderAndItsCommandLine) {
   TempFolder folder;
   const std::string path = WriteProcedure(folder);
   const std::string prefix = (folder / "cyl").string();
-  const Output run = RunDbsf({"--rdsr", path, "--skin-map", prefix, "--phantom", "cylinder", "--grid-mm", "10",
+  const Output run = RunOnShippedData({"--rdsr", path, "--skin-map", prefix, "--phantom", "cylinder", "--grid-mm", "10",
                           "--patient-height-cm", "170", "--patient-mass-kg", "80"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("skin-dose map (cylinder, 10 mm): peak "), std::string::npos) << run.err;
@@ -112,7 +96,7 @@ TEST(SkinMapRun, TheCylinderAndItsCommandLine) {
       {{"--rdsr", path, "--skin-map", prefix, "--grid-mm", "0.5"}, "--grid-mm: 0.5 is outside [1, 50]"},
   };
   for (const auto& r : refusals) {
-    const Output o = RunDbsf(r.args);
+    const Output o = RunOnShippedData(r.args);
     EXPECT_EQ(o.status, 64) << r.message;
     EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
   }
@@ -138,7 +122,7 @@ TEST(SkinMapRun, ThePatientIsTheReportsWhereItGivesOne) {
     const std::string path = WriteProcedure(folder, c.size, c.weight);
     std::vector<std::string> args = {"--rdsr", path, "--json", "--skin-map", (folder / "skin").string(), "--phantom", "cylinder"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const Output run = RunDbsf(args);
+    const Output run = RunOnShippedData(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const Json patient = dbsf::testing::ParseJson(run.out)["reports"].items.at(0)["skin_map"]["patient"];
     EXPECT_NEAR(patient["height_cm"].number, c.height_cm, 1e-9);
