@@ -21,19 +21,8 @@ int main(int argc, char** argv) {
     problem = WriteDoseReport(report, argv[2]);
   } else if (kind == "angled" && argc == 3) {
     FixtureReport report;
-    FixtureEvent pa = TypicalEvent("1.2.3.60.1");
-    pa.primaryAngle = Num{"0", "deg"};
-    pa.secondaryAngle = Num{"0", "deg"};
-    pa.tableLongitudinal = Num{"0", "mm"};
-    pa.tableLateral = Num{"0", "mm"};
-    pa.tableHeight = Num{"0", "mm"};
-    FixtureEvent moved = pa;
-    moved.uid = "1.2.3.60.2";
-    moved.tableLongitudinal = Num{"400", "mm"};
-    FixtureEvent lateral = pa;
-    lateral.uid = "1.2.3.60.3";
-    lateral.primaryAngle = Num{"90", "deg"};
-    report.events = {pa, moved, lateral};
+    report.events = {PlacedEvent("1.2.3.60.1"), PlacedEvent("1.2.3.60.2", "0", "0", "400"),
+                     PlacedEvent("1.2.3.60.3", "90")};
     problem = WriteDoseReport(report, argv[2]);
   } else if (kind == "image" && argc == 3) {
     problem = WriteImage(argv[2]);

@@ -203,12 +203,7 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
         {"0", "0", "0"}, {"30", "0", "0"}, {"0", "0", "100"}, {"-20", "15", "0"}};
     int k = 0;
     for (const auto& b : beams) {
-      FixtureEvent e = TypicalEvent("1.2.3.60." + std::to_string(++k));
-      e.primaryAngle = Num{b.primary, "deg"};
-      e.secondaryAngle = Num{b.secondary, "deg"};
-      e.tableLongitudinal = Num{b.longitudinal, "mm"};
-      e.tableLateral = Num{"0", "mm"};
-      e.tableHeight = Num{"0", "mm"};
+      FixtureEvent e = PlacedEvent("1.2.3.60." + std::to_string(++k), b.primary, b.secondary, b.longitudinal);
       e.fieldWidth = Num{"250", "mm"};  // at the 1000 mm SID
       e.fieldHeight = Num{"200", "mm"};
       e.dap.reset();
