@@ -64,13 +64,20 @@ def digest(array):
     return "%s %s sha256 %s" % (array.shape, array.dtype, hashlib.sha256(repr(array.tolist()).encode()).hexdigest())
 
 
+def ten_digits(array):
+    """The coordinates to 10 significant digits, as the map's CSV gives them."""
+    import numpy as np
+    return np.array([float("%.10g" % v) for v in array.ravel()], dtype=array.dtype).reshape(array.shape)
+
+
 def map_shown(m, folder):
     summary = {k: v for k, v in m.summary.items() if k != "files"}  # files named in a folder of its own
     return shown({"summary": summary, "report_is_summary's": m.report["skin_map"] is m.summary,
                   "report": {k: v for k, v in m.report.items() if k != "skin_map"},
-                  "dose_gy": digest(m.dose_gy), "column_cm": digest(m.column_cm), "y_cm": digest(m.y_cm),
-                  "x_cm": digest(m.x_cm), "z_cm": digest(m.z_cm), "first column_cm": m.column_cm[:3].tolist(),
-                  "first y_cm": m.y_cm[:3].tolist(), "peak": m.dose_gy.max(), "repr": repr(m)},
+                  "dose_gy": digest(m.dose_gy), "column_cm": digest(ten_digits(m.column_cm)),
+                  "y_cm": digest(ten_digits(m.y_cm)), "x_cm": digest(ten_digits(m.x_cm)),
+                  "z_cm": digest(ten_digits(m.z_cm)), "first column_cm": ten_digits(m.column_cm[:3]).tolist(),
+                  "first y_cm": ten_digits(m.y_cm[:3]).tolist(), "peak": m.dose_gy.max(), "repr": repr(m)},
                  folder)
 
 
