@@ -1073,6 +1073,14 @@ Box to correct: </translation>
       <translation>  The air kerma must be a finite number of 0 or more  </translation>
     </message>
     <message>
+      <source>  空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です  </source>
+      <translation>  The air kerma is above 10⁹ mGy (1 MGy), far beyond any exposure of a patient  </translation>
+    </message>
+    <message>
+      <source>  %1が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  </source>
+      <translation>  %1 is below 0.0001 cm (1 µm), nearer than any focal spot comes to a surface  </translation>
+    </message>
+    <message>
       <source>  この半価層に合う付加フィルタが見つかりません  </source>
       <translation>  No added filter gives this half-value layer  </translation>
     </message>
