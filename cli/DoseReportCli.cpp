@@ -117,14 +117,14 @@ Json SkinMapJson(const ReportSkinMap& s, const std::string& prefix) {
   if (!m.position.empty()) {
     const skin::Vec3& p = m.position[m.peakIndex];
     j["peak_location"] = Json{{"x_cm", JsonValue(p.x)}, {"y_cm", JsonValue(p.y)}, {"z_cm", JsonValue(p.z)},
-                              {"region", m.peakRegion}};
+                              {"region", skin::RegionName(m.peakRegion)}};
   } else {
     j["peak_location"] = nullptr;
   }
   j["events_used"] = m.eventsUsed;
   j["events_skipped"] = m.skipped.size();
   j["skipped"] = JsonList(m.skipped, [&](const skin::SkippedEvent& e) {
-    return Json{{"event", s.eventNames[e.event]}, {"reason", e.reason}};
+    return Json{{"event", s.eventNames[e.event]}, {"reason", skin::SkippedText(e)}};
   });
   j["peak_contributions"] = JsonList(m.peakContributions, [&](const skin::Contribution& c) {
     return Json{{"event", s.eventNames[c.event]}, {"dose_gy", JsonValue(c.dose_Gy)}, {"share", JsonValue(c.share)}};
@@ -502,7 +502,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
           err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
-              << " cm (" << m.peakRegion << ")";
+              << " cm (" << skin::RegionName(m.peakRegion) << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
@@ -510,7 +510,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
             << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
-              << s.reason << "\n";
+              << skin::SkippedText(s) << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";

@@ -12,13 +12,15 @@ namespace {
 
 constexpr std::array<TableAxis, 3> kDefaultTableAxes{{{0, 1}, {1, 1}, {2, 1}}};
 
-// Why a computed event still cannot be placed on the patient; empty when it can.
-std::string NotPlacedBecause(const EventResult& r) {
-  if (!r.computed()) return "not computed: " + r.error;
-  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return "no positioner angles";
-  if (!r.event.sourceToIsocenter_mm) return "no Distance Source to Isocenter";
-  if (!r.physics.skinAirMuenRatio) return "no skin/air ratio (the data folder has no air coefficients)";
-  return "";
+// Why an event of the report cannot be placed on the patient (its `event` not yet set); nullopt
+// when it can.
+std::optional<skin::SkippedEvent> NotPlacedBecause(const EventResult& r) {
+  using skin::SkipReason;
+  if (!r.computed()) return skin::SkippedEvent{0, SkipReason::NotComputed, r.error};
+  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return skin::SkippedEvent{0, SkipReason::NoPositionerAngles};
+  if (!r.event.sourceToIsocenter_mm) return skin::SkippedEvent{0, SkipReason::NoDistanceSourceToIsocenter};
+  if (!r.physics.skinAirMuenRatio) return skin::SkippedEvent{0, SkipReason::NoAirCoefficients};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,20 +83,23 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   if (!table.axes) out.defaultsUsed.push_back("table axes " + TableAxesText(axes));
 
   std::vector<skin::SkinEvent> events;
-  std::vector<std::string> reasons;
+  std::vector<std::optional<skin::SkippedEvent>> reasons;
   std::optional<std::array<double, 3>> first;
   bool missingTable = false;
   for (const EventResult& r : report.events) {
     out.eventNames.push_back(r.event.uid.empty() ? "event " + std::to_string(r.event.number) : r.event.uid);
+    out.eventProblems.push_back(r.problems);
     skin::SkinEvent e;
     e.name = out.eventNames.back();
-    std::string why = NotPlacedBecause(r);
+    std::optional<skin::SkippedEvent> why = NotPlacedBecause(r);
     BeamCalculation calculation;
-    if (why.empty()) {
-      if (const Outcome o = CalculateBeam(BeamOf(r.beam), tables, air, calculation); !o.ok()) why = "no spectrum";
+    if (!why) {
+      if (const Outcome o = CalculateBeam(BeamOf(r.beam), tables, air, calculation); !o.ok()) {
+        why = skin::SkippedEvent{0, skin::SkipReason::NoSpectrum};
+      }
     }
     reasons.push_back(why);
-    if (!why.empty()) {
+    if (why) {
       // Left for the map to count and name: a field of 0 marks it unusable.
       events.push_back(e);
       continue;
@@ -130,7 +135,10 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   out.map = skin::ComputeSkinDoseMap(patient, out.table, events, skin::SkinMapSettings{settings.grid_mm}, tables);
   // The map names an event it could not place by its own check; the reason read here says more.
   for (skin::SkippedEvent& s : out.map.skipped) {
-    if (!reasons[s.event].empty()) s.reason = reasons[s.event];
+    if (const std::optional<skin::SkippedEvent>& why = reasons[s.event]) {
+      s.reason = why->reason;
+      s.detail = why->detail;
+    }
   }
   return out;
 }
