@@ -364,7 +364,9 @@ const char* LevelName(BodyLevel level) {
   return "chest";
 }
 
-std::string RegionName(SkinRegion region) { return std::string(SideName(region.side)) + " " + LevelName(region.level); }
+std::string RegionName(const std::optional<SkinRegion>& region) {
+  return region ? std::string(SideName(region->side)) + " " + LevelName(region->level) : std::string();
+}
 
 const char* SkipReasonText(SkipReason reason) {
   switch (reason) {

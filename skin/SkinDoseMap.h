@@ -91,8 +91,9 @@ struct SkinRegion {
 SkinRegion RegionOf(const PatientModel& patient, Vec3 position, Vec3 normal);
 const char* SideName(Side side);        // "posterior", "anterior", "left", "right"
 const char* LevelName(BodyLevel level);  // "head", "chest", "abdomen", "pelvis", "legs"
-// The outputs' name of a region: side and level ("posterior chest").
-std::string RegionName(SkinRegion region);
+// The outputs' name of a region: side and level ("posterior chest"); empty for none (a map with
+// no event placed has no peak).
+std::string RegionName(const std::optional<SkinRegion>& region);
 
 // One irradiation event as the map needs it.
 struct SkinEvent {
@@ -174,7 +175,7 @@ struct SkinMap {
 
   double peak_Gy = 0;
   std::size_t peakIndex = 0;
-  SkinRegion peakRegion;
+  std::optional<SkinRegion> peakRegion;  // none when no skin point was laid out or no event placed
   std::vector<Contribution> peakContributions;  // largest first, events that add to the peak
   std::vector<double> centralTransmission;      // per event: T of its central ray (1: misses the table)
   std::size_t eventsUsed = 0;

@@ -273,7 +273,7 @@ void SkinMapTab::showMap() {
   } else {
     const skin::Vec3& p = m.position[m.peakIndex];
     text = Translated("ピーク皮膚線量 %1 Gy（%2, x %3, y %4, z %5 cm）")
-               .arg(DoseText(m.peak_Gy), SkinRegionShownText(m.peakRegion), Fixed(p.x, 1), Fixed(p.y, 1), Fixed(p.z, 1));
+               .arg(DoseText(m.peak_Gy), m.peakRegion ? SkinRegionShownText(*m.peakRegion) : QString(), Fixed(p.x, 1), Fixed(p.y, 1), Fixed(p.z, 1));
   }
   text += QStringLiteral("\n") + Translated("配置した照射 %1 件、配置できない照射 %2 件").arg(m.eventsUsed).arg(m.skipped.size());
   const auto from = [](rdsr::PatientValueSource source) {

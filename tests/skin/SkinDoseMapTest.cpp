@@ -68,7 +68,8 @@ TEST_F(SkinMapTest, OnePaEventOnThePlaneIsItsEntranceDoseTimesTheFieldsShape) {
   EXPECT_NEAR(map.peak_Gy, entrance, 1e-9 * entrance);
   EXPECT_NEAR(map.position[map.peakIndex].x, 0, 1e-12);
   EXPECT_NEAR(map.position[map.peakIndex].y, 0, 1e-12);
-  EXPECT_EQ(map.peakRegion.side, Side::Posterior) << RegionName(map.peakRegion);
+  ASSERT_TRUE(map.peakRegion.has_value());
+  EXPECT_EQ(map.peakRegion->side, Side::Posterior) << RegionName(map.peakRegion);
   EXPECT_EQ(map.eventsUsed, 1u);
   ASSERT_EQ(map.peakContributions.size(), 1u);
   EXPECT_NEAR(map.peakContributions[0].share, 1, 1e-12);
@@ -111,7 +112,8 @@ TEST_F(SkinMapTest, LateralEventsLandOnTheSideFacingTheSource) {
         ASSERT_GT(c.sideSign * map.position[i].x, 15) << i;
       }
     }
-    EXPECT_EQ(map.peakRegion.side, c.side) << RegionName(map.peakRegion);
+    ASSERT_TRUE(map.peakRegion.has_value());
+    EXPECT_EQ(map.peakRegion->side, c.side) << RegionName(map.peakRegion);
     // The central ray meets the skin 75 - 20 = 55 cm from the focus; the nearest skin point of the
     // grid lies a fraction of a step beside it.
     const double entrance = (60.0 / 55) * (60.0 / 55) * 1.3 * 1.06;
@@ -288,6 +290,7 @@ TEST(SkinModel, TrunkAndRegions) {
     EXPECT_TRUE(RegionOf(p, {0, c.y, 0}, c.normal) == c.region) << c.y;
     EXPECT_EQ(RegionName(c.region), c.name) << c.y;
   }
+  EXPECT_EQ(RegionName(std::nullopt), "");  // no peak, no region
 }
 
 }  // namespace
