@@ -97,7 +97,7 @@ Json SettingsJson(const DoseReportSettings& s) {
   j["target_angle_deg"] = JsonValue(s.targetAngle_deg);
   j["inherent_al_mm"] = JsonValue(s.inherentAl_mm);
   j["waveform"] = s.waveform;
-  j["table_transmission"] = JsonValue(s.tableTransmission);
+  j["table_transmission"] = JsonValue(s.tableTransmission.value_or(1.0));  // where the table is not modelled
   j["default_field_cm"] = s.defaultField ? Json::array({JsonValue(s.defaultField->width_cm), JsonValue(s.defaultField->height_cm)})
                                          : Json(nullptr);
   j["field_source"] = FieldChoiceName(s.fieldChoice);
@@ -376,7 +376,10 @@ std::string DoseReportUsageText() {
          "  --angle DEG              target angle (default: the window's)\n"
          "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
-         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1], for every event as given;\n"
+         "                           default: that of the central ray through the skin-dose map's table\n"
+         "                           top and pad for the event's own spectrum where its beam direction is\n"
+         "                           known (flag table_transmission_modelled), else 1 (not accounted for)\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
          "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
          "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
@@ -469,7 +472,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
-    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {

@@ -612,7 +612,10 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
   r.targetAngle_deg = tube.targetAngle_deg.value_or(settings.targetAngle_deg);
   r.inherentAl_mm = tube.inherentAl_mm.value_or(settings.inherentAl_mm);
   r.waveform = tube.waveform.value_or(settings.waveform);
-  r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission);
+  r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission.value_or(1.0));
+  r.tableTransmissionSource = tube.tableTransmission       ? TableTransmissionSource::DeviceSettings
+                              : settings.tableTransmission ? TableTransmissionSource::Option
+                                                           : TableTransmissionSource::None;
   if (entry) {
     r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + std::to_string(entry->line)});
   }
