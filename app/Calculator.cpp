@@ -78,6 +78,17 @@ double SettingOfBox(Box box, double boxNumber) {
   return InfoOf(box).factor == 1 ? boxNumber : boxNumber * 0.1;
 }
 
+void SetBoxNumber(CalculationSettings& settings, Box box, double boxNumber) {
+  settings.*InfoOf(box).field = SettingOfBox(box, boxNumber);
+}
+
+double BoxNumberOf(Box box, double setting) {
+  const double factor = InfoOf(box).factor;
+  return factor == 1 ? setting : setting * (1 / factor);  // 1 / 0.1 is the double 10
+}
+
+double BoxNumberOf(const CalculationSettings& settings, Box box) { return BoxNumberOf(box, settings.*InfoOf(box).field); }
+
 StrictNumber StrictBoxValue(Box box, std::string_view text) {
   StrictNumber read = StrictBoxNumber(box, text);
   if (read.value) read.value = SettingOfBox(box, *read.value);

@@ -63,6 +63,13 @@ StrictNumber StrictBoxValue(Box box, std::string_view text);
 // The same number as typed, in the box's unit (mm for the filters), and its setting.
 StrictNumber StrictBoxNumber(Box box, std::string_view text);
 double SettingOfBox(Box box, double boxNumber);
+// A number in its box's unit into its setting (SettingOfBox), and a setting back in its box's unit
+// (x 10 for the filter boxes), as a box shows it. The product with 0.1 does not always come back
+// exactly (3 mm is stored as 0.30000000000000004 cm, which x 10 is 3.0000000000000004): an output
+// that must show a filter as it was given keeps the number it was given.
+void SetBoxNumber(CalculationSettings& settings, Box box, double boxNumber);
+double BoxNumberOf(Box box, double setting);
+double BoxNumberOf(const CalculationSettings& settings, Box box);
 
 struct Beam;
 

@@ -211,14 +211,13 @@ void PrintJson(std::ostream& out, const Session& session, const BeamReport& repo
   withUnits["waveform"] = s.Rectification;
   j["settings_with_units"] = withUnits;
   Json given;
-  const auto shown = UsedBoxTexts(inputs);
-  for (std::size_t i = 0; i < boxes.size(); ++i) given[boxes[i].cliName] = JsonValue(shown[i]);
-  given["hvl1"] = JsonValue(inputs.hvl1);
+  for (const BoxInfo& box : boxes) given[box.cliName] = JsonValue(UsedText(inputs, InputOf(box.box)));
+  given["hvl1"] = JsonValue(inputs[Input::Hvl1]);
   given["waveform"] = s.Rectification;
   given["field"] = field.IsCircle() ? Json(nullptr) : field.IsSquare() ? JsonValue(field.width_cm) : Json(FieldText(field));
   given["circle"] = field.IsCircle() ? JsonValue(field.width_cm) : Json(nullptr);
-  given["mono_kev"] = JsonValue(inputs.monoKev);
-  given["air_kerma"] = JsonValue(inputs.airKerma);
+  given["mono_kev"] = JsonValue(inputs[Input::MonoKev]);
+  given["air_kerma"] = JsonValue(inputs[Input::AirKerma]);
   j["inputs"] = given;
   j["data_directory"] = session.DirectoryName();
   const std::optional<BeamQuality>& quality = report.quality;
@@ -307,22 +306,10 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
 std::string Trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-// The input columns of the output, in this order; the header may name them in any order, and hvl1,
-// bsf_method and medium (the output's columns of those name what the row used).
-constexpr const char* kBatchInputNames[] = {"kv",    "angle", "inherent_al", "added_al", "added_cu",
-                                            "waveform", "field", "fsd",     "fid",      "thickness",
-                                            "circle", "mono_kev", "air_kerma"};
-constexpr const char* kBatchColumnList =
-    "kv, angle, inherent_al, added_al, hvl1, added_cu, waveform, field, circle, fsd, fid, thickness, mono_kev, "
-    "air_kerma, bsf_method, medium";
-
-// Where a column's cell goes in the case's texts.
+// Where a column's cell goes in the case's texts: every input is a column (a row's bsf_method and
+// medium are its own, where the command line's --bsf-method and --medium are the session's).
 std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
-  if (auto box = BoxIndexByName(name)) return &texts.boxTexts[*box];
-  if (auto member = TextOfInput(name)) return &(texts.*member);
-  // Only a row chooses these by text; the command line's --bsf-method and --medium are the session's.
-  if (name == "bsf_method") return &texts.bsfMethod;
-  if (name == "medium") return &texts.medium;
+  if (const auto input = InputByName(name)) return &texts[*input];
   return nullptr;
 }
 
@@ -415,29 +402,22 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
     }
     return text;
   };
-  const auto shown = UsedBoxTexts(texts);
-  for (const char* name : kBatchInputNames) {
-    const std::string_view n(name);
+  for (const Input input : BatchOutputInputs()) {
     std::string text;
     if (inputsValid) {
       const Beam& beam = resolved.beam;
-      if (n == "waveform") {
-        text = std::to_string(beam.settings.Rectification);
-      } else if (n == "field") {
-        if (!beam.field.IsCircle()) text = FieldText(beam.field);
-      } else if (n == "circle") {
-        if (beam.field.IsCircle()) text = FieldText(beam.field);
-      } else if (n == "mono_kev" || n == "air_kerma") {
-        text = (texts.*TextOfInput(n)).value_or("");
-      } else {
-        text = shown[*BoxIndexByName(n)].value_or("");  // empty: the box was not used
+      switch (InfoOf(input).kind) {
+        case InputKind::Waveform: text = std::to_string(beam.settings.Rectification); break;
+        case InputKind::Field: if (!beam.field.IsCircle()) text = FieldText(beam.field); break;
+        case InputKind::Circle: if (beam.field.IsCircle()) text = FieldText(beam.field); break;
+        default: text = UsedText(texts, input).value_or(""); break;  // empty: not used
       }
     } else if (cellsRead) {
-      text = EscapedText(cellOf(n));  // a bad row's cells as written, but never raw control bytes
+      text = EscapedText(cellOf(InfoOf(input).name));  // a bad row's cells as written, but never raw control bytes
     }
     row << ',' << CsvCell(text);
   }
-  const std::string targetText = inputsValid ? texts.hvl1.value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
+  const std::string targetText = inputsValid ? texts[Input::Hvl1].value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
   if (error.empty()) {
     const BeamReport& report = result.report;
     const BeamCalculation& calc = report.calculation;
@@ -481,7 +461,8 @@ std::string BatchRowJson(const std::vector<std::string>& columns, const std::str
     for (const char* text : {"hvl1_target", "central_bsf_text", "bsf_method", "bsf_method_fallback", "medium", "error"}) {
       if (name == text) return true;
     }
-    return std::find(std::begin(kBatchInputNames), std::end(kBatchInputNames), name) != std::end(kBatchInputNames);
+    const auto input = InputByName(name);
+    return input && InfoOf(*input).batchOutputPlace > 0;
   };
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string& name = columns[i];
@@ -540,7 +521,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
     const std::string name = NormalisedName(Trim(raw));
     BeamTexts probe;
     if (!TextSlot(probe, name)) {
-      err << kProgram << ": " << where << "1: unknown column \"" << raw << "\"; the columns are " << kBatchColumnList
+      err << kProgram << ": " << where << "1: unknown column \"" << raw << "\"; the columns are " << BatchColumnList()
           << "\n";
       return kExitUsage;
     }
@@ -557,7 +538,7 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
 
   std::vector<std::string> columns{"line"};
-  columns.insert(columns.end(), std::begin(kBatchInputNames), std::end(kBatchInputNames));
+  for (const Input input : BatchOutputInputs()) columns.push_back(InfoOf(input).name);
   for (const char* name : {"central_bsf", "central_bsf_text", "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev",
                            "hvl1_target", "added_al_mm_found", "skin_air_muen_ratio", "entrance_skin_dose_mgy",
                            "central_bsf_point_source", "bsf_method", "bsf_method_fallback",

@@ -54,45 +54,38 @@ py::handle g_refusedError;
 
 // ---- keywords ---------------------------------------------------------------------------------
 
-// The beam keywords, in the order of the signature; the names are the CLI's options with
-// underscores. `absentIfNan`: a NaN in that keyword means "not given" for the beam (so that one
-// array can mix beams with and without, e.g., a measured HVL1).
-enum class Kind { Box, Waveform, Field, Circle, MonoKev, Hvl1, AirKerma };
-struct Keyword {
-  const char* name;
-  Kind kind;
-  bool absentIfNan;
-};
-constexpr std::array<Keyword, 14> kKeywords = {{
-    {"kv", Kind::Box, false},
-    {"angle", Kind::Box, false},
-    {"inherent_al", Kind::Box, false},
-    {"added_al", Kind::Box, true},
-    {"added_cu", Kind::Box, false},
-    {"waveform", Kind::Waveform, false},
-    {"field", Kind::Field, true},
-    {"circle", Kind::Circle, true},
-    {"fsd", Kind::Box, false},
-    {"fid", Kind::Box, true},
-    {"thickness", Kind::Box, true},
-    {"mono_kev", Kind::MonoKev, true},
-    {"hvl1", Kind::Hvl1, true},
-    {"air_kerma", Kind::AirKerma, true},
-}};
-constexpr std::size_t kFieldSlot = 6;
-static_assert(kKeywords[kFieldSlot].kind == Kind::Field);
+// The beam keywords (kBeamInputs' Python keywords), in the order of the signature. A NaN in a
+// keyword whose row says so means "not given" for the beam (so that one array can mix beams with
+// and without, e.g., a measured HVL1).
+constexpr std::size_t kKeywordCount = 14;
+constexpr std::array<const InputInfo*, kKeywordCount> KeywordsInOrder() {
+  std::array<const InputInfo*, kKeywordCount> out{};
+  for (const InputInfo& info : kBeamInputs) {
+    if (info.pythonPlace > 0) out[static_cast<std::size_t>(info.pythonPlace - 1)] = &info;
+  }
+  return out;
+}
+constexpr std::array<const InputInfo*, kKeywordCount> kKeywords = KeywordsInOrder();
+constexpr std::size_t SlotOf(Input input) {
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    if (kKeywords[k]->input == input) return k;
+  }
+  return kKeywords.size();
+}
+constexpr std::size_t kFieldSlot = SlotOf(Input::Field);
+static_assert(kFieldSlot < kKeywordCount);
 // The field's height, when the field is given as (width, height), takes one slot after the rest.
 constexpr std::size_t kFieldHeightSlot = kKeywords.size();
 constexpr std::size_t kSlotCount = kKeywords.size() + 1;
 
-// The keyword's default as the signature shows it: the window's default box text as a number
-// (added_al: None, which is 1.0 mm unless hvl1 is given; fid and thickness: None, which leaves the
-// plausibility check out, as the command line does without --fid and --thickness).
-py::object DefaultOf(const char* name) {
-  const std::string_view n(name);
-  if (n == "waveform") return py::int_(1);
-  if (n == "added_al" || n == "fid" || n == "thickness") return py::none();
-  if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
+// The keyword's default as the signature shows it: the window's default as a number (a keyword
+// whose NaN means "not given" defaults to None: added_al is then 1.0 mm unless hvl1 is given, and
+// without fid and thickness the plausibility check is left out, as the command line does).
+py::object DefaultOf(const InputInfo& keyword) {
+  if (keyword.kind == InputKind::Waveform) return py::int_(std::stoi(DefaultText(keyword.input)));
+  if (keyword.kind == InputKind::Box && !keyword.nanMeansAbsent) {
+    return py::float_(ReadBoxNumber(InfoOf(keyword.box).defaultText));
+  }
   return py::none();
 }
 
@@ -107,15 +100,15 @@ struct BeamValues {
 std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
   BeamNumbers numbers;
   for (std::size_t k = 0; k < kKeywords.size(); ++k) {
-    const Keyword& keyword = kKeywords[k];
-    const bool pair = keyword.kind == Kind::Field && v.given[kFieldHeightSlot];
+    const InputInfo& keyword = *kKeywords[k];
+    const bool pair = keyword.input == Input::Field && v.given[kFieldHeightSlot];
     // A pair stands for "not given" only when both sides are NaN: one side alone is a field half given.
     if (pair && std::isnan(v.value[k]) != std::isnan(v.value[kFieldHeightSlot])) {
       fault = "field: (" + FullPrecision(v.value[k]) + ", " + FullPrecision(v.value[kFieldHeightSlot]) +
               ") has one side that is no number; give both sides, or nan for both";
       return std::nullopt;
     }
-    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
+    if (!v.given[k] || (keyword.nanMeansAbsent && std::isnan(v.value[k]))) continue;
     for (const double value : {v.value[k], pair ? v.value[kFieldHeightSlot] : 0.0}) {
       if (!std::isfinite(value)) {
         fault = std::string(keyword.name) + ": " + (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf") +
@@ -124,16 +117,10 @@ std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
       }
     }
     const double value = v.value[k];
-    switch (keyword.kind) {
-      case Kind::Box: numbers.boxNumbers[*BoxIndexByName(keyword.name)] = value; break;
-      case Kind::Waveform: numbers.waveform = value; break;
-      case Kind::Field:
-        numbers.field = pair ? Field::Rectangle(value, v.value[kFieldHeightSlot]) : Field::Square(value);
-        break;
-      case Kind::Circle: numbers.circle = value; break;
-      case Kind::MonoKev: numbers.monoKev = value; break;
-      case Kind::Hvl1: numbers.hvl1 = value; break;
-      case Kind::AirKerma: numbers.airKerma = value; break;
+    if (keyword.input == Input::Field) {
+      numbers.field = pair ? Field::Rectangle(value, v.value[kFieldHeightSlot]) : Field::Square(value);
+    } else {
+      numbers[keyword.input] = value;
     }
   }
   return numbers;
@@ -176,7 +163,7 @@ BeamValues ScalarValues(const KeywordObjects& objects) {
       v.value[kFieldHeightSlot] = NumberOf("field height", pair[1]);
       v.given[kFieldHeightSlot] = true;
     } else {
-      v.value[k] = NumberOf(kKeywords[k].name, o);
+      v.value[k] = NumberOf(kKeywords[k]->name, o);
     }
   }
   return v;
@@ -580,7 +567,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
       add(k, "field width", o.cast<py::tuple>()[0]);
       add(kFieldHeightSlot, "field height", o.cast<py::tuple>()[1]);
     } else {
-      add(k, kKeywords[k].name, o);
+      add(k, kKeywords[k]->name, o);
     }
   }
   py::tuple shapes(operands.size());
@@ -592,7 +579,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
     std::string text = "the keywords' shapes do not broadcast together:";
     for (std::size_t k = 0; k < operands.size(); ++k) {
       const std::size_t slot = operands[k].slot;
-      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot].name;
+      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot]->name;
       text += std::string(k ? ", " : " ") + name + " " + py::str(shapes[k]).cast<std::string>();
     }
     throw py::value_error(text);
@@ -728,7 +715,7 @@ does).
 // Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
 template <class Class, class Func, class... Extra>
 void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::string& doc, const Extra&... extra) {
-  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k].name) = DefaultOf(kKeywords[k].name); };
+  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k]->name) = DefaultOf(*kKeywords[k]); };
   cls.def(name, std::forward<Func>(f), py::kw_only(), arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
           arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
 }

@@ -101,7 +101,7 @@ std::string PlaceEvent(const EventResult& r, const Placement& placement, const D
   std::string why = NotPlacedBecause(r);
   if (!why.empty()) return why;
   BeamCalculation calculation;
-  if (const Outcome o = CalculateBeam(BeamOf(r.beam), tables, air, calculation); !o.ok()) return "no spectrum";
+  if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) return "no spectrum";
   const std::array<double, 3> position = TablePositionOf(r.event);
   double iso[3];
   for (int k = 0; k < 3; ++k) {
@@ -117,9 +117,9 @@ std::string PlaceEvent(const EventResult& r, const Placement& placement, const D
   e.tableHorizontalRotation_deg = r.event.tableHorizontalRotation_deg.value_or(0);
   e.tableCradleTilt_deg = r.event.tableCradleTilt_deg.value_or(0);
   e.sourceToIsocentre_cm = 0.1 * *r.event.sourceToIsocenter_mm;
-  e.fieldWidth_cm = r.beam.fieldWidth_cm;
-  e.fieldHeight_cm = r.beam.fieldHeight_cm;
-  e.fieldDistance_cm = r.beam.fsd_cm;
+  e.fieldWidth_cm = r.beam.beam.field.width_cm;
+  e.fieldHeight_cm = r.beam.beam.field.height_cm;
+  e.fieldDistance_cm = r.beam.beam.settings.FocusSurfaceDistance;
   e.doseRP_Gy = r.beam.doseRp_Gy.value_or(0);
   e.sourceToRP_cm = r.beam.dRp_cm.value_or(0);
   e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource
@@ -181,6 +181,7 @@ void ModelTableTransmission(ReportResult& report, const DoseReportSettings& repo
       if (value) *value *= T;
     };
     scale(r.beam.incidentAirKerma_Gy);
+    if (r.beam.incidentAirKerma_Gy) r.beam.beam.airKerma_mGy = 1000.0 * *r.beam.incidentAirKerma_Gy;
     scale(r.physics.entranceSurfaceAirKerma_Gy);
     scale(r.physics.entranceSkinDose_Gy);
     scale(r.entranceSkinDose_Gy);

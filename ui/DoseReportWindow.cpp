@@ -640,7 +640,7 @@ bool DoseReportWindow::loadSelectedEvent() {
     m_state->setText(QCoreApplication::translate("DoseReportWindow", "この照射は計算できないため主画面に読み込めません"));
     return false;
   }
-  const Beam beam = rdsr::BeamOf(event.beam);
+  const Beam& beam = event.beam.beam;
   const CalculationSettings& s = beam.settings;
   const auto box = [this](const char* name, double value) {
     m_form1.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(Number(value));

@@ -84,10 +84,10 @@ bool MainActions::inputsChangedSinceLast() const {
 BeamTexts MainActions::textsNow() const {
   const LastCalculation now = current();
   BeamTexts texts;
-  for (std::size_t k = 0; k < Boxes().size(); ++k) texts.boxTexts[k] = now.boxTexts[k].toStdString();
-  texts.waveform = std::to_string(now.waveformOption + 1);
+  for (std::size_t k = 0; k < Boxes().size(); ++k) texts[Boxes()[k].box] = now.boxTexts[k].toStdString();
+  texts[Input::Waveform] = std::to_string(now.waveformOption + 1);
   constexpr int kSides[] = {10, 20, 30, 40};
-  texts.field = std::to_string(kSides[now.fieldOption]);
+  texts[Input::Field] = std::to_string(kSides[now.fieldOption]);
   return texts;
 }
 
