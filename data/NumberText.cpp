@@ -173,6 +173,15 @@ bool SameUnit(std::string_view typed, std::string_view unit) {
 
 }  // namespace
 
+std::optional<std::int64_t> ExactInteger(double value) {
+  // Up to 2^53 every whole double is an exact integer; -0 keeps its sign as a double.
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0 &&
+      !(value == 0 && std::signbit(value))) {
+    return static_cast<std::int64_t>(value);
+  }
+  return std::nullopt;
+}
+
 StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::string_view> units) {
   const std::string folded = FoldFullWidth(text);
   const std::string_view s = TrimBlanks(folded);

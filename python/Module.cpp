@@ -32,11 +32,14 @@
 #include "Beam.h"
 #include "BeamCalculation.h"
 #include "WorkPool.h"
-#include "CliSession.h"
 #include "NumberText.h"
+#include "Session.h"
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-#include "DoseReportCli.h"
+#include "DoseReport.h"
 #include "EventPhysics.h"
+#include "ReportOptions.h"
+#include "ReportSkinMap.h"
+#include "ReportValues.h"
 #endif
 
 namespace py = pybind11;
@@ -651,38 +654,295 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
 // ---- dose reports -----------------------------------------------------------------------------
 
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-// dbsf-cli's dose-report mode on these tables: its command line (ValueError with the CLI's message
-// for a bad one), its run with --json; returns (status, stdout, stderr) for the package to read.
-py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
-  // A NUL would end the file name where the system reads it: "a\0b.dcm" would open "a".
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) {
-      throw py::value_error("\"" + EscapedText(argument, kWholeText) + "\": a file name or setting cannot hold a NUL");
+// The map's arrays: (dose_gy, column_cm, y_cm, x_cm, z_cm), rows along y; each row's y is its first
+// point's.
+py::tuple SkinMapArrays(const skin::SkinMap& m) {
+  const auto rows = static_cast<py::ssize_t>(m.Rows()), columns = static_cast<py::ssize_t>(m.Columns());
+  py::array_t<double> dose({rows, columns}), x({rows, columns}), z({rows, columns}), column(columns), y(rows);
+  double *d = dose.mutable_data(), *px = x.mutable_data(), *pz = z.mutable_data();
+  for (std::size_t i = 0; i < m.dose_Gy.size(); ++i) {
+    d[i] = m.dose_Gy[i];
+    px[i] = m.position[i].x;
+    pz[i] = m.position[i].z;
+  }
+  std::copy(m.column_cm.begin(), m.column_cm.end(), column.mutable_data());
+  for (py::ssize_t r = 0; r < rows; ++r) y.mutable_data()[r] = m.position[static_cast<std::size_t>(r * columns)].y;
+  return py::make_tuple(dose, column, y, x, z);
+}
+#endif
+
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+// A text of the reports (a file name, a device's name, a reason) as Python's str: a byte that is not
+// UTF-8 becomes U+FFFD, a maximal broken sequence at a time, as the program's JSON writer does.
+py::object TextOf(const std::string& text) {
+  return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+}
+
+// The report's values as Python objects: numbers as json.loads reads the program's JSON (a whole
+// number up to 2^53 an int, others a float), texts as str, lists, dicts in the values' order.
+py::object PythonOf(const rdsr::Value& v) {
+  using K = rdsr::Value::Kind;
+  switch (v.kind) {
+    case K::Null: return py::none();
+    case K::Integer: return py::int_(v.integer);
+    case K::Number:
+      if (const auto whole = ExactInteger(v.number)) return py::int_(*whole);
+      return py::float_(v.number);
+    case K::Text: return TextOf(v.text);
+    case K::List: {
+      py::list list;
+      for (const rdsr::Value& item : v.items) list.append(PythonOf(item));
+      return list;
+    }
+    case K::Object: {
+      py::dict dict;
+      for (const auto& [key, item] : v.fields) dict[py::str(key)] = PythonOf(item);
+      return dict;
     }
   }
-  const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
-  if (!parsed.ok()) throw py::value_error(parsed.error);
-  const Session& session = tables.session();
-  std::ostringstream out, err;
-  int status = 0;
-  bool interrupted = false;
-  {
-    py::gil_scoped_release release;
-    // Asked on this thread while the reader reads on its own (see rdsr::KeepGoing): Ctrl-C stops the
-    // read at its next check and raises KeyboardInterrupt.
-    const rdsr::KeepGoing keepGoing = [&] {
-      py::gil_scoped_acquire acquire;
-      interrupted = PyErr_CheckSignals() != 0;
-      return !interrupted;
-    };
-    status = cli::RunDoseReportCli(
-        parsed.options,
-        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
-                             parsed.options.medium),
-        out, err, rdsr::SkinMapTables{&session.tables, session.Air()}, keepGoing);
+  return py::none();
+}
+
+// One setting as the package hands it: its keyword, the value given (a number, a name or a text),
+// and the value as a message shows it (repr of a float, str of an int, the text itself).
+struct ReportSetting {
+  std::string name;
+  py::object value;
+  std::string shown;
+};
+
+// The settings as numbers, checked by the rules and in the words of the dose-report mode's options,
+// in the order given; the first refusal is the message.
+class ReportSettingsReader {
+ public:
+  explicit ReportSettingsReader(rdsr::ReportOptions& options) : o(options) {}
+
+  std::string Read(const ReportSetting& s) {
+    option = "--" + s.name;
+    std::replace(option.begin(), option.end(), '_', '-');
+    setting = &s;
+    const std::string& text = s.shown;
+    if (s.name == "device_settings") {
+      o.deviceSettingsFile = text;
+    } else if (s.name == "skin_plane") {
+      if (!(o.skinPlane = rdsr::SkinPlaneByName(NormalisedName(text)))) {
+        return "--skin-plane: \"" + text + "\" is not reference-point, table or fixed";
+      }
+    } else if (s.name == "bsf_method") {
+      const auto method = BsfMethodByName(text);
+      if (!method) return "--bsf-method takes design or point-source, not \"" + EscapedText(text) + "\"";
+      o.bsfMethod = *method;
+    } else if (s.name == "medium") {
+      const auto medium = DoseMediumByName(text);
+      if (!medium) return "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(text) + "\"";
+      o.medium = *medium;
+    } else if (s.name == "field_source") {
+      if (!(o.fieldChoice = rdsr::FieldChoiceByName(NormalisedName(text)))) {
+        return option + " takes collimation, dap or auto, not \"" + EscapedText(text) + "\"";
+      }
+    } else if (s.name == "phantom") {
+      const auto phantom = skin::PhantomByName(NormalisedName(text));
+      if (!phantom) return option + " takes plane or cylinder, not \"" + EscapedText(text) + "\"";
+      o.skinMap.phantom = *phantom;
+    } else if (s.name == "waveform") {
+      // An int 1, 2 or 3, or its text; a float (2.0) is no waveform.
+      std::optional<std::int16_t> waveform;
+      if (IsNumber(s.value)) {
+        if (py::isinstance<py::int_>(s.value)) {
+          const long code = PyLong_AsLong(s.value.ptr());
+          if (PyErr_Occurred()) PyErr_Clear();
+          if (code >= 1 && code <= 3) waveform = static_cast<std::int16_t>(code);
+        }
+      } else {
+        waveform = ParseWaveformText(text);
+      }
+      if (!waveform) return option + ": " + EscapedText(text) + " is not 1, 2 or 3";
+      o.waveform = *waveform;
+    } else if (s.name == "default_field") {
+      return ReadDefaultField();
+    } else if (s.name == "support_offset") {
+      return Ranged(o.supportOffset_cm, rdsr::kSupportOffsetRange_cm, {"cm"});
+    } else if (s.name == "table_transmission") {
+      return Ranged(o.tableTransmission, rdsr::kTableTransmissionRange, {});
+    } else if (s.name == "field_consistency") {
+      return Ranged(o.fieldConsistencyFactor, rdsr::kFieldConsistencyRange, {});
+    } else if (s.name == "grid_mm") {
+      std::optional<double> grid;
+      if (std::string problem = Ranged(grid, rdsr::kSkinGridRange_mm, {"mm"}); !problem.empty()) return problem;
+      o.skinMap.grid_mm = *grid;
+    } else if (s.name == "patient_height_cm") {
+      return Ranged(o.skinMap.patientHeight_cm, rdsr::kPatientHeightRange_cm, {"cm"});
+    } else if (s.name == "patient_mass_kg") {
+      return Ranged(o.skinMap.patientMass_kg, rdsr::kPatientMassRange_kg, {"kg"});
+    } else if (s.name == "fsd") {
+      return BoxSetting(o.fixedFsd_cm, Box::Text9);
+    } else if (s.name == "angle") {
+      return BoxSetting(o.targetAngle_deg, Box::Text1);
+    } else if (s.name == "inherent_al") {
+      return BoxSetting(o.inherentAl_mm, Box::Text2);
+    } else {
+      return "unknown option --" + s.name + " in the dose-report mode (see --rdsr --help)";
+    }
+    return {};
   }
-  if (interrupted) throw py::error_already_set();
-  return py::make_tuple(status, out.str(), err.str());
+
+ private:
+  static bool IsNumber(const py::handle& value) {
+    return !PyBool_Check(value.ptr()) && (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value));
+  }
+
+  // A Python number as a double (an int too large for one: infinite); empty for anything else.
+  static std::optional<double> NumberOf(const py::handle& value) {
+    if (!IsNumber(value)) return std::nullopt;
+    const double number = PyFloat_AsDouble(value.ptr());
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      return std::numeric_limits<double>::infinity();
+    }
+    return number;
+  }
+
+  // The setting's number: a Python number as it is, a text by the strict rule with the units. A
+  // number that is not finite is refused in the words the strict rule has for the text it shows as.
+  std::optional<double> Number(std::initializer_list<std::string_view> units, std::string& problem) const {
+    const std::optional<double> given = NumberOf(setting->value);
+    if (given && std::isfinite(*given)) return given;
+    const StrictNumber read = ReadStrictNumber(setting->shown, units);
+    if (given || !read.value) {
+      problem = option + ": " + (read.problem.empty() ? "\"" + EscapedText(setting->shown) + "\" is not a finite number" : read.problem);
+      return std::nullopt;
+    }
+    return read.value;
+  }
+
+  std::string Ranged(std::optional<double>& out, const rdsr::SettingRange& range,
+                     std::initializer_list<std::string_view> units) const {
+    std::string problem;
+    const std::optional<double> v = Number(units, problem);
+    if (!v) return problem;
+    if (!range.Holds(*v)) return rdsr::OutsideRangeText(option, setting->shown, range);
+    out = v;
+    return {};
+  }
+
+  // A setting of a main-window box: the calculator's own check of it, in the single-beam words.
+  std::string BoxSetting(std::optional<double>& out, Box box) const {
+    const BoxInfo& info = InfoOf(box);
+    std::string problem;
+    const std::optional<double> v =
+        box == Box::Text1 ? Number({info.unit, "deg"}, problem) : Number({info.unit}, problem);
+    if (!v) return problem;
+    const double value = info.factor == 1 ? *v : *v * 0.1;  // as the box commits it
+    if (const Outcome outcome = CheckSetting(box, value); !outcome.ok()) return outcome.message + RefusalOptions(outcome);
+    out = v;
+    return {};
+  }
+
+  // A side, a (side,) or a (width, height) of numbers, or the text of one ("20", "12.4x17").
+  std::string ReadDefaultField() {
+    std::optional<rdsr::FieldSize_cm> field;
+    const py::handle value = setting->value;
+    std::vector<std::optional<double>> sides;
+    if (py::isinstance<py::tuple>(value)) {
+      for (const py::handle side : py::reinterpret_borrow<py::tuple>(value)) sides.push_back(NumberOf(side));
+    } else if (IsNumber(value)) {
+      sides.push_back(NumberOf(value));
+    }
+    const bool numbers = !sides.empty() && std::all_of(sides.begin(), sides.end(), [](const auto& s) { return s.has_value(); });
+    if (numbers) {
+      const auto finite = [](const std::optional<double>& s) { return std::isfinite(*s); };
+      if (sides.size() <= 2 && std::all_of(sides.begin(), sides.end(), finite)) {
+        field = rdsr::FieldSize_cm{*sides.front(), *sides.back()};
+      }
+    } else if (const std::optional<Field> read = ParseFieldText(setting->shown)) {
+      field = rdsr::FieldSize_cm{read->width_cm, read->height_cm};
+    }
+    const std::string shown = EscapedText(setting->shown);
+    if (!field) return option + ": " + shown + " is not a side or WIDTHxHEIGHT in cm";
+    const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
+    if (!inRange(field->width_cm) || !inRange(field->height_cm)) {
+      return option + ": " + shown + ": each side must be from " + MessageNumber(kMinFieldSide_cm) + " to " +
+             MessageNumber(kMaxFieldSide_cm) + " cm";
+    }
+    o.defaultField = field;
+    return {};
+  }
+
+  rdsr::ReportOptions& o;
+  std::string option;  // "--fsd": the option of the setting, as the messages name it
+  const ReportSetting* setting = nullptr;
+};
+
+// The reports of `paths` with these settings, on these tables: (reports, settings, error). Each
+// report a dict of rdsr::ReportValue (with its skin_map summary and the map's arrays under
+// "_skin_map_arrays" when skinMap), settings the dict every report shares; error the message of the
+// first file that is not a readable dose report (the reports before it are given), else None.
+// ValueError for a refused setting or device settings file, with the dose-report mode's message.
+py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& paths,
+                          const std::vector<std::tuple<std::string, py::object, std::string>>& given, bool skinMap) {
+  std::vector<ReportSetting> settingsGiven;
+  for (const auto& [name, value, shown] : given) settingsGiven.push_back({name, value, shown});
+  // A NUL would end the file name where the system reads it: "a\0b.dcm" would open "a".
+  std::vector<const std::string*> texts;
+  for (const ReportSetting& s : settingsGiven) texts.push_back(&s.shown);
+  for (const std::string& path : paths) texts.push_back(&path);
+  for (const std::string* text : texts) {
+    if (text->find('\0') != std::string::npos) {
+      throw py::value_error("\"" + EscapedText(*text, kWholeText) + "\": a file name or setting cannot hold a NUL");
+    }
+  }
+  rdsr::ReportOptions options;
+  ReportSettingsReader reader(options);
+  for (const ReportSetting& s : settingsGiven) {
+    if (std::string problem = reader.Read(s); !problem.empty()) throw py::value_error(problem);
+  }
+  if (std::string problem = rdsr::SettleSkinPlane(options); !problem.empty()) throw py::value_error(problem);
+  rdsr::DoseReportSettings settings = rdsr::SettingsFrom(options);
+  if (!options.deviceSettingsFile.empty()) {
+    const rdsr::DeviceSettingsFile devices = rdsr::ReadDeviceSettings(options.deviceSettingsFile);
+    if (!devices.ok()) throw py::value_error("device settings: " + EscapedText(devices.error, kWholeText));
+    settings.devices = devices.entries;
+  }
+  const Session& session = tables.session();
+  const rdsr::BeamCalculator calculator =
+      rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), options.bsfMethod, options.medium);
+  const py::object settingsDict = PythonOf(rdsr::SettingsValue(settings));
+  py::list reports;
+  for (const std::string& path : paths) {
+    bool interrupted = false;
+    std::string error;
+    std::optional<rdsr::ReportResult> result;
+    std::optional<rdsr::ReportSkinMap> map;
+    {
+      py::gil_scoped_release release;
+      // Asked on this thread while the reader reads on its own (see rdsr::KeepGoing): Ctrl-C stops the
+      // read at its next check and raises KeyboardInterrupt.
+      const rdsr::KeepGoing keepGoing = [&] {
+        py::gil_scoped_acquire acquire;
+        interrupted = PyErr_CheckSignals() != 0;
+        return !interrupted;
+      };
+      rdsr::ReadResult read = rdsr::ReadDoseReport(path, keepGoing);
+      if (read.ok() && !read.stopped) {
+        result = rdsr::ComputeReport(std::move(*read.report), settings, calculator);
+        rdsr::ModelTableTransmission(*result, settings, options.skinMap, session.tables, session.Air());
+        if (keepGoing()) {
+          if (skinMap) map = rdsr::SkinMapOfReport(*result, settings, options.skinMap, session.tables, session.Air());
+        }
+      } else if (!read.stopped) {
+        error = read.error;
+      }
+    }
+    if (interrupted) throw py::error_already_set();
+    if (!result) return py::make_tuple(reports, settingsDict, TextOf(error));
+    std::optional<rdsr::Value> mapValue;
+    if (map) mapValue = rdsr::SkinMapValue(*map);
+    py::dict report = PythonOf(rdsr::ReportValue(*result, settings, mapValue ? &*mapValue : nullptr));
+    report["settings"] = settingsDict;
+    if (map) report["_skin_map_arrays"] = SkinMapArrays(map->map);
+    reports.append(std::move(report));
+  }
+  return py::make_tuple(reports, settingsDict, py::none());
 }
 #endif
 
@@ -863,7 +1123,8 @@ PYBIND11_MODULE(_dbsf, m) {
       "array mix beams with and without, e.g., a measured HVL1.\n",
       py::arg("errors") = "raise", py::arg("threads") = py::none());
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-  tables.def("_dose_report_run", &DoseReportRun, py::arg("arguments"),
-             "dbsf-cli's dose-report mode on these tables: (status, stdout, stderr); see dbsf.read_dose_report.");
+  tables.def("_read_dose_reports", &ReadDoseReports, py::arg("paths"), py::arg("settings"), py::arg("skin_map"),
+             "The dose reports of paths with the settings [(keyword, value, value as shown)]: (reports, settings, "
+             "error); see dbsf.read_dose_report.");
 #endif
 }
