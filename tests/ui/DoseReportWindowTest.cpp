@@ -1074,6 +1074,7 @@ class DoseReportWindowTest : public QObject {
     const Reason reasons[] = {
         {SkipReason::NoPositionerAngles, "Ｃアームの角度がありません", "no positioner angles"},
         {SkipReason::NoTablePosition, "寝台の位置がありません", "no table position"},
+        {SkipReason::NoUsableTableAngles, "寝台の傾き・回転の角度が使えません", "no usable table angles"},
         {SkipReason::NoSourceToIsocentre, "線源からアイソセンタまでの距離が使えません", "no distance from the source to the isocentre"},
         {SkipReason::NoUsableField, "使える照射野の大きさがありません", "no usable field size"},
         {SkipReason::NoDoseRp, "Dose (RP) がありません", "no Dose (RP)"},
