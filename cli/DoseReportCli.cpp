@@ -308,7 +308,8 @@ std::string DoseReportUsageText() {
          "  --angle DEG              target angle (default: the window's)\n"
          "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
-         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1], for every event; default:\n"
+         "                           the central ray's through the map's table where known, else 1\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
          "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
          "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
@@ -401,7 +402,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
-    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
@@ -434,7 +436,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
           err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
-              << " cm (" << m.peakRegion << ")";
+              << " cm (" << skin::RegionName(m.peakRegion) << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
@@ -442,7 +444,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
             << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
-              << s.reason << "\n";
+              << skin::SkippedText(s) << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";
