@@ -24,13 +24,6 @@ using namespace dbsf::rdsr;
 // text would otherwise act on the terminal), by the one rule of every message.
 std::string Shown(std::string_view text) { return EscapedText(text, kWholeText); }
 
-// "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
-std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
-  const std::optional<Field> field = ParseFieldText(text);
-  if (!field) return std::nullopt;
-  return FieldSize_cm{field->width_cm, field->height_cm};
-}
-
 // The report's values as the JSON writer takes them.
 Json JsonOf(const Value& v) {
   switch (v.kind) {
@@ -135,129 +128,22 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
     }
     // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
-    // One number by the strict rule of the command line, with the option's unit allowed after it.
-    const auto number = [&](const SettingRange& range,
-                            std::initializer_list<std::string_view> units) -> std::optional<double> {
-      const StrictNumber v = ReadStrictNumber(value, units);
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      if (!range.Holds(*v.value)) {
-        result.error = OutsideRangeText(option, value, range);
-        return std::nullopt;
-      }
-      return v.value;
-    };
-    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
-    // own check of it, refused in the single-beam mode's words.
-    const auto boxSetting = [&](Box box) -> std::optional<double> {
-      const BoxInfo& info = InfoOf(box);
-      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
-                                               : ReadStrictNumber(value, {info.unit});
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
-      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
-        result.error = outcome.message + RefusalOptions(outcome);
-        result.refused = true;
-        return std::nullopt;
-      }
-      return v.value;
-    };
     if (name == "data") {
       o.dataDirectory = value;
-    } else if (name == "device_settings") {
-      o.deviceSettingsFile = value;
-    } else if (name == "skin_plane") {
-      o.skinPlane = SkinPlaneByName(NormalisedName(value));
-      if (!o.skinPlane) {
-        result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
-        return result;
-      }
-    } else if (name == "bsf_method") {
-      const auto method = BsfMethodByName(value);
-      if (!method) {
-        result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.bsfMethod = *method;
-    } else if (name == "medium") {
-      const auto medium = DoseMediumByName(value);
-      if (!medium) {
-        result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.medium = *medium;
-    } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(kSupportOffsetRange_cm, {"cm"}))) return result;
-    } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
-    } else if (name == "angle") {
-      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
-    } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
-    } else if (name == "waveform") {
-      const std::optional<std::int16_t> waveform = ParseWaveformText(value);
-      if (!waveform) {
-        result.error = option + ": " + EscapedText(value) + " is not 1, 2 or 3";
-        return result;
-      }
-      o.waveform = *waveform;
-    } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
-    } else if (name == "field_source") {
-      o.fieldChoice = FieldChoiceByName(NormalisedName(value));
-      if (!o.fieldChoice) {
-        result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
     } else if (name == "skin_map") {
       if (value.empty()) {
         result.error = option + " needs a file prefix";
         return result;
       }
       o.skinMapPrefix = value;
-    } else if (name == "phantom") {
-      const auto phantom = skin::PhantomByName(NormalisedName(value));
-      if (!phantom) {
-        result.error = option + " takes plane or cylinder, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.skinMap.phantom = *phantom;
-      phantomGiven = true;
-    } else if (name == "grid_mm") {
-      const auto grid = number(kSkinGridRange_mm, {"mm"});
-      if (!grid) return result;
-      o.skinMap.grid_mm = *grid;
-      phantomGiven = true;
-    } else if (name == "patient_height_cm") {
-      if (!(o.skinMap.patientHeight_cm = number(kPatientHeightRange_cm, {"cm"}))) return result;
-      phantomGiven = true;
-    } else if (name == "patient_mass_kg") {
-      if (!(o.skinMap.patientMass_kg = number(kPatientMassRange_kg, {"kg"}))) return result;
-      phantomGiven = true;
-    } else if (name == "field_consistency") {
-      if (!(o.fieldConsistencyFactor = number(kFieldConsistencyRange, {}))) return result;
-    } else if (name == "default_field") {
-      o.defaultField = DefaultFieldOf(value);
-      if (!o.defaultField) {
-        result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
-        return result;
-      }
-      // Refused here, not once for each event that would take it.
-      const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
-      if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
-        result.error = option + ": " + EscapedText(value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
-                       " to " + ShortNumber(kMaxFieldSide_cm) + " cm";
-        o.defaultField.reset();
-        return result;
-      }
     } else {
-      result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
-      return result;
+      SettingProblem problem = SetReportSetting(o, name, option, SettingInput{std::nullopt, {}, value});
+      if (!problem.ok()) {
+        result.error = std::move(problem.text);
+        result.refused = problem.refused;
+        return result;
+      }
+      phantomGiven = phantomGiven || IsSkinMapSetting(name);
     }
   }
   if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
