@@ -101,9 +101,9 @@ bool IsSkinMapSetting(std::string_view keyword) {
 }
 
 SettingProblem SetReportSetting(ReportOptions& o, std::string_view keyword, std::string_view option,
-                                const SettingInput& in) {
-  const SettingReading r{o, std::string(option), in};
-  const std::string& text = in.shown;
+                                const SettingInput& input) {
+  const SettingReading r{o, std::string(option), input};
+  const std::string& text = input.shown;
   const std::string name = NormalisedName(keyword);
   if (name == "device_settings") {
     o.deviceSettingsFile = text;
