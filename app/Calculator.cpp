@@ -44,10 +44,19 @@ const BoxInfo& InfoOf(Box box) {
 }
 
 std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm) {
-  for (FieldOption option : {FieldOption::Option4, FieldOption::Option5, FieldOption::Option6, FieldOption::Option7}) {
+  for (FieldOption option : kFieldOptions) {
     if (FullSideOf(option) == fullSide_cm) return option;
   }
   return std::nullopt;
+}
+
+FieldOption NearestFieldOption(const Field& field) {
+  const double side = std::sqrt(field.width_cm * field.height_cm);
+  FieldOption nearest = kFieldOptions.front();
+  for (FieldOption option : kFieldOptions) {
+    if (std::fabs(FullSideOf(option) - side) < std::fabs(FullSideOf(nearest) - side)) nearest = option;
+  }
+  return nearest;
 }
 
 double CommittedValue(Box box, std::string_view text) {

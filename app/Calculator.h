@@ -47,6 +47,12 @@ enum class FieldOption { Option4 = 10, Option5 = 20, Option6 = 30, Option7 = 40 
 inline double FullSideOf(FieldOption option) { return static_cast<double>(static_cast<int>(option)); }
 inline double HalfSideOf(FieldOption option) { return 0.5 * FullSideOf(option); }
 std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm);
+// The four in the order of the window's buttons.
+inline constexpr std::array<FieldOption, 4> kFieldOptions = {FieldOption::Option4, FieldOption::Option5,
+                                                              FieldOption::Option6, FieldOption::Option7};
+// The option whose square is nearest in side to the square root of the field's W x H (the smaller
+// square where two are as near).
+FieldOption NearestFieldOption(const Field& field);
 
 // The box text committed to its field: the box-number rule, then x 0.1 for the filter boxes.
 double CommittedValue(Box box, std::string_view text);

@@ -280,6 +280,8 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   refresh();
 }
 
+void SpectrumWindow::setAirKerma(double airKerma_mGy) { m_airKerma->setText(QString::number(airKerma_mGy, 'g', 6)); }
+
 void SpectrumWindow::showInFront() {
   refresh();
   show();
