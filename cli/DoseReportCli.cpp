@@ -84,11 +84,26 @@ bool IsDoseReportCommandLine(const std::vector<std::string>& arguments) {
   return false;
 }
 
+namespace {
+
+// What the options say together, once all are read; empty when they agree.
+std::string OptionsTogetherProblem(DoseReportOptions& o, bool mapShaped) {
+  if (std::string problem = SettleSkinPlane(o); !problem.empty()) return problem;
+  if (mapShaped && o.skinMapPrefix.empty()) {
+    return "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
+  }
+  if (!o.skinMapPrefix.empty() && o.files.size() > 1) return "--skin-map maps one dose report; give one file";
+  if (o.files.empty() && !o.help) return "--rdsr needs at least one dose report file";
+  return {};
+}
+
+}  // namespace
+
 DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments) {
   DoseReportParse result;
   DoseReportOptions& o = result.options;
   bool filesOnly = false;
-  bool phantomGiven = false;  // a setting of the skin-dose map
+  bool mapShaped = false;  // a setting of the skin-dose map was given
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -126,7 +141,6 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       result.error = "--" + name + " needs a value";
       return result;
     }
-    // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
     if (name == "data") {
       o.dataDirectory = value;
@@ -143,22 +157,10 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
         result.refused = problem.refused;
         return result;
       }
-      phantomGiven = phantomGiven || IsSkinMapSetting(name);
+      mapShaped = mapShaped || IsSkinMapSetting(name);
     }
   }
-  if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
-    result.error = std::move(problem);
-    return result;
-  }
-  if (phantomGiven && o.skinMapPrefix.empty()) {
-    result.error = "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
-    return result;
-  }
-  if (!o.skinMapPrefix.empty() && o.files.size() > 1) {
-    result.error = "--skin-map maps one dose report; give one file";
-    return result;
-  }
-  if (o.files.empty() && !o.help) result.error = "--rdsr needs at least one dose report file";
+  result.error = OptionsTogetherProblem(o, mapShaped);
   return result;
 }
 
@@ -175,7 +177,8 @@ std::string DoseReportUsageText() {
          "  --angle DEG              target angle (default: the window's)\n"
          "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
-         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1], for every event; default:\n"
+         "                           the central ray's through the map's table where known, else 1\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
          "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
          "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
@@ -268,7 +271,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
-    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
