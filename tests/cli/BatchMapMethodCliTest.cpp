@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kShare = DBSF_SHARE_DIR;
 
-std::vector<std::vector<double>> ReadMap(const fs::path& path) {
-  std::vector<std::vector<double>> rows;
-  for (const std::string& line : cli::testsupport::SplitLines(testing::ReadWhole(path))) {
-    std::vector<double> row;
-    for (const std::string& cell : cli::testsupport::SplitCommas(line)) row.push_back(std::stod(cell));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // The batch's output as rows of cells under the header's names.
 struct Table {
   std::vector<std::string> header;
@@ -70,7 +60,7 @@ class BatchMapMethod : public ::testing::Test {
     args.insert(args.end(), beam.begin(), beam.end());
     const testing::Ran ran = testing::RunProgram(args, scratch);
     EXPECT_EQ(ran.status, 0) << ran.err;
-    return ReadMap(file);
+    return testing::ReadMapFile(file);
   }
   fs::path scratch;
 };

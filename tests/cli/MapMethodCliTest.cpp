@@ -18,18 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kShare = DBSF_SHARE_DIR;
 
-std::vector<std::vector<double>> ReadMap(const fs::path& path) {
-  std::vector<std::vector<double>> rows;
-  for (const std::string& line : cli::testsupport::SplitLines(testing::ReadWhole(path))) {
-    std::vector<double> row;
-    std::stringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ',')) row.push_back(std::stod(cell));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(CliMapMethod, TheDesignStaysTheDefaultAndTheExactMapFallsToTheEdge) {
   const fs::path scratch = testing::MakeTempDirectory("cli-map-method");
   const std::vector<std::string> beam = {"--data", kShare.string(), "--kv", "80", "--added-cu", "0.3",
@@ -53,8 +41,8 @@ TEST(CliMapMethod, TheDesignStaysTheDefaultAndTheExactMapFallsToTheEdge) {
   // 20 x 20 cm at 80 kV + 0.3 mm Cu, FSD 1000 cm, from a separate direct 2-D integration of the
   // same ring kernel over the field (edge midpoint 82.6 %, corner 73.5 %); the design's map reads
   // 90.1 % and 83.5 % there.
-  const auto d = ReadMap(scratch / "design.csv");
-  const auto e = ReadMap(scratch / "exact.csv");
+  const auto d = testing::ReadMapFile(scratch / "design.csv");
+  const auto e = testing::ReadMapFile(scratch / "exact.csv");
   ASSERT_EQ(e.size(), 201u);
   EXPECT_NEAR(d[100][0], 90.1, 0.05);
   EXPECT_NEAR(d[100][100], 83.5, 0.05);

@@ -33,6 +33,19 @@ inline std::string ReadWhole(const fs::path& path) {
   return text.str();
 }
 
+// A map file as --map writes it: one row of numbers a line.
+inline std::vector<std::vector<double>> ReadMapFile(const fs::path& path) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(ReadWhole(path));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<double> row;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 enum class StandardOutput {
   File,        // a file in the scratch folder, read back as `out`
   FullDisk,    // /dev/full: every write fails with ENOSPC
