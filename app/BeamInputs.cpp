@@ -8,13 +8,11 @@ namespace dbsf {
 namespace {
 
 // The inputs with a place in one list, in the order of their places.
-template <std::size_t N>
-std::array<Input, N> InPlaceOrder(int InputInfo::*place) {
-  std::array<Input, N> out{};
+std::vector<Input> InPlaceOrder(int InputInfo::*place) {
+  std::vector<Input> out(CountPlaced(place));
   for (const InputInfo& info : kBeamInputs) {
     const int at = info.*place;
-    if (at < 1) continue;
-    if (static_cast<std::size_t>(at) <= N) out[static_cast<std::size_t>(at) - 1] = info.input;
+    if (at >= 1 && static_cast<std::size_t>(at) <= out.size()) out[static_cast<std::size_t>(at) - 1] = info.input;
   }
   return out;
 }
@@ -54,8 +52,7 @@ std::string DefaultText(Input input) {
   }
 }
 
-std::array<Input, 13> BatchOutputInputs() { return InPlaceOrder<13>(&InputInfo::batchOutputPlace); }
-std::array<Input, 14> PythonKeywordInputs() { return InPlaceOrder<14>(&InputInfo::pythonPlace); }
+std::vector<Input> BatchOutputInputs() { return InPlaceOrder(&InputInfo::batchOutputPlace); }
 
 std::string BatchColumnList() {
   std::string out;
@@ -66,7 +63,7 @@ std::string BatchColumnList() {
 std::string InputHelpLines() {
   constexpr std::size_t kTextColumn = 21;
   std::string out;
-  for (const Input input : InPlaceOrder<kInputCount>(&InputInfo::helpPlace)) {
+  for (const Input input : InPlaceOrder(&InputInfo::helpPlace)) {
     const InputInfo& info = InfoOf(input);
     std::string line = "  --" + Dashed(info.name) + " " + info.helpValue;
     line.resize(std::max(kTextColumn, line.size() + 1), ' ');

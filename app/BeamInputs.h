@@ -6,10 +6,12 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Calculator.h"
 
@@ -19,7 +21,6 @@ enum class Input {
   Kv, Angle, InherentAl, AddedAl, Hvl1, AddedCu, Waveform, Field, Circle, Fsd, Fid, Thickness, MonoKev, AirKerma,
   BsfMethod, Medium
 };
-inline constexpr std::size_t kInputCount = 16;
 
 // How an input's text is read.
 enum class InputKind {
@@ -58,49 +59,69 @@ struct InputInfo {
   // text, which DefaultText gives), wrapped lines indented to the text's column.
   const char* helpValue;
   const char* help;
+  // Python's docstring line of the keyword (wrapped lines indented to the text's column); null:
+  // not a keyword.
+  const char* pythonHelp;
 };
 
 // In the order a batch header's columns are listed. The places: batch output, Python, --help.
-inline constexpr InputInfo kBeamInputs[kInputCount] = {
-    {Input::Kv, "kv", InputKind::Box, Box::Text5, "", "", false, 1, 1, false, 1, "V", "peak tube voltage, kV [%d]"},
+inline constexpr InputInfo kBeamInputs[] = {
+    {Input::Kv, "kv", InputKind::Box, Box::Text5, "", "", false, 1, 1, false, 1, "V", "peak tube voltage, kV [%d]",
+     "peak tube voltage, kV (default 75)"},
     {Input::Angle, "angle", InputKind::Box, Box::Text1, "", "", false, 2, 2, false, 2, "A",
-     "anode target angle, degrees [%d]"},
+     "anode target angle, degrees [%d]",
+     "anode target angle, degrees (12)"},
     {Input::InherentAl, "inherent_al", InputKind::Box, Box::Text2, "", "", false, 3, 3, false, 3, "T",
-     "inherent filtration, mm Al [%d]"},
+     "inherent filtration, mm Al [%d]",
+     "inherent filtration, mm Al (2.5)"},
     {Input::AddedAl, "added_al", InputKind::Box, Box::Text3, "", "", false, 4, 4, true, 4, "T",
-     "added aluminium filter, mm [%d]"},
+     "added aluminium filter, mm [%d]",
+     "added aluminium filter, mm (None: 1.0, or the filter found for hvl1)"},
     {Input::Hvl1, "hvl1", InputKind::UnitNumber, Box::Text1, "mm", "", false, 0, 13, true, 6, "MM",
      "instead of --added-al: the measured first half-value layer, mm Al; the\n"
      "added aluminium (0 to 50 mm) for which the modelled HVL1 equals it is\n"
-     "found, reported and used (needs MuEn-Air.dat)"},
+     "found, reported and used (needs MuEn-Air.dat)",
+     "measured first half-value layer, mm Al; the added aluminium is found for it (None)"},
     {Input::AddedCu, "added_cu", InputKind::Box, Box::Text4, "", "", false, 5, 5, false, 5, "T",
-     "added copper filter, mm [%d]"},
+     "added copper filter, mm [%d]",
+     "added copper filter, mm (0)"},
     {Input::Waveform, "waveform", InputKind::Waveform, Box::Text1, "", "1, 2 or 3", false, 6, 6, false, 7, "W",
      "1 constant potential / inverter, 2 three-phase 12-peak,\n"
-     "3 single-phase full-wave [%d]"},
+     "3 single-phase full-wave [%d]",
+     "1 constant potential / inverter, 2 three-phase 12-peak, 3 single-phase full-wave (1)"},
     {Input::Field, "field", InputKind::Field, Box::Text1, "", "the side of a square or width x height, in cm (30, 12.4x17)",
      false, 7, 7, true, 8, "S | WxH",
      "the field at the entrance surface, cm: a square's side (10, 20, 30 and 40\n"
-     "are the window's four fields) or width x height, each side 1 to 40 [%d]"},
+     "are the window's four fields) or width x height, each side 1 to 40 [%d]",
+     "the field at the entrance surface, cm: a square's side, or (width, height)\n"
+     "(None: 30 x 30 cm, unless circle is given)"},
     {Input::Circle, "circle", InputKind::Circle, Box::Text1, "", "a diameter in cm", false, 11, 8, true, 9, "D",
-     "instead of --field: a circular field of diameter D cm (1 to 40)"},
+     "instead of --field: a circular field of diameter D cm (1 to 40)",
+     "diameter of a circular field, cm (None)"},
     {Input::Fsd, "fsd", InputKind::Box, Box::Text9, "", "", false, 8, 9, false, 10, "D",
-     "focus-surface distance, cm [%d]"},
+     "focus-surface distance, cm [%d]",
+     "focus-surface distance, cm (80)"},
     {Input::Fid, "fid", InputKind::Box, Box::Text8, "", "", false, 9, 10, true, 11, "D",
-     "focus-receptor distance, cm (plausibility check only) [%d]"},
+     "focus-receptor distance, cm (plausibility check only) [%d]",
+     "focus-receptor distance, cm; plausibility check only (None: 100 if thickness\n"
+     "is given; the check, thickness not above fid - fsd, runs only when fid or\n"
+     "thickness is given, and plausibility_checked says whether it ran)"},
     {Input::Thickness, "thickness", InputKind::Box, Box::Text23, "", "", false, 10, 11, true, 12, "D",
      "subject thickness, cm (plausibility check only) [%d]\n"
      "the check (thickness not above FID - FSD) runs only when --fid or\n"
      "--thickness (or a batch row's fid or thickness) is given; otherwise the\n"
-     "output says it was not run"},
+     "output says it was not run",
+     "subject thickness, cm; plausibility check only (None: 20 if fid is given)"},
     {Input::MonoKev, "mono_kev", InputKind::Number, Box::Text1, "", "a photon energy in keV", false, 12, 12, true, 13,
-     "E", "a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum"},
+     "E", "a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum",
+     "photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)"},
     {Input::AirKerma, "air_kerma", InputKind::Number, Box::Text1, "", "an air kerma in mGy", false, 13, 14, true, 14,
      "K",
      "incident air kerma free in air at the entrance-surface point (no\n"
      "backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF\n"
      "(needs MuEn-Air.dat) and the entrance-surface air kerma K x BSF are\n"
-     "reported"},
+     "reported",
+     "incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)"},
     {Input::BsfMethod, "bsf_method", InputKind::BsfMethod, Box::Text1, "", "design or point-source", true, 0, 0, false,
      15, "M",
      "the beam-centre BSF that the skin dose uses: point-source (the divergent\n"
@@ -109,13 +130,24 @@ inline constexpr InputInfo kBeamInputs[kInputCount] = {
      "number: the parallel-beam ring table, each ring weighted by the inverse\n"
      "square at the surface) [%d]; both BSFs are\n"
      "reported, and the output says which one was used; where the point-source\n"
-     "BSF is absent the design's is used and bsf_method_fallback says why"},
+     "BSF is absent the design's is used and bsf_method_fallback says why",
+     nullptr},
     {Input::Medium, "medium", InputKind::Medium, Box::Text1, "", "", true, 0, 0, false, 16, "M",
      "the medium of the skin dose, whose mu_en/rho over air's is the ratio:\n"
      "skin-icrp (the window's: ICRP skin), skin-icru46 (ICRU 46 adult skin),\n"
      "tissue-icru44 (ICRU 44 soft tissue) or water (the others need\n"
-     "MuEn-Media.dat) [%d]; the output names it (medium)"},
+     "MuEn-Media.dat) [%d]; the output names it (medium)",
+     nullptr},
 };
+
+inline constexpr std::size_t kInputCount = std::size(kBeamInputs);
+
+// How many inputs have a place in one list (Python's keywords, say).
+constexpr std::size_t CountPlaced(int InputInfo::*place) {
+  std::size_t count = 0;
+  for (const InputInfo& info : kBeamInputs) count += info.*place > 0 ? 1 : 0;
+  return count;
+}
 
 constexpr const InputInfo& InfoOf(Input input) { return kBeamInputs[static_cast<std::size_t>(input)]; }
 
@@ -143,9 +175,8 @@ Input InputOf(Box box);
 // empty where the input has none.
 std::string DefaultText(Input input);
 
-// The inputs in the order of one list: the batch's input columns of the output, Python's keywords.
-std::array<Input, 13> BatchOutputInputs();
-std::array<Input, 14> PythonKeywordInputs();
+// The inputs in the order of the batch's input columns of the output.
+std::vector<Input> BatchOutputInputs();
 
 // The names of every input a batch header may name, in table order: "kv, angle, ..., medium".
 std::string BatchColumnList();

@@ -61,7 +61,7 @@ py::handle g_refusedError;
 // The beam keywords (kBeamInputs' Python keywords), in the order of the signature. A NaN in a
 // keyword whose row says so means "not given" for the beam (so that one array can mix beams with
 // and without, e.g., a measured HVL1).
-constexpr std::size_t kKeywordCount = 14;
+constexpr std::size_t kKeywordCount = CountPlaced(&InputInfo::pythonPlace);
 constexpr std::array<const InputInfo*, kKeywordCount> KeywordsInOrder() {
   std::array<const InputInfo*, kKeywordCount> out{};
   for (const InputInfo& info : kBeamInputs) {
@@ -749,53 +749,58 @@ py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& 
 
 // ---- the methods with the beam keywords --------------------------------------------------------
 
-constexpr const char* kBeamKeywordsDoc = R"(
-Keywords (keyword-only), in the units of dbsf-cli's options, as typed into the calculator's window:
-    kv           peak tube voltage, kV (default 75)
-    angle        anode target angle, degrees (12)
-    inherent_al  inherent filtration, mm Al (2.5)
-    added_al     added aluminium filter, mm (None: 1.0, or the filter found for hvl1)
-    added_cu     added copper filter, mm (0)
-    waveform     1 constant potential / inverter, 2 three-phase 12-peak, 3 single-phase full-wave (1)
-    field        the field at the entrance surface, cm: a square's side, or (width, height)
-                 (None: 30 x 30 cm, unless circle is given)
-    circle       diameter of a circular field, cm (None)
-    fsd          focus-surface distance, cm (80)
-    fid          focus-receptor distance, cm; plausibility check only (None: 100 if thickness
-                 is given; the check, thickness not above fid - fsd, runs only when fid or
-                 thickness is given, and plausibility_checked says whether it ran)
-    thickness    subject thickness, cm; plausibility check only (None: 20 if fid is given)
-    mono_kev     photon energy of a monoenergetic beam, keV, in place of the modelled spectrum (None)
-    hvl1         measured first half-value layer, mm Al; the added aluminium is found for it (None)
-    air_kerma    incident air kerma free in air at the entrance surface, mGy, for the skin dose (None)
-Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in
-added_al, field, circle, fid, thickness, mono_kev, hvl1 or air_kerma means "not given" (as None
-does).
-)";
-
-// Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
-template <class Class, class Func, class... Extra>
-void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::string& doc, const Extra&... extra) {
-  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k]->name) = DefaultOf(*kKeywords[k]); };
-  cls.def(name, std::forward<Func>(f), py::kw_only(), arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
-          arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
+// The keywords' part of the docstring: one line a keyword from its row, and which NaN means "not
+// given".
+std::string BeamKeywordsDoc() {
+  constexpr std::size_t kTextColumn = 17;
+  std::string doc = "\nKeywords (keyword-only), in the units of dbsf-cli's options, as typed into the calculator's window:\n";
+  std::vector<std::string> nanAbsent;
+  for (const InputInfo* keyword : kKeywords) {
+    std::string line = std::string("    ") + keyword->name;
+    line.resize(std::max(kTextColumn, line.size() + 1), ' ');
+    std::string text = keyword->pythonHelp;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      text.insert(at + 1, kTextColumn, ' ');
+    }
+    doc += line + text + "\n";
+    if (keyword->nanMeansAbsent) nanAbsent.push_back(keyword->name);
+  }
+  std::string names;
+  for (std::size_t k = 0; k < nanAbsent.size(); ++k) {
+    names += (k == 0 ? "" : k + 1 == nanAbsent.size() ? " or " : ", ") + nanAbsent[k];
+  }
+  return doc + "Values go through the CLI's rules: a keyword is read as its option's text would be. A NaN in\n" + names +
+         " means \"not given\" (as None\ndoes).\n";
 }
 
 // pybind11 shows a function's own parameters as the method's signature, so each method takes the
-// fourteen keywords one by one; these two macros keep their list in one place.
-#define DBSF_KEYWORD_PARAMETERS                                                                                  \
-  const py::object &a0, const py::object &a1, const py::object &a2, const py::object &a3, const py::object &a4,  \
-      const py::object &a5, const py::object &a6, const py::object &a7, const py::object &a8, const py::object &a9, \
-      const py::object &a10, const py::object &a11, const py::object &a12, const py::object &a13
-#define DBSF_KEYWORD_OBJECTS \
-  KeywordObjects { a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13 }
+// keywords one by one: f(tables, their objects, extra...) as a function of the tables, each
+// keyword, then the `Extra` arguments.
+template <std::size_t>
+using KeywordParameter = const py::object&;
+template <class... Extra, class F, std::size_t... K>
+auto TakingEachKeyword(F f, std::index_sequence<K...>) {
+  return [f](const Tables& t, KeywordParameter<K>... keywords, Extra... extra) {
+    return f(t, KeywordObjects{keywords...}, extra...);
+  };
+}
+
+// Defines `name` on `cls` with the beam keywords (their defaults in the signature), then `extra`
+// arguments, and the docstring.
+template <class... Args, class Class, class Func, class... ExtraArgs, std::size_t... K>
+void DefWithBeamKeywords(Class& cls, const char* name, Func f, const std::string& doc, std::index_sequence<K...> keys,
+                         const ExtraArgs&... extra) {
+  cls.def(name, TakingEachKeyword<Args...>(f, keys), py::kw_only(),
+          (py::arg(kKeywords[K]->name) = DefaultOf(*kKeywords[K]))..., extra..., (doc + BeamKeywordsDoc()).c_str());
+}
+
+constexpr auto kEachKeyword = std::make_index_sequence<kKeywordCount>();
 
 }  // namespace
 }  // namespace dbsf::python
 
 PYBIND11_MODULE(_dbsf, m) {
   using namespace dbsf::python;
-  static_assert(kKeywords.size() == 14, "DBSF_KEYWORD_PARAMETERS lists 14 keywords");
   m.doc() = "The calculator's operations for Python (see the package dbsf).";
 
   g_dataError = PyErr_NewExceptionWithDoc("dbsf.DataError",
@@ -858,33 +863,24 @@ PYBIND11_MODULE(_dbsf, m) {
       .def_property_readonly("data_directory", &Tables::DataDirectory, "The folder the data were read from.")
       .def_property_readonly("has_air_coefficients", &Tables::HasAirCoefficients,
                              "Whether MuEn-Air.dat was there (half-value layers, skin dose, hvl1).");
-  DefWithBeamKeywords(
-      tables, "beam",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& bsf_method, const std::string& medium) {
-        return BeamOf(t, DBSF_KEYWORD_OBJECTS, bsf_method, medium);
-      },
+  DefWithBeamKeywords<const std::string&, const std::string&>(
+      tables, "beam", &BeamOf,
       "One beam: every result of dbsf-cli --json, as a BeamResult. Raises dbsf.RefusedError with the CLI's "
       "message when the calculator refuses the beam, ValueError for values the CLI would not read. "
       "bsf_method (as --bsf-method): \"point-source\" (default) or \"design\", the BSF of the skin dose and "
       "the entrance-surface air kerma; where the point-source BSF is absent the design's is used and "
       "bsf_method_fallback says why. medium (as --medium): \"skin-icrp\" (default, the window's skin), "
       "\"skin-icru46\", \"tissue-icru44\" or \"water\", the medium of skin_air_muen_ratio and the skin dose.\n",
-      py::arg("bsf_method") = "point-source", py::arg("medium") = "skin-icrp");
-  DefWithBeamKeywords(
-      tables, "distribution",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& map_method) {
-        return DistributionOf(t, DBSF_KEYWORD_OBJECTS, map_method);
-      },
+      kEachKeyword, py::arg("bsf_method") = "point-source", py::arg("medium") = "skin-icrp");
+  DefWithBeamKeywords<const std::string&>(
+      tables, "distribution", &DistributionOf,
       "The BSF distribution over the field of one beam (dbsf-cli --map), as a DistributionResult. "
       "map_method=\"design\" (the window's map) or \"exact\" (dbsf-cli --map-method exact: each ring's share "
       "of the field by area, no 1 cm clamp at the edges). Raises dbsf.RefusedError like beam() (and for a "
       "circular field).\n",
-      py::arg("map_method") = "design");
-  DefWithBeamKeywords(
-      tables, "central_bsf",
-      [](const Tables& t, DBSF_KEYWORD_PARAMETERS, const std::string& errors, const py::object& threads) {
-        return CentralBsfMany(t, DBSF_KEYWORD_OBJECTS, errors, threads);
-      },
+      kEachKeyword, py::arg("map_method") = "design");
+  DefWithBeamKeywords<const std::string&, const py::object&>(
+      tables, "central_bsf", &CentralBsfMany,
       "The beam-axis BSF of many beams. Each keyword is a number or an array (field: a side, an array of "
       "sides, or a (width, height) pair of either); the arrays broadcast by NumPy's rules and the result has "
       "their shape (a float when every keyword is a number). The beams run in C++ on all cores "
@@ -892,7 +888,7 @@ PYBIND11_MODULE(_dbsf, m) {
       "raises dbsf.RefusedError naming its index (the exception's `index`, the first refused in C order); "
       "with errors=\"nan\" its result is NaN instead. A NaN that means \"not given\" (below) lets one "
       "array mix beams with and without, e.g., a measured HVL1.\n",
-      py::arg("errors") = "raise", py::arg("threads") = py::none());
+      kEachKeyword, py::arg("errors") = "raise", py::arg("threads") = py::none());
 #ifdef DBSF_PYTHON_DOSE_REPORTS
   tables.def("_read_dose_reports", &ReadDoseReports, py::arg("paths"), py::arg("settings"), py::arg("skin_map"),
              "The dose reports of paths with the settings [(keyword, value, value as shown)]: (reports, settings, "
