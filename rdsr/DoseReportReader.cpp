@@ -253,14 +253,26 @@ std::optional<double> ParseNumber(const std::string& text) {
 // read as 80). Each one holding more than one is made one text (UT keeps the backslash), which the
 // reading then refuses by the number rule and flags with the whole value.
 void KeepMultipleNumericValuesWhole(DcmItem& dataset) {
+  // Element by element through the containers' own lists, each step O(1): DcmItem::search from a
+  // stack seeks from the start of each list again, quadratic in an event of 100 000 items.
   std::vector<std::pair<DcmItem*, OFString>> several;
-  DcmStack stack;
-  while (dataset.search(DCM_NumericValue, stack, ESM_afterStackTop, OFTrue).good()) {
-    auto* element = dynamic_cast<DcmElement*>(stack.top());
-    auto* item = stack.card() > 1 ? dynamic_cast<DcmItem*>(stack.elem(1)) : nullptr;
-    OFString whole;
-    if (element != nullptr && item != nullptr && element->getVM() > 1 && element->getOFStringArray(whole).good()) {
-      several.emplace_back(item, whole);
+  std::vector<DcmObject*> containers = {&dataset};
+  while (!containers.empty()) {
+    DcmObject* container = containers.back();
+    containers.pop_back();
+    const bool isItem = container->ident() != EVR_SQ;
+    for (DcmObject* child = container->nextInContainer(nullptr); child != nullptr;
+         child = container->nextInContainer(child)) {
+      if (child->ident() == EVR_SQ || child->ident() == EVR_item) {
+        containers.push_back(child);
+        continue;
+      }
+      if (!isItem || child->getTag() != DCM_NumericValue) continue;
+      auto* element = dynamic_cast<DcmElement*>(child);
+      OFString whole;
+      if (element != nullptr && element->getVM() > 1 && element->getOFStringArray(whole).good()) {
+        several.emplace_back(static_cast<DcmItem*>(container), whole);
+      }
     }
   }
   for (auto& [item, whole] : several) {
@@ -884,6 +896,8 @@ class NestingWalk {
     return true;
   }
   bool Skip(unsigned long long count) {
+    // Short values are read past: DCMTK's file stream skips by a seek, one system call each.
+    if (count <= sizeof m_scratch) return ReadBytes(m_scratch, static_cast<offile_off_t>(count));
     while (count > 0) {
       const offile_off_t step = static_cast<offile_off_t>(std::min<unsigned long long>(count, 1ULL << 30));
       if (m_stream.skip(step) != step) return false;
@@ -934,6 +948,7 @@ class NestingWalk {
   const std::atomic<bool>& m_stop;
   ContentLayout* m_layout;
   unsigned long long m_fileSize = 0;
+  char m_scratch[4096];
   unsigned long long m_position = 0;
   bool m_split = false, m_cleanEnd = false, m_contentSeen = false, m_stopped = false;
 };
