@@ -1,6 +1,7 @@
 #include "Beam.h"
 
 #include <cmath>
+#include <vector>
 
 #include "NumberText.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 // One whole decimal number (blanks around it allowed, full-width forms folded), finite.
 std::optional<double> WholeNumber(std::string_view text) { return ReadStrictNumber(text).value; }
-
-const std::size_t kAddedAlIndex = 2;  // Boxes()[2] is Text3, the added aluminium
 
 }  // namespace
 
@@ -30,33 +29,17 @@ std::string NormalisedName(std::string_view name) {
   return out;
 }
 
-std::optional<std::size_t> BoxIndexByName(std::string_view name) {
-  const std::string wanted = NormalisedName(name);
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (wanted == boxes[i].cliName) return i;
-  }
-  return std::nullopt;
-}
-
 BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback) {
   BeamTexts out = fallback;
-  for (std::size_t i = 0; i < primary.boxTexts.size(); ++i) {
-    if (primary.boxTexts[i]) out.boxTexts[i] = primary.boxTexts[i];
+  for (const InputInfo& info : kBeamInputs) {
+    if (primary[info.input]) out[info.input] = primary[info.input];
   }
-  if (primary.hvl1 || primary.boxTexts[kAddedAlIndex]) {
-    out.hvl1 = primary.hvl1;
-    out.boxTexts[kAddedAlIndex] = primary.boxTexts[kAddedAlIndex];
+  for (const ExclusivePair& pair : kExclusivePairs) {
+    if (primary[pair.first] || primary[pair.second]) {
+      out[pair.first] = primary[pair.first];
+      out[pair.second] = primary[pair.second];
+    }
   }
-  if (primary.field || primary.circle) {
-    out.field = primary.field;
-    out.circle = primary.circle;
-  }
-  if (primary.waveform) out.waveform = primary.waveform;
-  if (primary.monoKev) out.monoKev = primary.monoKev;
-  if (primary.airKerma) out.airKerma = primary.airKerma;
-  if (primary.bsfMethod) out.bsfMethod = primary.bsfMethod;
-  if (primary.medium) out.medium = primary.medium;
   return out;
 }
 
@@ -100,18 +83,22 @@ std::string FieldText(const Field& field) {
   return FullPrecision(field.width_cm) + "x" + FullPrecision(field.height_cm);
 }
 
+const char* FieldShapeName(const Field& field) {
+  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
+}
+
 std::optional<FieldOption> FieldOptionOf(const Field& field) {
   if (!field.IsSquare()) return std::nullopt;
   return FieldOptionFromSide(field.width_cm);
 }
 
-std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts) {
-  std::array<std::optional<std::string>, 8> used;
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    if (i == kAddedAlIndex && texts.hvl1) continue;
-    used[i] = texts.boxTexts[i] ? *texts.boxTexts[i] : std::string(Boxes()[i].defaultText);
+std::optional<std::string> UsedText(const BeamTexts& texts, Input input) {
+  const InputInfo& info = InfoOf(input);
+  if (texts[input] || info.kind != InputKind::Box) return texts[input];
+  for (const ExclusivePair& pair : kExclusivePairs) {
+    if ((pair.second == input && texts[pair.first]) || (pair.first == input && texts[pair.second])) return std::nullopt;
   }
-  return used;
+  return std::string(InfoOf(info.box).defaultText);
 }
 
 namespace {
@@ -125,35 +112,42 @@ BeamResolution Failed(std::string input, std::string error) {
 
 }  // namespace
 
+namespace {
+
+// The first pair of which both are given, if any.
+const ExclusivePair* BothOfAPair(const auto& given) {
+  for (const ExclusivePair& pair : kExclusivePairs) {
+    if (given(pair.first) && given(pair.second)) return &pair;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 BeamResolution ResolveBeamNumbers(const BeamNumbers& n) {
-  if (n.hvl1 && n.boxNumbers[kAddedAlIndex]) {
-    return Failed("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
-  }
-  if (n.field && n.circle) {
-    return Failed("circle", "field and circle are both given; give a square or rectangular field or a circle");
-  }
+  const auto given = [&](Input input) { return input == Input::Field ? n.field.has_value() : n[input].has_value(); };
+  if (const ExclusivePair* pair = BothOfAPair(given)) return Failed(InfoOf(pair->blamed).name, pair->bothGiven);
   BeamResolution res;
   res.beam = DefaultBeam();
   Beam& beam = res.beam;
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (n.boxNumbers[i]) beam.settings.*boxes[i].field = SettingOfBox(boxes[i].box, *n.boxNumbers[i]);
-  }
   beam.checkPlausibility = false;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if ((boxes[i].box == Box::Text8 || boxes[i].box == Box::Text23) && n.boxNumbers[i]) beam.checkPlausibility = true;
+  for (const BoxInfo& box : Boxes()) {
+    const std::optional<double>& number = n[InputOf(box.box)];
+    if (!number) continue;
+    beam.settings.*box.field = SettingOfBox(box.box, *number);
+    // Only the two settings of the check make it run (see Beam::checkPlausibility).
+    if (box.box == Box::Text8 || box.box == Box::Text23) beam.checkPlausibility = true;
   }
-  if (n.waveform) {
-    const double w = *n.waveform;
-    if (!(w == 1 || w == 2 || w == 3)) return Failed("waveform", "waveform must be 1, 2 or 3, not \"" + FullPrecision(w) + "\"");
-    beam.settings.Rectification = static_cast<std::int16_t>(w);
+  if (const auto& w = n[Input::Waveform]) {
+    if (!(*w == 1 || *w == 2 || *w == 3)) return Failed("waveform", "waveform must be 1, 2 or 3, not \"" + FullPrecision(*w) + "\"");
+    beam.settings.Rectification = static_cast<std::int16_t>(*w);
   }
   if (n.field) beam.field = *n.field;
-  if (n.circle) beam.field = Field::Circle(*n.circle);
-  if (n.monoKev) beam.monoEnergy_keV = *n.monoKev;
-  if (n.airKerma) beam.airKerma_mGy = *n.airKerma;
-  if (n.hvl1) {
-    beam.hvl1Target_mmAl = *n.hvl1;
+  if (n[Input::Circle]) beam.field = Field::Circle(*n[Input::Circle]);
+  if (n[Input::MonoKev]) beam.monoEnergy_keV = *n[Input::MonoKev];
+  if (n[Input::AirKerma]) beam.airKerma_mGy = *n[Input::AirKerma];
+  if (n[Input::Hvl1]) {
+    beam.hvl1Target_mmAl = *n[Input::Hvl1];
     beam.settings.AddedAl = 0;  // not used: the search finds it
   }
   beam.bsfMethod = n.bsfMethod;
@@ -161,65 +155,70 @@ BeamResolution ResolveBeamNumbers(const BeamNumbers& n) {
   return res;
 }
 
+namespace {
+
+// One input's text read into `n`; the error (beginning with the input's name) when it cannot be.
+std::string ReadInput(const InputInfo& info, const std::string& text, BeamNumbers& n) {
+  const std::string name = info.name;
+  const auto cannot = [&] { return name + " must be " + info.mustBe + ", not \"" + EscapedText(text) + "\""; };
+  switch (info.kind) {
+    case InputKind::Box: {
+      const StrictNumber value = StrictBoxNumber(info.box, text);
+      if (!value.value) return value.problem;
+      n[info.input] = *value.value;
+      return {};
+    }
+    case InputKind::Waveform: {
+      const auto code = ParseWaveformText(text);
+      if (!code) return cannot();
+      n[info.input] = *code;
+      return {};
+    }
+    case InputKind::Field: {
+      n.field = ParseFieldText(text);
+      return n.field ? std::string() : cannot();
+    }
+    case InputKind::Circle:
+    case InputKind::Number: {
+      n[info.input] = WholeNumber(text);
+      return n[info.input] ? std::string() : cannot();
+    }
+    case InputKind::UnitNumber: {
+      const StrictNumber value = ReadStrictNumber(text, {info.unit});
+      if (!value.value) return name + ": " + value.problem;
+      n[info.input] = *value.value;
+      return {};
+    }
+    case InputKind::BsfMethod: {
+      n.bsfMethod = BsfMethodByName(TrimBlanks(text));
+      return n.bsfMethod ? std::string() : cannot();
+    }
+    case InputKind::Medium: {
+      n.medium = DoseMediumByName(TrimBlanks(text));
+      if (n.medium) return {};
+      return name + " must be " + DoseMediumChoices() + ", not \"" + EscapedText(text) + "\"";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 BeamResolution ResolveBeam(const BeamTexts& texts) {
-  if (texts.hvl1 && texts.boxTexts[kAddedAlIndex]) {
-    return Failed("hvl1", "hvl1 and added_al are both given; give the measured HVL1 or the added filter, not both");
-  }
-  if (texts.field && texts.circle) {
-    return Failed("circle", "field and circle are both given; give a square or rectangular field or a circle");
-  }
-  // No box shows how these texts were read: each must be one number, optionally with the box's unit.
+  const auto given = [&](Input input) { return texts[input].has_value(); };
+  if (const ExclusivePair* pair = BothOfAPair(given)) return Failed(InfoOf(pair->blamed).name, pair->bothGiven);
+  // No box shows how these texts were read: each must be one number, optionally with the box's
+  // unit. The boxes are read first, in their commit order, then the other inputs.
   BeamNumbers n;
-  const auto& boxes = Boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (!texts.boxTexts[i]) continue;
-    const StrictNumber value = StrictBoxNumber(boxes[i].box, *texts.boxTexts[i]);
-    if (!value.value) return Failed(boxes[i].cliName, value.problem);
-    n.boxNumbers[i] = *value.value;
+  std::vector<const InputInfo*> order;
+  for (const BoxInfo& box : Boxes()) order.push_back(&InfoOf(InputOf(box.box)));
+  for (const InputInfo& info : kBeamInputs) {
+    if (info.kind != InputKind::Box) order.push_back(&info);
   }
-  if (texts.waveform) {
-    const auto code = ParseWaveformText(*texts.waveform);
-    if (!code) return Failed("waveform", "waveform must be 1, 2 or 3, not \"" + EscapedText(*texts.waveform) + "\"");
-    n.waveform = *code;
-  }
-  if (texts.field) {
-    const auto field = ParseFieldText(*texts.field);
-    if (!field) {
-      return Failed("field", "field must be the side of a square or width x height, in cm (30, 12.4x17), not \"" +
-                                 EscapedText(*texts.field) + "\"");
-    }
-    n.field = *field;
-  }
-  if (texts.circle) {
-    const auto diameter = WholeNumber(*texts.circle);
-    if (!diameter) return Failed("circle", "circle must be a diameter in cm, not \"" + EscapedText(*texts.circle) + "\"");
-    n.circle = *diameter;
-  }
-  if (texts.monoKev) {
-    const auto energy = WholeNumber(*texts.monoKev);
-    if (!energy) return Failed("mono_kev", "mono_kev must be a photon energy in keV, not \"" + EscapedText(*texts.monoKev) + "\"");
-    n.monoKev = *energy;
-  }
-  if (texts.airKerma) {
-    const auto kerma = WholeNumber(*texts.airKerma);
-    if (!kerma) return Failed("air_kerma", "air_kerma must be an air kerma in mGy, not \"" + EscapedText(*texts.airKerma) + "\"");
-    n.airKerma = *kerma;
-  }
-  if (texts.hvl1) {
-    const StrictNumber target = ReadStrictNumber(*texts.hvl1, {"mm"});
-    if (!target.value) return Failed("hvl1", "hvl1: " + target.problem);
-    n.hvl1 = *target.value;
-  }
-  if (texts.bsfMethod) {
-    n.bsfMethod = BsfMethodByName(TrimBlanks(*texts.bsfMethod));
-    if (!n.bsfMethod) {
-      return Failed("bsf_method", "bsf_method must be design or point-source, not \"" + EscapedText(*texts.bsfMethod) + "\"");
-    }
-  }
-  if (texts.medium) {
-    n.medium = DoseMediumByName(TrimBlanks(*texts.medium));
-    if (!n.medium) {
-      return Failed("medium", "medium must be " + DoseMediumChoices() + ", not \"" + EscapedText(*texts.medium) + "\"");
+  for (const InputInfo* info : order) {
+    if (!texts[info->input]) continue;
+    if (std::string error = ReadInput(*info, *texts[info->input], n); !error.empty()) {
+      return Failed(info->name, std::move(error));
     }
   }
   return ResolveBeamNumbers(n);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "AirCoefficients.h"
+#include "BeamInputs.h"
 #include "Calculator.h"
 #include "FieldBsf.h"
 
@@ -68,29 +69,24 @@ inline constexpr double kMinFocusSurfaceDistance_cm = 1e-4;
 // The default beam: the window's defaults, the 30 x 30 cm field.
 Beam DefaultBeam();
 
-// The texts of one case as typed; absent where nothing was given.
+// The texts of one case as typed, one per input of kBeamInputs; absent where nothing was given.
+// Field: "30" (square side) or "12.4x17" (W x H), cm; waveform "1", "2" or "3"; bsf_method
+// "design" or "point-source"; medium "skin-icrp", ..., "water".
 struct BeamTexts {
-  std::array<std::optional<std::string>, 8> boxTexts;  // indexed like Boxes()
-  std::optional<std::string> waveform;                 // "1", "2" or "3"
-  std::optional<std::string> field;                    // "30" (square side) or "12.4x17" (W x H), cm
-  std::optional<std::string> circle;                   // diameter, cm
-  std::optional<std::string> monoKev;                  // keV
-  std::optional<std::string> airKerma;                 // mGy
-  std::optional<std::string> hvl1;                     // mm Al, in place of the added_al box
-  std::optional<std::string> bsfMethod;                // "design" or "point-source"
-  std::optional<std::string> medium;                   // "skin-icrp", ..., "water"
+  std::array<std::optional<std::string>, kInputCount> texts;
+  std::optional<std::string>& operator[](Input input) { return texts[static_cast<std::size_t>(input)]; }
+  const std::optional<std::string>& operator[](Input input) const { return texts[static_cast<std::size_t>(input)]; }
+  std::optional<std::string>& operator[](Box box) { return (*this)[InputOf(box)]; }
+  const std::optional<std::string>& operator[](Box box) const { return (*this)[InputOf(box)]; }
 };
 
 // An option, column or option-value name as it is compared: each '-' read as '_' ("added-al" is
 // "added_al").
 std::string NormalisedName(std::string_view name);
 
-// The index into Boxes() of a box by its option name ("added_al" or "added-al"); nullopt if none.
-std::optional<std::size_t> BoxIndexByName(std::string_view name);
-
-// `primary` over `fallback`: each text of primary, else fallback's. Two pairs go as one: the
-// added-aluminium box and hvl1 (primary's own either replaces both of fallback's), and field and
-// circle (likewise).
+// `primary` over `fallback`: each text of primary, else fallback's. Each of kExclusivePairs goes
+// as one: primary's own either replaces both of fallback's (hvl1 and the added-aluminium box, field
+// and circle).
 BeamTexts LayerTexts(const BeamTexts& primary, const BeamTexts& fallback);
 
 // Texts that cannot be read (a waveform other than 1, 2, 3; a field text that is not a side or
@@ -113,23 +109,20 @@ BeamResolution ResolveBeam(const BeamTexts& texts);
 // boxes take them); absent where not given. A front end that has numbers (Python) hands them over
 // as they are; ResolveBeam on texts reads the texts into these first and then resolves them.
 struct BeamNumbers {
-  std::array<std::optional<double>, 8> boxNumbers;  // indexed like Boxes()
-  std::optional<double> waveform;                   // 1, 2 or 3
-  std::optional<Field> field;                       // a square or a W x H rectangle, cm
-  std::optional<double> circle;                     // a circle's diameter, cm
-  std::optional<double> monoKev;                    // keV
-  std::optional<double> airKerma;                   // mGy
-  std::optional<double> hvl1;                       // mm Al, in place of the added_al box
+  std::array<std::optional<double>, kInputCount> numbers;  // the inputs that are one number
+  std::optional<Field> field;                              // a square or a W x H rectangle, cm
   std::optional<BsfMethod> bsfMethod;
   std::optional<DoseMedium> medium;
+  std::optional<double>& operator[](Input input) { return numbers[static_cast<std::size_t>(input)]; }
+  const std::optional<double>& operator[](Input input) const { return numbers[static_cast<std::size_t>(input)]; }
 };
 // Numbers to a Beam: the window's defaults under what was given. The errors are those of the texts
 // that numbers can still make: two inputs that exclude each other, a waveform other than 1, 2, 3.
 BeamResolution ResolveBeamNumbers(const BeamNumbers& numbers);
 
-// The box texts a case used, as typed: its own, else the default text; absent for the
-// added-aluminium box when an HVL1 target replaces it.
-std::array<std::optional<std::string>, 8> UsedBoxTexts(const BeamTexts& texts);
+// The text of an input as the case used it: its own, else, for a box, the default text; absent for
+// a box whose pair partner replaces it (the added aluminium when an HVL1 target is given).
+std::optional<std::string> UsedText(const BeamTexts& texts, Input input);
 
 // The field texts alone: "30" a square, "12.4x17" (also 'X' or U+00D7) W x H; a circle's diameter.
 std::optional<Field> ParseFieldText(std::string_view text);
@@ -138,6 +131,9 @@ std::optional<std::int16_t> ParseWaveformText(std::string_view text);
 
 // The field as a text that ParseFieldText / ParseCircleText read back: "30", "12.4x17", "10".
 std::string FieldText(const Field& field);
+
+// "square", "rectangle" or "circle".
+const char* FieldShapeName(const Field& field);
 
 // The designed field-size option of a field, when it is one of the four squares.
 std::optional<FieldOption> FieldOptionOf(const Field& field);

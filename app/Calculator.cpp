@@ -44,10 +44,19 @@ const BoxInfo& InfoOf(Box box) {
 }
 
 std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm) {
-  for (FieldOption option : {FieldOption::Option4, FieldOption::Option5, FieldOption::Option6, FieldOption::Option7}) {
+  for (FieldOption option : kFieldOptions) {
     if (FullSideOf(option) == fullSide_cm) return option;
   }
   return std::nullopt;
+}
+
+FieldOption NearestFieldOption(const Field& field) {
+  const double side = std::sqrt(field.width_cm * field.height_cm);
+  FieldOption nearest = kFieldOptions.front();
+  for (FieldOption option : kFieldOptions) {
+    if (std::fabs(FullSideOf(option) - side) < std::fabs(FullSideOf(nearest) - side)) nearest = option;
+  }
+  return nearest;
 }
 
 double CommittedValue(Box box, std::string_view text) {
@@ -77,6 +86,17 @@ double SettingOfBox(Box box, double boxNumber) {
   // As CommittedValue: the filter boxes store the product with the double 0.1.
   return InfoOf(box).factor == 1 ? boxNumber : boxNumber * 0.1;
 }
+
+void SetBoxNumber(CalculationSettings& settings, Box box, double boxNumber) {
+  settings.*InfoOf(box).field = SettingOfBox(box, boxNumber);
+}
+
+double BoxNumberOf(Box box, double setting) {
+  const double factor = InfoOf(box).factor;
+  return factor == 1 ? setting : setting * (1 / factor);  // 1 / 0.1 is the double 10
+}
+
+double BoxNumberOf(const CalculationSettings& settings, Box box) { return BoxNumberOf(box, settings.*InfoOf(box).field); }
 
 StrictNumber StrictBoxValue(Box box, std::string_view text) {
   StrictNumber read = StrictBoxNumber(box, text);

@@ -47,6 +47,12 @@ enum class FieldOption { Option4 = 10, Option5 = 20, Option6 = 30, Option7 = 40 
 inline double FullSideOf(FieldOption option) { return static_cast<double>(static_cast<int>(option)); }
 inline double HalfSideOf(FieldOption option) { return 0.5 * FullSideOf(option); }
 std::optional<FieldOption> FieldOptionFromSide(double fullSide_cm);
+// The four in the order of the window's buttons.
+inline constexpr std::array<FieldOption, 4> kFieldOptions = {FieldOption::Option4, FieldOption::Option5,
+                                                              FieldOption::Option6, FieldOption::Option7};
+// The option whose square is nearest in side to the square root of the field's W x H (the smaller
+// square where two are as near).
+FieldOption NearestFieldOption(const Field& field);
 
 // The box text committed to its field: the box-number rule, then x 0.1 for the filter boxes.
 double CommittedValue(Box box, std::string_view text);
@@ -63,6 +69,13 @@ StrictNumber StrictBoxValue(Box box, std::string_view text);
 // The same number as typed, in the box's unit (mm for the filters), and its setting.
 StrictNumber StrictBoxNumber(Box box, std::string_view text);
 double SettingOfBox(Box box, double boxNumber);
+// A number in its box's unit into its setting (SettingOfBox), and a setting back in its box's unit
+// (x 10 for the filter boxes), as a box shows it. The product with 0.1 does not always come back
+// exactly (3 mm is stored as 0.30000000000000004 cm, which x 10 is 3.0000000000000004): an output
+// that must show a filter as it was given keeps the number it was given.
+void SetBoxNumber(CalculationSettings& settings, Box box, double boxNumber);
+double BoxNumberOf(Box box, double setting);
+double BoxNumberOf(const CalculationSettings& settings, Box box);
 
 struct Beam;
 

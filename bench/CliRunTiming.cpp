@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   const auto t1 = Clock::now();
 
   BeamTexts texts;
-  texts.boxTexts[*BoxIndexByName("kv")] = kvText;
-  texts.field = fieldText;
+  texts[Input::Kv] = kvText;
+  texts[Input::Field] = fieldText;
   const BeamResolution resolved = ResolveBeam(texts);
   if (!resolved.ok()) {
     std::fprintf(stderr, "%s\n", resolved.error.c_str());

@@ -89,7 +89,7 @@ void ReadAndResolve(benchmark::State& state) {
   for (auto _ : state) {
     const ReadResult read = ReadDoseReport(path);
     double sum = 0.0;
-    for (const IrradiationEvent& e : read.report->events) sum += ResolveEvent(e, read.report->device, settings).fsd_cm;
+    for (const IrradiationEvent& e : read.report->events) sum += ResolveEvent(e, read.report->device, settings).beam.settings.FocusSurfaceDistance;
     benchmark::DoNotOptimize(sum);
   }
   Rate(state);
@@ -101,7 +101,7 @@ void BeamsWithoutReport(benchmark::State& state) {
   const ReadResult read = ReadDoseReport(ReportPath());
   const DoseReportSettings settings = DefaultDoseReportSettings();
   std::vector<Beam> beams;
-  for (const IrradiationEvent& e : read.report->events) beams.push_back(BeamOf(ResolveEvent(e, read.report->device, settings)));
+  for (const IrradiationEvent& e : read.report->events) beams.push_back(ResolveEvent(e, read.report->device, settings).beam);
   const Data& data = Shipped();
   for (auto _ : state) {
     double sum = 0.0;

@@ -3,17 +3,6 @@
 #include "Session.h"
 
 namespace dbsf::cli {
-std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name) {
-  const std::string n = NormalisedName(name);
-  if (n == "waveform") return &BeamTexts::waveform;
-  if (n == "field") return &BeamTexts::field;
-  if (n == "circle") return &BeamTexts::circle;
-  if (n == "mono_kev") return &BeamTexts::monoKev;
-  if (n == "air_kerma") return &BeamTexts::airKerma;
-  if (n == "hvl1") return &BeamTexts::hvl1;
-  return nullptr;
-}
-
 namespace {
 
 // A thread count as typed: decimal digits only, 1 to kMaxThreads.
@@ -59,9 +48,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
 
-    const auto box = BoxIndexByName(name);
-    const auto text = TextOfInput(name);
-    const bool known = box || text || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
+    // The beam's inputs but those that are options of the whole run (handled below by name).
+    std::optional<Input> input = InputByName(name);
+    if (input && InfoOf(*input).runOptionOnCommandLine) input.reset();
+    const bool known = input || name == "data" || name == "map" || name == "spectrum" || name == "batch" ||
                        name == "bsf_method" || name == "medium" || name == "map_method" || name == "map_format" || name == "threads";
     if (!known) {
       result.error = "unknown option \"" + argument.substr(0, equals) + "\"";
@@ -77,10 +67,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
 
-    if (box) {
-      o.inputs.boxTexts[*box] = value;
-    } else if (text) {
-      o.inputs.*text = value;
+    if (input) {
+      o.inputs[*input] = value;
     } else {
       if (value.empty()) {
         result.error = "option --" + name + " needs a non-empty value";
@@ -133,13 +121,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  if (o.inputs.hvl1 && o.inputs.boxTexts[*BoxIndexByName("added_al")]) {
-    result.error = "--hvl1 and --added-al cannot be combined: give the measured HVL1 or the added filter";
-    return result;
-  }
-  if (o.inputs.field && o.inputs.circle) {
-    result.error = "--field and --circle cannot be combined: give a square or rectangular field or a circle";
-    return result;
+  for (const ExclusivePair& pair : kExclusivePairs) {
+    if (o.inputs[pair.first] && o.inputs[pair.second]) {
+      result.error = pair.bothGivenOptions;
+      return result;
+    }
   }
   // Texts that cannot be read at all are usage errors; values out of range are refusals later.
   if (const BeamResolution resolved = ResolveBeam(o.inputs); !resolved.ok()) {
@@ -162,7 +148,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  const auto d = [&](const char* name) { return std::string(Boxes()[*BoxIndexByName(name)].defaultText); };
   return std::string(
              "Usage: dbsf-cli [--data DIR] [--kv 75] [--angle 12] [--inherent-al 2.5] [--added-al 1.0]\n"
              "                [--added-cu 0] [--waveform 1|2|3] [--field 30 | --field 12.4x17 | --circle 10]\n"
@@ -182,44 +167,8 @@ std::string UsageText() {
              "focus-surface or focus-receptor distance of 0 or less, a target angle outside 0 to 90 degrees,\n"
              "a negative filter or subject thickness.\n"
              "\n"
-             "Settings (unit as typed; default in brackets):\n"
-             "  --kv V             peak tube voltage, kV [") +
-         d("kv") + "]\n  --angle A          anode target angle, degrees [" + d("angle") +
-         "]\n  --inherent-al T    inherent filtration, mm Al [" + d("inherent_al") +
-         "]\n  --added-al T       added aluminium filter, mm [" + d("added_al") +
-         "]\n  --added-cu T       added copper filter, mm [" + d("added_cu") +
-         "]\n"
-         "  --hvl1 MM          instead of --added-al: the measured first half-value layer, mm Al; the\n"
-         "                     added aluminium (0 to 50 mm) for which the modelled HVL1 equals it is\n"
-         "                     found, reported and used (needs MuEn-Air.dat)\n"
-         "  --waveform W       1 constant potential / inverter, 2 three-phase 12-peak,\n"
-         "                     3 single-phase full-wave [1]\n"
-         "  --field S | WxH    the field at the entrance surface, cm: a square's side (10, 20, 30 and 40\n"
-         "                     are the window's four fields) or width x height, each side 1 to 40 [30]\n"
-         "  --circle D         instead of --field: a circular field of diameter D cm (1 to 40)\n"
-         "  --fsd D            focus-surface distance, cm [" +
-         d("fsd") + "]\n  --fid D            focus-receptor distance, cm (plausibility check only) [" + d("fid") +
-         "]\n  --thickness D      subject thickness, cm (plausibility check only) [" + d("thickness") +
-         "]\n"
-         "                     the check (thickness not above FID - FSD) runs only when --fid or\n"
-         "                     --thickness (or a batch row's fid or thickness) is given; otherwise the\n"
-         "                     output says it was not run\n"
-         "  --mono-kev E       a monoenergetic beam of E keV (1 to 150) in place of the modelled spectrum\n"
-         "  --air-kerma K      incident air kerma free in air at the entrance-surface point (no\n"
-         "                     backscatter), mGy: the entrance skin dose K x (mu_en/rho)skin/air x BSF\n"
-         "                     (needs MuEn-Air.dat) and the entrance-surface air kerma K x BSF are\n"
-         "                     reported\n"
-         "  --bsf-method M     the beam-centre BSF that the skin dose uses: point-source (the divergent\n"
-         "                     beam of a point source at the FSD, from dBSF-SkinDose-PointSource.dat;\n"
-         "                     FSDs from the table's shortest distance up) or design (the window's\n"
-         "                     number: the parallel-beam ring table, each ring weighted by the inverse\n"
-         "                     square at the surface) [" + std::string(BsfMethodName(kDefaultBsfMethod)) + "]; both BSFs are\n"
-         "                     reported, and the output says which one was used; where the point-source\n"
-         "                     BSF is absent the design's is used and bsf_method_fallback says why\n"
-         "  --medium M         the medium of the skin dose, whose mu_en/rho over air's is the ratio:\n"
-         "                     skin-icrp (the window's: ICRP skin), skin-icru46 (ICRU 46 adult skin),\n"
-         "                     tissue-icru44 (ICRU 44 soft tissue) or water (the others need\n"
-         "                     MuEn-Media.dat) [skin-icrp]; the output names it (medium)\n"
+             "Settings (unit as typed; default in brackets):\n") +
+         InputHelpLines() +
          "\n"
          "Data and output:\n"
          "  --data DIR         folder holding dBSF-SkinDose-SoftPhantom.dat and Att_coeff2020.dat (and,\n"

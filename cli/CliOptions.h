@@ -54,10 +54,6 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The texts of the beam inputs that are not boxes, by their option / column name (dashes as
-// underscores): waveform, field, circle, mono_kev, air_kerma, hvl1. Null for any other name.
-std::optional<std::string> BeamTexts::*TextOfInput(std::string_view name);
-
 std::string UsageText();
 
 

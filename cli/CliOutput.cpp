@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "NumberText.h"
+
 namespace dbsf::cli {
 
 Json JsonValue(double value) {
   if (!std::isfinite(value)) return nullptr;
-  // A whole number is written without ".0" (60, not 60.0), as the CSV writes it; up to 2^53 every
-  // whole double is an exact integer. -0 keeps its sign as a double.
-  if (value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0 && !(value == 0 && std::signbit(value))) {
-    return static_cast<std::int64_t>(value);
-  }
+  // A whole number is written without ".0" (60, not 60.0), as the CSV writes it.
+  if (const auto whole = ExactInteger(value)) return *whole;
   return value;
 }
 

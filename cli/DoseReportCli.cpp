@@ -11,6 +11,7 @@
 #include "EventPhysics.h"
 #include "NumberText.h"
 #include "OutputFile.h"
+#include "ReportValues.h"
 #include "SkinMapFiles.h"
 
 namespace dbsf::cli {
@@ -30,34 +31,25 @@ std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
   return FieldSize_cm{field->width_cm, field->height_cm};
 }
 
-Json CellJson(const Cell& cell) {
-  switch (cell.kind) {
-    case Cell::Kind::Text: return JsonValue(cell.text);
-    case Cell::Kind::Number: return JsonValue(cell.number);
-    case Cell::Kind::Empty: return nullptr;
+// The report's values as the JSON writer takes them.
+Json JsonOf(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: return nullptr;
+    case Value::Kind::Integer: return v.integer;
+    case Value::Kind::Number: return JsonValue(v.number);
+    case Value::Kind::Text: return v.text;
+    case Value::Kind::List: {
+      Json list = Json::array();
+      for (const Value& item : v.items) list.push_back(JsonOf(item));
+      return list;
+    }
+    case Value::Kind::Object: {
+      Json object = Json::object();
+      for (const auto& [key, item] : v.fields) object[key] = JsonOf(item);
+      return object;
+    }
   }
   return nullptr;
-}
-
-template <class Items, class Item>
-Json JsonList(const Items& items, Item item) {
-  Json list = Json::array();
-  for (const auto& i : items) list.push_back(item(i));
-  return list;
-}
-
-Json TotalsJson(const DoseTotals& t) {
-  Json j;
-  if (t.plane) j["plane"] = PlaneName(*t.plane);
-  j["events"] = t.events;
-  j["computed"] = t.computed;
-  j["dose_rp_gy"] = JsonValue(t.doseRp_Gy);
-  j["dap_gy_m2"] = JsonValue(t.dap_Gym2);
-  j["entrance_skin_dose_sum_gy"] = JsonValue(t.entranceSkinDoseSum_Gy);
-  j["entrance_skin_dose_events"] = t.withSkinDose;
-  j["reported_dose_rp_total_gy"] = JsonValue(t.reportedDoseRpTotal_Gy);
-  j["reported_dap_total_gy_m2"] = JsonValue(t.reportedDapTotal_Gym2);
-  return j;
 }
 
 std::string ShortNumber(double value) {
@@ -87,85 +79,6 @@ std::string TotalsText(const DoseTotals& t) {
             std::to_string(t.events) + " events (no bound of the peak skin dose)";
   }
   return text;
-}
-
-Json SettingsJson(const DoseReportSettings& s) {
-  Json j;
-  j["skin_plane"] = SkinPlaneName(s.skinPlane);
-  j["support_offset_cm"] = JsonValue(s.patientSupportOffset_cm);
-  j["fixed_fsd_cm"] = JsonValue(s.fixedFsd_cm);
-  j["target_angle_deg"] = JsonValue(s.targetAngle_deg);
-  j["inherent_al_mm"] = JsonValue(s.inherentAl_mm);
-  j["waveform"] = s.waveform;
-  j["table_transmission"] = JsonValue(s.tableTransmission);
-  j["default_field_cm"] = s.defaultField ? Json::array({JsonValue(s.defaultField->width_cm), JsonValue(s.defaultField->height_cm)})
-                                         : Json(nullptr);
-  j["field_source"] = FieldChoiceName(s.fieldChoice);
-  j["field_consistency"] = JsonValue(s.fieldConsistencyFactor);
-  j["device_entries"] = s.devices.size();
-  return j;
-}
-
-// One report as one JSON object; the reports of a run are written one after another, so that only
-// one is held at a time.
-Json SkinMapJson(const ReportSkinMap& s, const std::string& prefix) {
-  const skin::SkinMap& m = s.map;
-  Json j;
-  j["phantom"] = skin::PhantomName(m.phantom);
-  j["grid_mm"] = JsonValue(m.grid_mm);
-  j["peak_skin_dose_gy"] = JsonValue(m.peak_Gy);
-  if (!m.position.empty()) {
-    const skin::Vec3& p = m.position[m.peakIndex];
-    j["peak_location"] = Json{{"x_cm", JsonValue(p.x)}, {"y_cm", JsonValue(p.y)}, {"z_cm", JsonValue(p.z)},
-                              {"region", m.peakRegion}};
-  } else {
-    j["peak_location"] = nullptr;
-  }
-  j["events_used"] = m.eventsUsed;
-  j["events_skipped"] = m.skipped.size();
-  j["skipped"] = JsonList(m.skipped, [&](const skin::SkippedEvent& e) {
-    return Json{{"event", s.eventNames[e.event]}, {"reason", e.reason}};
-  });
-  j["peak_contributions"] = JsonList(m.peakContributions, [&](const skin::Contribution& c) {
-    return Json{{"event", s.eventNames[c.event]}, {"dose_gy", JsonValue(c.dose_Gy)}, {"share", JsonValue(c.share)}};
-  });
-  Json transmissions = Json::array();
-  for (std::size_t k = 0; k < m.centralTransmission.size(); ++k) {
-    transmissions.push_back(Json{{"event", s.eventNames[k]}, {"table_transmission", JsonValue(m.centralTransmission[k])}});
-  }
-  j["central_ray_table_transmission"] = std::move(transmissions);
-  j["patient"] = Json{{"height_cm", JsonValue(s.patient.height_cm)}, {"height_from", PatientValueSourceName(s.heightFrom)},
-                      {"mass_kg", JsonValue(s.mass_kg)}, {"mass_from", PatientValueSourceName(s.massFrom)},
-                      {"width_cm", JsonValue(s.patient.width_cm)}, {"thickness_cm", JsonValue(s.patient.thickness_cm)}};
-  j["table"] = Json{{"top_al_mm", JsonValue(s.table.topAl_mm)}, {"pad_al_mm", JsonValue(s.table.padAl_mm)}};
-  j["defaults_used"] = JsonList(s.defaultsUsed, [](const std::string& d) { return JsonValue(d); });
-  j["files"] = Json::array({prefix + ".csv", prefix + ".png", prefix + ".npy"});
-  return j;
-}
-
-void WriteReportJson(std::ostream& out, const ReportResult& r, const DoseReportSettings& settings,
-                     const Json* skinMap = nullptr) {
-  const Device& d = r.report.device;
-  Json j;
-  j["file"] = r.report.file;
-  j["device"] = Json{{"manufacturer", d.manufacturer}, {"model", d.model}, {"observer_uid", d.observerUid},
-                     {"serial_number", d.serialNumber}};
-  j["tolerated"] = JsonList(r.report.tolerated, [](const std::string& s) { return JsonValue(s); });
-  j["flags"] = JsonList(r.report.flags, [](const Flag& f) { return JsonValue(FlagText(f)); });
-  Json events = Json::array();
-  for (const EventResult& event : r.events) {
-    Json e;
-    for (const EventColumn& column : EventColumns()) e[column.name] = CellJson(column.value(r.report.file, event));
-    events.push_back(std::move(e));
-  }
-  j["events"] = std::move(events);
-  Json planes = Json::array();
-  for (std::size_t i = 0; i + 1 < r.totals.size(); ++i) planes.push_back(TotalsJson(r.totals[i]));
-  j["totals"] = Json{{"planes", std::move(planes)}, {"report", TotalsJson(r.totals.back())}};
-  j["summary"] = JsonValue(SummaryText(SummariseReport(r.events)));
-  j["notes"] = JsonList(ReportNotes(settings, r.events), [](const ReportNote& n) { return JsonValue(NoteText(n)); });
-  if (skinMap) j["skin_map"] = *skinMap;
-  out << JsonText(j);
 }
 
 }  // namespace
@@ -480,7 +393,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     for (const std::string& note : NoteTexts(ReportNotes(settings, result.events))) {
       if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
-    std::optional<Json> skinJson;
+    std::optional<Value> skinValue;
     if (!options.skinMapPrefix.empty()) {
       const ReportSkinMap skinMap = SkinMapOfReport(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
       const std::string& prefix = options.skinMapPrefix;
@@ -495,7 +408,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       }
       const skin::SkinMap& m = skinMap.map;
       if (options.json) {
-        skinJson = SkinMapJson(skinMap, prefix);
+        skinValue = SkinMapValue(skinMap, {prefix + ".csv", prefix + ".png", prefix + ".npy"});
       } else {
         err << kProgram << ": " << Shown(file) << ": skin-dose map (" << skin::PhantomName(m.phantom) << ", "
             << MessageNumber(m.grid_mm) << " mm): peak " << MessageNumber(m.peak_Gy) << " Gy";
@@ -518,8 +431,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
       }
     }
     if (options.json) {
-      out << (firstReport ? "" : ",");
-      WriteReportJson(out, result, settings, skinJson ? &*skinJson : nullptr);
+      // The reports of a run are written one after another, so that only one is held at a time.
+      out << (firstReport ? "" : ",") << JsonText(JsonOf(ReportValue(result, settings, skinValue ? &*skinValue : nullptr)));
       firstReport = false;
     } else {
       for (const EventResult& event : result.events) {
@@ -547,7 +460,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         << ") matches no device of the reports read\n";
   }
   if (options.json) {
-    out << "],\"settings\":" << JsonText(SettingsJson(settings)) << "}\n";
+    out << "],\"settings\":" << JsonText(JsonOf(SettingsValue(settings))) << "}\n";
   } else {
     for (const std::string& note : notes) err << kProgram << ": note: " << note << "\n";
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "DataTables.h"
@@ -47,7 +48,11 @@ std::string RingSumExpectation(double energy_keV) {
   return text;
 }
 
-Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
+namespace {
+
+// Reads the file into `table`, which a failure leaves partly filled: the callers read into a table
+// of their own and keep it only on success.
+Status ReadDiffBsfInto(const std::string& path, RingTable& table) {
   ValueStream in(path);
   if (Status s = in.Open(); !s.ok()) return s;
   if (!in.SkipLine()) return in.Fail("the file ends early: no end to the header line, ring 1 is missing");
@@ -55,7 +60,6 @@ Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
   BuildGridEnergy(gridEnergy);
   std::string valueNames[kGridCount + 1];
   for (int k = 1; k <= kGridCount; ++k) valueNames[k] = "differential BSF at " + GridColumnName(gridEnergy, k);
-  auto table = tables.DiffBsf;
   constexpr int perRing = kGridCount + 1;
   for (int r = 1; r <= kRingCount; ++r) {
     double ringNumber = 0.0;
@@ -81,7 +85,16 @@ Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
                                         : ""));
     }
   }
-  tables.DiffBsf = table;
+  return {};
+}
+
+}  // namespace
+
+Status ReadDiffBsfFile(const std::string& path, DataTables& tables) {
+  // On the heap: a table is 77 KB.
+  auto table = std::make_unique<RingTable>(tables.DiffBsf);
+  if (Status s = ReadDiffBsfInto(path, *table); !s.ok()) return s;
+  tables.DiffBsf = *table;
   return {};
 }
 
@@ -131,7 +144,8 @@ Status LoadDataTables(const std::string& directory, DataTables& tables) {
   };
   DataTables loaded{};
   BuildGridEnergy(loaded.GridEnergy);
-  if (Status s = ReadDiffBsfFile(inDirectory(kDiffBsfFileName), loaded); !s.ok()) return s;
+  // `loaded` is this function's own, kept only on success: the table is read into it directly.
+  if (Status s = ReadDiffBsfInto(inDirectory(kDiffBsfFileName), loaded.DiffBsf); !s.ok()) return s;
   if (Status s = ReadCoefficientFile(inDirectory(kCoefficientFileName), loaded); !s.ok()) return s;
   tables = loaded;
   return {};

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "UsualNumber.h"
+
 namespace dbsf {
 namespace {
 
@@ -94,49 +96,10 @@ double ReadBoxNumber(std::string_view text) {
   return ConvertNumber(compact);
 }
 
-namespace {
-
-// The exact powers of ten a double holds (10^22 is the last below 2^53 * 2^22).
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// A data token of the tables' usual form ("1.12642774e-04", "0.5", "-3") read in one pass when its
-// value is m x 10^e with an integer m below 2^53 and |e| <= 22: both factors are exact doubles, so
-// the one multiplication or division rounds the exact value correctly (Clinger's fast path, the
-// same result strtod gives). Anything else, a valid number or not, is left to the general path.
-std::optional<double> FastDataToken(std::string_view token) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  std::uint64_t mantissa = 0;
-  int digits = 0, scale = 0;
-  const char* const mantissaStart = p;
-  for (; p != end && IsDigit(*p); ++p, ++digits) mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
-  if (p != end && *p == '.') {
-    ++p;
-    for (; p != end && IsDigit(*p); ++p, ++digits, --scale) mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
-  }
-  if (digits == 0 || digits > 15 || p - mantissaStart > 17) return std::nullopt;  // below 2^53 for sure
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool exponentNegative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
-    int exponent = 0, exponentDigits = 0;
-    for (; p != end && IsDigit(*p) && exponentDigits < 4; ++p, ++exponentDigits) exponent = 10 * exponent + (*p - '0');
-    if (exponentDigits == 0) return std::nullopt;
-    scale += exponentNegative ? -exponent : exponent;
-  }
-  if (p != end || scale < -22 || scale > 22) return std::nullopt;
-  double value = static_cast<double>(mantissa);
-  value = scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
-  return negative ? -value : value;
-}
-
-}  // namespace
-
 std::optional<double> ParseDataToken(std::string_view token) {
-  if (const std::optional<double> fast = FastDataToken(token)) return fast;
+  // The tables' usual form in one pass; anything else, a valid number or not, by the general path.
+  const char* const end = token.data() + token.size();
+  if (double value; !token.empty() && detail::ReadUsualNumber(token.data(), end, value) == end) return value;
   if (token.empty() || LeadingNumberLength(token) != token.size()) return std::nullopt;
   const double value = ConvertNumber(token);
   if (!std::isfinite(value)) return std::nullopt;
@@ -172,6 +135,15 @@ bool SameUnit(std::string_view typed, std::string_view unit) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> ExactInteger(double value) {
+  // Up to 2^53 every whole double is an exact integer; -0 keeps its sign as a double.
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= 9007199254740992.0 &&
+      !(value == 0 && std::signbit(value))) {
+    return static_cast<std::int64_t>(value);
+  }
+  return std::nullopt;
+}
 
 StrictNumber ReadStrictNumber(std::string_view text, std::initializer_list<std::string_view> units) {
   const std::string folded = FoldFullWidth(text);

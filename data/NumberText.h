@@ -2,6 +2,7 @@
 // files, and the data-file token rule; and showing offending text in a message.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ inline constexpr std::size_t kWholeText = static_cast<std::size_t>(-1);
 
 // A number as a message names it: six significant digits, printf's %g ("0.1", "81.5", "1e+10").
 std::string MessageNumber(double value);
+
+// A whole double as the integer it is exactly (|value| <= 2^53, not -0), as JSON writes it ("60",
+// not "60.0"); empty for any other value.
+std::optional<std::int64_t> ExactInteger(double value);
 
 // The shortest text that reads back as the same double (std::to_chars without a format: fixed or
 // scientific, whichever is shorter): "0.1", "1e-20", "100". Every file and JSON number of full

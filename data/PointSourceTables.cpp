@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "ValueStream.h"
 
@@ -42,7 +43,7 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables, c
   const int M = static_cast<int>(count);
   PointSourceTables read;
   read.Fsd_cm.resize(M);
-  read.DiffBsfAt.assign(M, RingTable{});
+  read.DiffBsfAt.resize(M);
   for (int m = 0; m < M; ++m) {
     double& fsd = read.Fsd_cm[m];
     if (Status s = in.Read("distance list", 1, m + 2, M + 1, fsd); !s.ok()) return s;
@@ -116,7 +117,7 @@ Status ReadPointSourceFile(const std::string& path, PointSourceTables& tables, c
       }
     }
   }
-  tables = read;
+  tables = std::move(read);
   return {};
 }
 
@@ -132,7 +133,7 @@ Status LoadPointSourceTables(const std::string& directory, std::optional<PointSo
   }
   PointSourceTables read;
   if (Status s = ReadPointSourceFile(path.string(), read, parallel); !s.ok()) return s;
-  tables = read;
+  tables = std::move(read);
   return {};
 }
 

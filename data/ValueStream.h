@@ -19,6 +19,7 @@
 
 #include "DataTables.h"
 #include "NumberText.h"
+#include "UsualNumber.h"
 
 namespace dbsf::detail {
 
@@ -26,9 +27,7 @@ namespace dbsf::detail {
 // binary file without separators costs no memory, and reports such a token rather than cut it.
 inline constexpr std::size_t kMaxTokenLength = 256;
 
-inline bool IsSeparator(int c) {
-  return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool IsSeparator(int c) { return c >= 0 && c < 256 && kSeparatorBytes[static_cast<unsigned>(c)]; }
 
 // Sequential reader of one data file: an optional header line, then one stream of values.
 class ValueStream {
@@ -48,7 +47,7 @@ class ValueStream {
     m_file.open(m_path, std::ios::binary);
     if (!m_file) return Fail(std::string("cannot be opened: ") + std::strerror(errno));
     m_buffer = m_file.rdbuf();
-    m_chunk = std::make_unique<char[]>(kChunkBytes);
+    m_chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     return {};
   }
 
@@ -81,7 +80,7 @@ class ValueStream {
     for (int c = Peek(); c != kEnd && IsSeparator(c); c = Peek()) ++m_pos;
     // Most tokens lie whole in the chunk: seen where they stand, not copied.
     const char* start = m_pos;
-    while (m_pos != m_end && !IsSeparator(static_cast<unsigned char>(*m_pos))) ++m_pos;
+    while (m_pos != m_end && !IsSeparatorByte(*m_pos)) ++m_pos;
     if (m_pos != m_end || start == m_pos) {
       const auto length = static_cast<std::size_t>(m_pos - start);
       tooLong = length > kMaxTokenLength;
@@ -105,6 +104,73 @@ class ValueStream {
 
   // Reads one value; on failure the message names the record and the value position.
   Status Read(const char* recordName, int record, int position, int perRecord, double& value) {
+    if (ReadUsual(value, Any)) return {};
+    return ReadAny(recordName, record, position, perRecord, value);
+  }
+
+  // Reads a record's own coordinate (its ring number, its bin energy) and checks it against the
+  // record's place in the file: a file shifted by a record, reversed or mis-sorted would otherwise
+  // give every record another one's values. `tolerance` allows for the rounding of the printed
+  // number and is well below the step between records.
+  Status ReadCoordinate(const char* recordName, int record, int perRecord, const char* what, double expected,
+                        double tolerance, const char* unit, double& value) {
+    if (Status s = Read(recordName, record, 1, perRecord, value); !s.ok()) return s;
+    if (std::fabs(value - expected) <= tolerance) return {};
+    return Fail(Place(recordName, record, 1, perRecord) + ": the " + what + " is " + Number(value) + unit +
+                ", expected " + Number(expected) + unit);
+  }
+
+  // Reads a value that must be above 0 (an attenuation or energy-absorption coefficient).
+  Status ReadPositive(const char* recordName, int record, int position, int perRecord, const char* what,
+                      double& value) {
+    if (ReadUsual(value, Positive)) return {};
+    return ReadPositiveAny(recordName, record, position, perRecord, what, value);
+  }
+
+  // Reads a value that must not be negative (a differential backscatter factor).
+  Status ReadNonNegative(const char* recordName, int record, int position, int perRecord, const char* what,
+                         double& value) {
+    if (ReadUsual(value, NonNegative)) return {};
+    return ReadNonNegativeAny(recordName, record, position, perRecord, what, value);
+  }
+
+  // What the Read functions accept.
+  static bool Any(double) { return true; }
+  static bool Positive(double value) { return value > 0; }
+  static bool NonNegative(double value) { return value >= 0; }
+
+  // The next value when it is of the tables' usual form (ReadUsualNumber), lies whole in the chunk,
+  // as nearly every value does, and passes `accept`: read in place, in one pass, and true.
+  // Otherwise false, with nothing consumed but the separators before it; the Read functions then
+  // read it by the general path, which gives the same double for such a token and the message for a
+  // bad one. A reader's inner loop may call it first and those only when it declines.
+  template <class Accept>
+  bool ReadUsual(double& value, Accept accept) {
+    const char* p = m_pos;
+    while (p != m_end && IsSeparatorByte(*p)) ++p;
+    m_pos = p;
+    if (p == m_end) return false;
+    double read;
+    const char* const stop = ReadUsualNumber(p, m_end, read);
+    if (stop == nullptr || stop == m_end || !IsSeparatorByte(*stop) || !accept(read)) return false;
+    m_pos = stop;
+    value = read;
+    ++m_valuesRead;
+    return true;
+  }
+
+  // A value as a message shows it: up to 10 significant digits, so the file's own digits show.
+  static std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+  }
+
+  Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }
+
+ private:
+  // The general paths of the Read functions: any token, and the messages.
+  [[gnu::noinline]] Status ReadAny(const char* recordName, int record, int position, int perRecord, double& value) {
     bool tooLong = false;
     const std::string_view token = NextToken(tooLong);
     // Spelled out only on failure: a file of 9,600 values should not build 9,600 messages.
@@ -123,47 +189,21 @@ class ValueStream {
     ++m_valuesRead;
     return {};
   }
-
-  // Reads a record's own coordinate (its ring number, its bin energy) and checks it against the
-  // record's place in the file: a file shifted by a record, reversed or mis-sorted would otherwise
-  // give every record another one's values. `tolerance` allows for the rounding of the printed
-  // number and is well below the step between records.
-  Status ReadCoordinate(const char* recordName, int record, int perRecord, const char* what, double expected,
-                        double tolerance, const char* unit, double& value) {
-    if (Status s = Read(recordName, record, 1, perRecord, value); !s.ok()) return s;
-    if (std::fabs(value - expected) <= tolerance) return {};
-    return Fail(Place(recordName, record, 1, perRecord) + ": the " + what + " is " + Number(value) + unit +
-                ", expected " + Number(expected) + unit);
-  }
-
-  // Reads a value that must be above 0 (an attenuation or energy-absorption coefficient).
-  Status ReadPositive(const char* recordName, int record, int position, int perRecord, const char* what,
-                      double& value) {
-    if (Status s = Read(recordName, record, position, perRecord, value); !s.ok()) return s;
+  [[gnu::noinline]] Status ReadPositiveAny(const char* recordName, int record, int position, int perRecord,
+                                           const char* what, double& value) {
+    if (Status s = ReadAny(recordName, record, position, perRecord, value); !s.ok()) return s;
     if (value > 0) return {};
     return Fail(Place(recordName, record, position, perRecord) + ": the " + what + " is " + Number(value) +
                 ", expected a value above 0");
   }
-
-  // Reads a value that must not be negative (a differential backscatter factor).
-  Status ReadNonNegative(const char* recordName, int record, int position, int perRecord, const char* what,
-                         double& value) {
-    if (Status s = Read(recordName, record, position, perRecord, value); !s.ok()) return s;
+  [[gnu::noinline]] Status ReadNonNegativeAny(const char* recordName, int record, int position, int perRecord,
+                                              const char* what, double& value) {
+    if (Status s = ReadAny(recordName, record, position, perRecord, value); !s.ok()) return s;
     if (value >= 0) return {};
     return Fail(Place(recordName, record, position, perRecord) + ": the " + what + " is " + Number(value) +
                 ", expected 0 or more");
   }
 
-  // A value as a message shows it: up to 10 significant digits, so the file's own digits show.
-  static std::string Number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-  }
-
-  Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }
-
- private:
   static constexpr int kEnd = -1;
   static constexpr std::size_t kChunkBytes = 64 * 1024;
 

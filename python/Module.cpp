@@ -31,12 +31,16 @@
 
 #include "Beam.h"
 #include "BeamCalculation.h"
+#include "BeamResults.h"
 #include "WorkPool.h"
-#include "CliSession.h"
 #include "NumberText.h"
+#include "Session.h"
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-#include "DoseReportCli.h"
+#include "DoseReport.h"
 #include "EventPhysics.h"
+#include "ReportOptions.h"
+#include "ReportSkinMap.h"
+#include "ReportValues.h"
 #endif
 
 namespace py = pybind11;
@@ -54,45 +58,38 @@ py::handle g_refusedError;
 
 // ---- keywords ---------------------------------------------------------------------------------
 
-// The beam keywords, in the order of the signature; the names are the CLI's options with
-// underscores. `absentIfNan`: a NaN in that keyword means "not given" for the beam (so that one
-// array can mix beams with and without, e.g., a measured HVL1).
-enum class Kind { Box, Waveform, Field, Circle, MonoKev, Hvl1, AirKerma };
-struct Keyword {
-  const char* name;
-  Kind kind;
-  bool absentIfNan;
-};
-constexpr std::array<Keyword, 14> kKeywords = {{
-    {"kv", Kind::Box, false},
-    {"angle", Kind::Box, false},
-    {"inherent_al", Kind::Box, false},
-    {"added_al", Kind::Box, true},
-    {"added_cu", Kind::Box, false},
-    {"waveform", Kind::Waveform, false},
-    {"field", Kind::Field, true},
-    {"circle", Kind::Circle, true},
-    {"fsd", Kind::Box, false},
-    {"fid", Kind::Box, true},
-    {"thickness", Kind::Box, true},
-    {"mono_kev", Kind::MonoKev, true},
-    {"hvl1", Kind::Hvl1, true},
-    {"air_kerma", Kind::AirKerma, true},
-}};
-constexpr std::size_t kFieldSlot = 6;
-static_assert(kKeywords[kFieldSlot].kind == Kind::Field);
+// The beam keywords (kBeamInputs' Python keywords), in the order of the signature. A NaN in a
+// keyword whose row says so means "not given" for the beam (so that one array can mix beams with
+// and without, e.g., a measured HVL1).
+constexpr std::size_t kKeywordCount = 14;
+constexpr std::array<const InputInfo*, kKeywordCount> KeywordsInOrder() {
+  std::array<const InputInfo*, kKeywordCount> out{};
+  for (const InputInfo& info : kBeamInputs) {
+    if (info.pythonPlace > 0) out[static_cast<std::size_t>(info.pythonPlace - 1)] = &info;
+  }
+  return out;
+}
+constexpr std::array<const InputInfo*, kKeywordCount> kKeywords = KeywordsInOrder();
+constexpr std::size_t SlotOf(Input input) {
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    if (kKeywords[k]->input == input) return k;
+  }
+  return kKeywords.size();
+}
+constexpr std::size_t kFieldSlot = SlotOf(Input::Field);
+static_assert(kFieldSlot < kKeywordCount);
 // The field's height, when the field is given as (width, height), takes one slot after the rest.
 constexpr std::size_t kFieldHeightSlot = kKeywords.size();
 constexpr std::size_t kSlotCount = kKeywords.size() + 1;
 
-// The keyword's default as the signature shows it: the window's default box text as a number
-// (added_al: None, which is 1.0 mm unless hvl1 is given; fid and thickness: None, which leaves the
-// plausibility check out, as the command line does without --fid and --thickness).
-py::object DefaultOf(const char* name) {
-  const std::string_view n(name);
-  if (n == "waveform") return py::int_(1);
-  if (n == "added_al" || n == "fid" || n == "thickness") return py::none();
-  if (const auto box = BoxIndexByName(n)) return py::float_(ReadBoxNumber(Boxes()[*box].defaultText));
+// The keyword's default as the signature shows it: the window's default as a number (a keyword
+// whose NaN means "not given" defaults to None: added_al is then 1.0 mm unless hvl1 is given, and
+// without fid and thickness the plausibility check is left out, as the command line does).
+py::object DefaultOf(const InputInfo& keyword) {
+  if (keyword.kind == InputKind::Waveform) return py::int_(std::stoi(DefaultText(keyword.input)));
+  if (keyword.kind == InputKind::Box && !keyword.nanMeansAbsent) {
+    return py::float_(ReadBoxNumber(InfoOf(keyword.box).defaultText));
+  }
   return py::none();
 }
 
@@ -107,15 +104,15 @@ struct BeamValues {
 std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
   BeamNumbers numbers;
   for (std::size_t k = 0; k < kKeywords.size(); ++k) {
-    const Keyword& keyword = kKeywords[k];
-    const bool pair = keyword.kind == Kind::Field && v.given[kFieldHeightSlot];
+    const InputInfo& keyword = *kKeywords[k];
+    const bool pair = keyword.input == Input::Field && v.given[kFieldHeightSlot];
     // A pair stands for "not given" only when both sides are NaN: one side alone is a field half given.
     if (pair && std::isnan(v.value[k]) != std::isnan(v.value[kFieldHeightSlot])) {
       fault = "field: (" + FullPrecision(v.value[k]) + ", " + FullPrecision(v.value[kFieldHeightSlot]) +
               ") has one side that is no number; give both sides, or nan for both";
       return std::nullopt;
     }
-    if (!v.given[k] || (keyword.absentIfNan && std::isnan(v.value[k]))) continue;
+    if (!v.given[k] || (keyword.nanMeansAbsent && std::isnan(v.value[k]))) continue;
     for (const double value : {v.value[k], pair ? v.value[kFieldHeightSlot] : 0.0}) {
       if (!std::isfinite(value)) {
         fault = std::string(keyword.name) + ": " + (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf") +
@@ -124,16 +121,10 @@ std::optional<BeamNumbers> NumbersOf(const BeamValues& v, std::string& fault) {
       }
     }
     const double value = v.value[k];
-    switch (keyword.kind) {
-      case Kind::Box: numbers.boxNumbers[*BoxIndexByName(keyword.name)] = value; break;
-      case Kind::Waveform: numbers.waveform = value; break;
-      case Kind::Field:
-        numbers.field = pair ? Field::Rectangle(value, v.value[kFieldHeightSlot]) : Field::Square(value);
-        break;
-      case Kind::Circle: numbers.circle = value; break;
-      case Kind::MonoKev: numbers.monoKev = value; break;
-      case Kind::Hvl1: numbers.hvl1 = value; break;
-      case Kind::AirKerma: numbers.airKerma = value; break;
+    if (keyword.input == Input::Field) {
+      numbers.field = pair ? Field::Rectangle(value, v.value[kFieldHeightSlot]) : Field::Square(value);
+    } else {
+      numbers[keyword.input] = value;
     }
   }
   return numbers;
@@ -176,7 +167,7 @@ BeamValues ScalarValues(const KeywordObjects& objects) {
       v.value[kFieldHeightSlot] = NumberOf("field height", pair[1]);
       v.given[kFieldHeightSlot] = true;
     } else {
-      v.value[k] = NumberOf(kKeywords[k].name, o);
+      v.value[k] = NumberOf(kKeywords[k]->name, o);
     }
   }
   return v;
@@ -249,137 +240,61 @@ Beam ResolveOrRaise(const BeamValues& values) {
 
 // ---- results ----------------------------------------------------------------------------------
 
-template <std::size_t N>
-py::array_t<double> ToArray(const std::array<double, N>& values) {
-  py::array_t<double> out(static_cast<py::ssize_t>(N));
-  std::copy(values.begin(), values.end(), out.mutable_data());
-  return out;
-}
-
-py::object OptionalFloat(const std::optional<double>& value) {
-  return value ? py::object(py::float_(*value)) : py::object(py::none());
-}
-
-const char* ShapeName(const Field& field) {
-  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
-}
-
-// Every result of one beam, under the names of the CLI's JSON keys.
+// Every result of one beam that Python has: BeamResults()' rows with a Python place, in that order.
 struct BeamResult {
-  double central_bsf = 0;
-  std::string central_bsf_text;
-  int top_grid_index = 0;
-  std::string field_shape;
-  double field_width_cm = 0, field_height_cm = 0;
-  py::object field_diameter_cm, spectrum, dose_weight, energy_kev, central_bsf_at_grid;
-  double dose_weight_total = 0;
-  py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
-      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
-      central_bsf_point_source, central_bsf_point_source_absent_because, bsf_method_fallback,
-      entrance_surface_air_kerma_mgy;
-  std::string bsf_method, medium;
-  bool plausibility_checked = true;
+  std::vector<py::object> values;
 };
 
-// Every member of a BeamResult with its name, in the order of the JSON keys: the one list that
-// to_dict, pickling and the package's mapping view follow.
-template <class Result, class F>
-void ForEachField(Result& r, F&& f) {
-  f("central_bsf", r.central_bsf);
-  f("central_bsf_text", r.central_bsf_text);
-  f("top_grid_index", r.top_grid_index);
-  f("field_shape", r.field_shape);
-  f("field_width_cm", r.field_width_cm);
-  f("field_height_cm", r.field_height_cm);
-  f("field_diameter_cm", r.field_diameter_cm);
-  f("hvl1_mm_al", r.hvl1_mm_al);
-  f("hvl2_mm_al", r.hvl2_mm_al);
-  f("mean_energy_kev", r.mean_energy_kev);
-  f("hvl1_target_mm_al", r.hvl1_target_mm_al);
-  f("added_al_mm_for_hvl1", r.added_al_mm_for_hvl1);
-  f("mono_kev", r.mono_kev);
-  f("air_kerma_mgy", r.air_kerma_mgy);
-  f("skin_air_muen_ratio", r.skin_air_muen_ratio);
-  f("medium", r.medium);
-  f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
-  f("skin_dose_absent_because", r.skin_dose_absent_because);
-  f("central_bsf_point_source", r.central_bsf_point_source);
-  f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
-  f("bsf_method", r.bsf_method);
-  f("bsf_method_fallback", r.bsf_method_fallback);
-  f("entrance_surface_air_kerma_mgy", r.entrance_surface_air_kerma_mgy);
-  f("plausibility_checked", r.plausibility_checked);
-  f("dose_weight_total", r.dose_weight_total);
-  f("central_bsf_at_grid", r.central_bsf_at_grid);
-  f("energy_kev", r.energy_kev);
-  f("spectrum", r.spectrum);
-  f("dose_weight", r.dose_weight);
+const std::vector<const ResultInfo*>& PythonResults() {
+  static const std::vector<const ResultInfo*> rows = ResultsInPlaceOrder(&ResultInfo::pythonPlace);
+  return rows;
 }
 
+py::object PythonOf(const ResultValue& v) {
+  switch (v.kind) {
+    case ResultValue::Kind::Absent:
+    case ResultValue::Kind::Null: return py::none();
+    case ResultValue::Kind::Number: return py::float_(v.number);
+    case ResultValue::Kind::Integer: return py::int_(v.integer);
+    case ResultValue::Kind::Flag: return py::bool_(v.flag);
+    case ResultValue::Kind::Text: return py::str(v.text);
+    case ResultValue::Kind::Numbers: {
+      py::array_t<double> out(static_cast<py::ssize_t>(v.numbers.size()));
+      std::copy(v.numbers.begin(), v.numbers.end(), out.mutable_data());
+      return out;
+    }
+    case ResultValue::Kind::Object: {
+      py::dict d;
+      for (const auto& [key, member] : v.members) d[py::str(key)] = PythonOf(member);
+      return d;
+    }
+  }
+  return py::none();
+}
+
+// Every result as a dict, the pickled state and the package's mapping view: the keys of the JSON.
 py::dict ToDict(const BeamResult& r) {
   py::dict d;
-  ForEachField(r, [&](const char* name, const auto& member) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, py::object>) {
-      d[name] = member;
-    } else {
-      d[name] = py::cast(member);
-    }
-  });
+  const auto& rows = PythonResults();
+  for (std::size_t i = 0; i < rows.size(); ++i) d[rows[i]->key] = r.values[i];
   return d;
 }
 
 // The result a pickled dict describes; a dict without every field (another version's) is refused.
 BeamResult FromDict(const py::dict& d) {
   BeamResult r;
-  ForEachField(r, [&](const char* name, auto& member) {
-    if (!d.contains(name)) throw py::value_error(std::string("a BeamResult's state has no \"") + name + "\"");
-    member = d[name].cast<std::remove_reference_t<decltype(member)>>();
-  });
+  for (const ResultInfo* info : PythonResults()) {
+    if (!d.contains(info->key)) throw py::value_error(std::string("a BeamResult's state has no \"") + info->key + "\"");
+    r.values.push_back(d[info->key]);
+  }
   return r;
 }
 
-BeamResult ResultOf(const BeamReport& report) {
-  const BeamCalculation& calc = report.calculation;
-  const Beam& beam = calc.beam;
-  const CentralBsfResult& c = calc.Central;
-  const auto& quality = report.quality;
-  const SkinDose& skin = report.skinDose;
+BeamResult ResultOf(const Session& session, const BeamReport& report) {
+  const BeamTexts noTexts;  // Python's beams come as numbers; no Python result shows a text as typed
+  const ResultSource source{session, report, noTexts, std::nullopt};
   BeamResult r;
-  r.central_bsf = c.CentralBsf;
-  r.central_bsf_text = calc.CentralBsfText;
-  r.top_grid_index = c.TopGridIndex;
-  r.field_shape = ShapeName(beam.field);
-  r.field_width_cm = beam.field.width_cm;
-  r.field_height_cm = beam.field.height_cm;
-  r.field_diameter_cm = OptionalFloat(beam.field.IsCircle() ? std::optional(beam.field.width_cm) : std::nullopt);
-  r.spectrum = ToArray(calc.Spectrum);
-  r.dose_weight = ToArray(c.DoseWeight);
-  BinArray energy{};
-  for (int i = 0; i <= kBinCount; ++i) energy[i] = i / 2.0;  // bin i stands for i / 2 keV
-  r.energy_kev = ToArray(energy);
-  r.central_bsf_at_grid = ToArray(c.CentralBsfAtGrid);
-  r.dose_weight_total = c.DoseWeightTotal;
-  r.hvl1_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
-  r.hvl2_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
-  r.mean_energy_kev = OptionalFloat(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
-  r.hvl1_target_mm_al = OptionalFloat(beam.hvl1Target_mmAl);
-  r.added_al_mm_for_hvl1 = OptionalFloat(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
-  r.mono_kev = OptionalFloat(beam.monoEnergy_keV);
-  r.air_kerma_mgy = OptionalFloat(beam.airKerma_mGy);
-  r.skin_air_muen_ratio = OptionalFloat(skin.SkinAirMuEnRatio);
-  r.entrance_skin_dose_mgy = OptionalFloat(skin.EntranceSkinDose_mGy);
-  r.skin_dose_absent_because =
-      skin.absentBecause.empty() ? py::object(py::none()) : py::object(py::str(skin.absentBecause));
-  r.central_bsf_point_source = OptionalFloat(report.pointSource.CentralBsfPointSource);
-  r.central_bsf_point_source_absent_because = report.pointSource.absentBecause.empty()
-                                                  ? py::object(py::none())
-                                                  : py::object(py::str(report.pointSource.absentBecause));
-  r.bsf_method = BsfMethodName(report.bsfMethodUsed);
-  r.medium = DoseMediumName(skin.medium);
-  r.plausibility_checked = beam.checkPlausibility;
-  const std::optional<std::string> fallback = report.BsfMethodFallback();
-  r.bsf_method_fallback = fallback ? py::object(py::str(*fallback)) : py::object(py::none());
-  r.entrance_surface_air_kerma_mgy = OptionalFloat(skin.EntranceSurfaceAirKerma_mGy);
+  for (const ResultInfo* info : PythonResults()) r.values.push_back(PythonOf(info->value(source)));
   return r;
 }
 
@@ -421,7 +336,7 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std
     result = RunCase(tables.session(), beam, method, medium);
   }
   if (!result.ok()) RaiseRefused("input refused: " + result.error);
-  return ResultOf(result.report);
+  return ResultOf(tables.session(), result.report);
 }
 
 DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects, const std::string& mapMethod) {
@@ -447,7 +362,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   }
   r.rel_bsf_map = std::move(array);
   r.central_bsf = calculation.Central.CentralBsf;
-  r.field_shape = ShapeName(calculation.beam.field);
+  r.field_shape = FieldShapeName(calculation.beam.field);
   r.field_width_cm = calculation.beam.field.width_cm;
   r.field_height_cm = calculation.beam.field.height_cm;
   r.map_method = MapMethodName(*method);
@@ -580,7 +495,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
       add(k, "field width", o.cast<py::tuple>()[0]);
       add(kFieldHeightSlot, "field height", o.cast<py::tuple>()[1]);
     } else {
-      add(k, kKeywords[k].name, o);
+      add(k, kKeywords[k]->name, o);
     }
   }
   py::tuple shapes(operands.size());
@@ -592,7 +507,7 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
     std::string text = "the keywords' shapes do not broadcast together:";
     for (std::size_t k = 0; k < operands.size(); ++k) {
       const std::size_t slot = operands[k].slot;
-      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot].name;
+      const char* name = slot == kFieldHeightSlot ? "field height" : kKeywords[slot]->name;
       text += std::string(k ? ", " : " ") + name + " " + py::str(shapes[k]).cast<std::string>();
     }
     throw py::value_error(text);
@@ -664,38 +579,294 @@ py::object CentralBsfMany(const Tables& tables, const KeywordObjects& objects, c
 // ---- dose reports -----------------------------------------------------------------------------
 
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-// dbsf-cli's dose-report mode on these tables: its command line (ValueError with the CLI's message
-// for a bad one), its run with --json; returns (status, stdout, stderr) for the package to read.
-py::tuple DoseReportRun(const Tables& tables, const std::vector<std::string>& arguments) {
-  // A NUL would end the file name where the system reads it: "a\0b.dcm" would open "a".
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) {
-      throw py::value_error("\"" + EscapedText(argument, kWholeText) + "\": a file name or setting cannot hold a NUL");
+// The map's arrays: (dose_gy, column_cm, y_cm, x_cm, z_cm), rows along y; each row's y is its first
+// point's.
+py::tuple SkinMapArrays(const skin::SkinMap& m) {
+  const auto rows = static_cast<py::ssize_t>(m.Rows()), columns = static_cast<py::ssize_t>(m.Columns());
+  py::array_t<double> dose({rows, columns}), x({rows, columns}), z({rows, columns}), column(columns), y(rows);
+  double *d = dose.mutable_data(), *px = x.mutable_data(), *pz = z.mutable_data();
+  for (std::size_t i = 0; i < m.dose_Gy.size(); ++i) {
+    d[i] = m.dose_Gy[i];
+    px[i] = m.position[i].x;
+    pz[i] = m.position[i].z;
+  }
+  std::copy(m.column_cm.begin(), m.column_cm.end(), column.mutable_data());
+  for (py::ssize_t r = 0; r < rows; ++r) y.mutable_data()[r] = m.position[static_cast<std::size_t>(r * columns)].y;
+  return py::make_tuple(dose, column, y, x, z);
+}
+#endif
+
+#ifdef DBSF_PYTHON_DOSE_REPORTS
+// A text of the reports (a file name, a device's name, a reason) as Python's str: a byte that is not
+// UTF-8 becomes U+FFFD, a maximal broken sequence at a time, as the program's JSON writer does.
+py::object TextOf(const std::string& text) {
+  return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+}
+
+// The report's values as Python objects: numbers as json.loads reads the program's JSON (a whole
+// number up to 2^53 an int, others a float), texts as str, lists, dicts in the values' order.
+py::object PythonOf(const rdsr::Value& v) {
+  using K = rdsr::Value::Kind;
+  switch (v.kind) {
+    case K::Null: return py::none();
+    case K::Integer: return py::int_(v.integer);
+    case K::Number:
+      if (const auto whole = ExactInteger(v.number)) return py::int_(*whole);
+      return py::float_(v.number);
+    case K::Text: return TextOf(v.text);
+    case K::List: {
+      py::list list;
+      for (const rdsr::Value& item : v.items) list.append(PythonOf(item));
+      return list;
+    }
+    case K::Object: {
+      py::dict dict;
+      for (const auto& [key, item] : v.fields) dict[py::str(key)] = PythonOf(item);
+      return dict;
     }
   }
-  const cli::DoseReportParse parsed = cli::ParseDoseReportCommandLine(arguments);
-  if (!parsed.ok()) throw py::value_error(parsed.error);
-  const Session& session = tables.session();
-  std::ostringstream out, err;
-  int status = 0;
-  bool interrupted = false;
-  {
-    py::gil_scoped_release release;
-    // Asked on this thread while the reader reads on its own (see rdsr::KeepGoing): Ctrl-C stops the
-    // read at its next check and raises KeyboardInterrupt.
-    const rdsr::KeepGoing keepGoing = [&] {
-      py::gil_scoped_acquire acquire;
-      interrupted = PyErr_CheckSignals() != 0;
-      return !interrupted;
-    };
-    status = cli::RunDoseReportCli(
-        parsed.options,
-        rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), parsed.options.bsfMethod,
-                             parsed.options.medium),
-        out, err, rdsr::SkinMapTables{&session.tables, session.Air()}, keepGoing);
+  return py::none();
+}
+
+// One setting as the package hands it: its keyword, the value given (a number, a name or a text),
+// and the value as a message shows it (repr of a float, str of an int, the text itself).
+struct ReportSetting {
+  std::string name;
+  py::object value;
+  std::string shown;
+};
+
+// The settings as numbers, checked by the rules and in the words of the dose-report mode's options,
+// in the order given; the first refusal is the message.
+class ReportSettingsReader {
+ public:
+  explicit ReportSettingsReader(rdsr::ReportOptions& options) : o(options) {}
+
+  std::string Read(const ReportSetting& s) {
+    option = "--" + s.name;
+    std::replace(option.begin(), option.end(), '_', '-');
+    setting = &s;
+    const std::string& text = s.shown;
+    if (s.name == "device_settings") {
+      o.deviceSettingsFile = text;
+    } else if (s.name == "skin_plane") {
+      if (!(o.skinPlane = rdsr::SkinPlaneByName(NormalisedName(text)))) {
+        return "--skin-plane: \"" + text + "\" is not reference-point, table or fixed";
+      }
+    } else if (s.name == "bsf_method") {
+      const auto method = BsfMethodByName(text);
+      if (!method) return "--bsf-method takes design or point-source, not \"" + EscapedText(text) + "\"";
+      o.bsfMethod = *method;
+    } else if (s.name == "medium") {
+      const auto medium = DoseMediumByName(text);
+      if (!medium) return "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(text) + "\"";
+      o.medium = *medium;
+    } else if (s.name == "field_source") {
+      if (!(o.fieldChoice = rdsr::FieldChoiceByName(NormalisedName(text)))) {
+        return option + " takes collimation, dap or auto, not \"" + EscapedText(text) + "\"";
+      }
+    } else if (s.name == "phantom") {
+      const auto phantom = skin::PhantomByName(NormalisedName(text));
+      if (!phantom) return option + " takes plane or cylinder, not \"" + EscapedText(text) + "\"";
+      o.skinMap.phantom = *phantom;
+    } else if (s.name == "waveform") {
+      // An int 1, 2 or 3, or its text; a float (2.0) is no waveform.
+      std::optional<std::int16_t> waveform;
+      if (IsNumber(s.value)) {
+        if (py::isinstance<py::int_>(s.value)) {
+          const long code = PyLong_AsLong(s.value.ptr());
+          if (PyErr_Occurred()) PyErr_Clear();
+          if (code >= 1 && code <= 3) waveform = static_cast<std::int16_t>(code);
+        }
+      } else {
+        waveform = ParseWaveformText(text);
+      }
+      if (!waveform) return option + ": " + EscapedText(text) + " is not 1, 2 or 3";
+      o.waveform = *waveform;
+    } else if (s.name == "default_field") {
+      return ReadDefaultField();
+    } else if (s.name == "support_offset") {
+      return Ranged(o.supportOffset_cm, rdsr::kSupportOffsetRange_cm, {"cm"});
+    } else if (s.name == "table_transmission") {
+      return Ranged(o.tableTransmission, rdsr::kTableTransmissionRange, {});
+    } else if (s.name == "field_consistency") {
+      return Ranged(o.fieldConsistencyFactor, rdsr::kFieldConsistencyRange, {});
+    } else if (s.name == "grid_mm") {
+      std::optional<double> grid;
+      if (std::string problem = Ranged(grid, rdsr::kSkinGridRange_mm, {"mm"}); !problem.empty()) return problem;
+      o.skinMap.grid_mm = *grid;
+    } else if (s.name == "patient_height_cm") {
+      return Ranged(o.skinMap.patientHeight_cm, rdsr::kPatientHeightRange_cm, {"cm"});
+    } else if (s.name == "patient_mass_kg") {
+      return Ranged(o.skinMap.patientMass_kg, rdsr::kPatientMassRange_kg, {"kg"});
+    } else if (s.name == "fsd") {
+      return BoxSetting(o.fixedFsd_cm, Box::Text9);
+    } else if (s.name == "angle") {
+      return BoxSetting(o.targetAngle_deg, Box::Text1);
+    } else if (s.name == "inherent_al") {
+      return BoxSetting(o.inherentAl_mm, Box::Text2);
+    } else {
+      return "unknown option --" + s.name + " in the dose-report mode (see --rdsr --help)";
+    }
+    return {};
   }
-  if (interrupted) throw py::error_already_set();
-  return py::make_tuple(status, out.str(), err.str());
+
+ private:
+  static bool IsNumber(const py::handle& value) {
+    return !PyBool_Check(value.ptr()) && (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value));
+  }
+
+  // A Python number as a double (an int too large for one: infinite); empty for anything else.
+  static std::optional<double> NumberOf(const py::handle& value) {
+    if (!IsNumber(value)) return std::nullopt;
+    const double number = PyFloat_AsDouble(value.ptr());
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      return std::numeric_limits<double>::infinity();
+    }
+    return number;
+  }
+
+  // The setting's number: a Python number as it is, a text by the strict rule with the units. A
+  // number that is not finite is refused in the words the strict rule has for the text it shows as.
+  std::optional<double> Number(std::initializer_list<std::string_view> units, std::string& problem) const {
+    const std::optional<double> given = NumberOf(setting->value);
+    if (given && std::isfinite(*given)) return given;
+    const StrictNumber read = ReadStrictNumber(setting->shown, units);
+    if (given || !read.value) {
+      problem = option + ": " + (read.problem.empty() ? "\"" + EscapedText(setting->shown) + "\" is not a finite number" : read.problem);
+      return std::nullopt;
+    }
+    return read.value;
+  }
+
+  std::string Ranged(std::optional<double>& out, const rdsr::SettingRange& range,
+                     std::initializer_list<std::string_view> units) const {
+    std::string problem;
+    const std::optional<double> v = Number(units, problem);
+    if (!v) return problem;
+    if (!range.Holds(*v)) return rdsr::OutsideRangeText(option, setting->shown, range);
+    out = v;
+    return {};
+  }
+
+  // A setting of a main-window box: the calculator's own check of it, in the single-beam words.
+  std::string BoxSetting(std::optional<double>& out, Box box) const {
+    const BoxInfo& info = InfoOf(box);
+    std::string problem;
+    const std::optional<double> v =
+        box == Box::Text1 ? Number({info.unit, "deg"}, problem) : Number({info.unit}, problem);
+    if (!v) return problem;
+    const double value = info.factor == 1 ? *v : *v * 0.1;  // as the box commits it
+    if (const Outcome outcome = CheckSetting(box, value); !outcome.ok()) return outcome.message + RefusalOptions(outcome);
+    out = v;
+    return {};
+  }
+
+  // A side, a (side,) or a (width, height) of numbers, or the text of one ("20", "12.4x17").
+  std::string ReadDefaultField() {
+    std::optional<rdsr::FieldSize_cm> field;
+    const py::handle value = setting->value;
+    std::vector<std::optional<double>> sides;
+    if (py::isinstance<py::tuple>(value)) {
+      for (const py::handle side : py::reinterpret_borrow<py::tuple>(value)) sides.push_back(NumberOf(side));
+    } else if (IsNumber(value)) {
+      sides.push_back(NumberOf(value));
+    }
+    const bool numbers = !sides.empty() && std::all_of(sides.begin(), sides.end(), [](const auto& s) { return s.has_value(); });
+    if (numbers) {
+      const auto finite = [](const std::optional<double>& s) { return std::isfinite(*s); };
+      if (sides.size() <= 2 && std::all_of(sides.begin(), sides.end(), finite)) {
+        field = rdsr::FieldSize_cm{*sides.front(), *sides.back()};
+      }
+    } else if (const std::optional<Field> read = ParseFieldText(setting->shown)) {
+      field = rdsr::FieldSize_cm{read->width_cm, read->height_cm};
+    }
+    const std::string shown = EscapedText(setting->shown);
+    if (!field) return option + ": " + shown + " is not a side or WIDTHxHEIGHT in cm";
+    const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
+    if (!inRange(field->width_cm) || !inRange(field->height_cm)) {
+      return option + ": " + shown + ": each side must be from " + MessageNumber(kMinFieldSide_cm) + " to " +
+             MessageNumber(kMaxFieldSide_cm) + " cm";
+    }
+    o.defaultField = field;
+    return {};
+  }
+
+  rdsr::ReportOptions& o;
+  std::string option;  // "--fsd": the option of the setting, as the messages name it
+  const ReportSetting* setting = nullptr;
+};
+
+// The reports of `paths` with these settings, on these tables: (reports, settings, error). Each
+// report a dict of rdsr::ReportValue (with its skin_map summary and the map's arrays under
+// "_skin_map_arrays" when skinMap), settings the dict every report shares; error the message of the
+// first file that is not a readable dose report (the reports before it are given), else None.
+// ValueError for a refused setting or device settings file, with the dose-report mode's message.
+py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& paths,
+                          const std::vector<std::tuple<std::string, py::object, std::string>>& given, bool skinMap) {
+  std::vector<ReportSetting> settingsGiven;
+  for (const auto& [name, value, shown] : given) settingsGiven.push_back({name, value, shown});
+  // A NUL would end the file name where the system reads it: "a\0b.dcm" would open "a".
+  std::vector<const std::string*> texts;
+  for (const ReportSetting& s : settingsGiven) texts.push_back(&s.shown);
+  for (const std::string& path : paths) texts.push_back(&path);
+  for (const std::string* text : texts) {
+    if (text->find('\0') != std::string::npos) {
+      throw py::value_error("\"" + EscapedText(*text, kWholeText) + "\": a file name or setting cannot hold a NUL");
+    }
+  }
+  rdsr::ReportOptions options;
+  ReportSettingsReader reader(options);
+  for (const ReportSetting& s : settingsGiven) {
+    if (std::string problem = reader.Read(s); !problem.empty()) throw py::value_error(problem);
+  }
+  if (std::string problem = rdsr::SettleSkinPlane(options); !problem.empty()) throw py::value_error(problem);
+  rdsr::DoseReportSettings settings = rdsr::SettingsFrom(options);
+  if (!options.deviceSettingsFile.empty()) {
+    const rdsr::DeviceSettingsFile devices = rdsr::ReadDeviceSettings(options.deviceSettingsFile);
+    if (!devices.ok()) throw py::value_error("device settings: " + EscapedText(devices.error, kWholeText));
+    settings.devices = devices.entries;
+  }
+  const Session& session = tables.session();
+  const rdsr::BeamCalculator calculator =
+      rdsr::CalculatorOver(session.tables, session.Air(), session.PointSource(), options.bsfMethod, options.medium);
+  const py::object settingsDict = PythonOf(rdsr::SettingsValue(settings));
+  py::list reports;
+  for (const std::string& path : paths) {
+    bool interrupted = false;
+    std::string error;
+    std::optional<rdsr::ReportResult> result;
+    std::optional<rdsr::ReportSkinMap> map;
+    {
+      py::gil_scoped_release release;
+      // Asked on this thread while the reader reads on its own (see rdsr::KeepGoing): Ctrl-C stops the
+      // read at its next check and raises KeyboardInterrupt.
+      const rdsr::KeepGoing keepGoing = [&] {
+        py::gil_scoped_acquire acquire;
+        interrupted = PyErr_CheckSignals() != 0;
+        return !interrupted;
+      };
+      rdsr::ReadResult read = rdsr::ReadDoseReport(path, keepGoing);
+      if (read.ok() && !read.stopped) {
+        result = rdsr::ComputeReport(std::move(*read.report), settings, calculator);
+        if (keepGoing()) {
+          if (skinMap) map = rdsr::SkinMapOfReport(*result, settings, options.skinMap, session.tables, session.Air());
+        }
+      } else if (!read.stopped) {
+        error = read.error;
+      }
+    }
+    if (interrupted) throw py::error_already_set();
+    if (!result) return py::make_tuple(reports, settingsDict, TextOf(error));
+    std::optional<rdsr::Value> mapValue;
+    if (map) mapValue = rdsr::SkinMapValue(*map);
+    py::dict report = PythonOf(rdsr::ReportValue(*result, settings, mapValue ? &*mapValue : nullptr));
+    report["settings"] = settingsDict;
+    if (map) report["_skin_map_arrays"] = SkinMapArrays(map->map);
+    reports.append(std::move(report));
+  }
+  return py::make_tuple(reports, settingsDict, py::none());
 }
 #endif
 
@@ -728,7 +899,7 @@ does).
 // Defines `name` on `cls` with the beam keywords, then `extra` arguments, and the docstring.
 template <class Class, class Func, class... Extra>
 void DefWithBeamKeywords(Class& cls, const char* name, Func&& f, const std::string& doc, const Extra&... extra) {
-  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k].name) = DefaultOf(kKeywords[k].name); };
+  const auto arg = [](std::size_t k) { return py::arg(kKeywords[k]->name) = DefaultOf(*kKeywords[k]); };
   cls.def(name, std::forward<Func>(f), py::kw_only(), arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
           arg(8), arg(9), arg(10), arg(11), arg(12), arg(13), extra..., (doc + kBeamKeywordsDoc).c_str());
 }
@@ -763,59 +934,29 @@ PYBIND11_MODULE(_dbsf, m) {
   m.attr("DataError") = g_dataError;
   m.attr("RefusedError") = g_refusedError;
 
+  py::list keywordNames;
+  for (const dbsf::InputInfo* keyword : kKeywords) keywordNames.append(keyword->name);
+  m.attr("_beam_keywords") = py::tuple(keywordNames);  // the beam methods' keywords, in their order
+  m.def(
+      "_result_columns",
+      [] {
+        py::list columns;
+        for (const dbsf::ResultInfo* info : dbsf::ResultsInPlaceOrder(&dbsf::ResultInfo::framePlace)) {
+          const char* type = info->type == dbsf::ResultType::Text ? "text" : info->type == dbsf::ResultType::Flag ? "flag" : "number";
+          columns.append(py::make_tuple(info->key, type));
+        }
+        return py::tuple(columns);
+      },
+      "The columns of Tables.beams' results, each (name, \"number\" | \"text\" | \"flag\"), in their order.");
   m.def("_set_program_path", [](std::string path) { g_programPath = std::move(path); },
         "Where the command-line program stands; the data folder is searched from it.");
 
-  py::class_<BeamResult>(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).")
-      .def_readonly("central_bsf", &BeamResult::central_bsf, "The BSF on the beam axis (on skin dose).")
-      .def_readonly("central_bsf_text", &BeamResult::central_bsf_text, "central_bsf as the window shows it (#0.000).")
-      .def_readonly("top_grid_index", &BeamResult::top_grid_index,
-                    "The first grid index k >= 2 whose grid energy reaches the tube voltage.")
-      .def_readonly("field_shape", &BeamResult::field_shape, "\"square\", \"rectangle\" or \"circle\".")
-      .def_readonly("field_width_cm", &BeamResult::field_width_cm, "Field width at the entrance surface (circle: diameter).")
-      .def_readonly("field_height_cm", &BeamResult::field_height_cm, "Field height (circle: diameter).")
-      .def_readonly("field_diameter_cm", &BeamResult::field_diameter_cm, "A circle's diameter; None otherwise.")
-      .def_readonly("spectrum", &BeamResult::spectrum,
-                    "Relative photon numbers per 0.5 keV bin, indexed by bin (0..300), sum 1.")
-      .def_readonly("dose_weight", &BeamResult::dose_weight, "Share of skin dose per bin, indexed by bin, sum 1.")
-      .def_readonly("energy_kev", &BeamResult::energy_kev, "The energy of each bin, keV (bin / 2).")
-      .def_readonly("central_bsf_at_grid", &BeamResult::central_bsf_at_grid,
-                    "The beam-axis BSF at each grid energy, indexed by grid index (1..top_grid_index).")
-      .def_readonly("dose_weight_total", &BeamResult::dose_weight_total, "The normalisation total of the dose weights.")
-      .def_readonly("hvl1_mm_al", &BeamResult::hvl1_mm_al, "First half-value layer, mm Al (None without MuEn-Air.dat).")
-      .def_readonly("hvl2_mm_al", &BeamResult::hvl2_mm_al, "Second half-value layer, mm Al (None without MuEn-Air.dat).")
-      .def_readonly("mean_energy_kev", &BeamResult::mean_energy_kev,
-                    "Photon-fluence-weighted mean energy, keV (None without MuEn-Air.dat).")
-      .def_readonly("hvl1_target_mm_al", &BeamResult::hvl1_target_mm_al, "The hvl1 keyword as read; None without it.")
-      .def_readonly("added_al_mm_for_hvl1", &BeamResult::added_al_mm_for_hvl1,
-                    "The added aluminium found for hvl1, mm; None without it.")
-      .def_readonly("mono_kev", &BeamResult::mono_kev, "The monoenergetic beam's energy, keV; None for a spectrum.")
-      .def_readonly("air_kerma_mgy", &BeamResult::air_kerma_mgy, "The air_kerma keyword as read; None without it.")
-      .def_readonly("skin_air_muen_ratio", &BeamResult::skin_air_muen_ratio,
-                    "(mu_en/rho) skin / air averaged over the beam's energy fluence (None without MuEn-Air.dat).")
-      .def_readonly("entrance_skin_dose_mgy", &BeamResult::entrance_skin_dose_mgy,
-                    "air_kerma x skin_air_muen_ratio x the BSF of bsf_method, mGy; None without air_kerma.")
-      .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
-                    "Why skin_air_muen_ratio is None; None when it is there.")
-      .def_readonly("central_bsf_point_source", &BeamResult::central_bsf_point_source,
-                    "The divergent-beam BSF at the field centre (point source at the FSD); None without "
-                    "dBSF-SkinDose-PointSource.dat or below its shortest distance.")
-      .def_readonly("central_bsf_point_source_absent_because", &BeamResult::central_bsf_point_source_absent_because,
-                    "Why central_bsf_point_source is None; None when it is there.")
-      .def_readonly("bsf_method", &BeamResult::bsf_method,
-                    "The BSF the skin dose used: \"point-source\" (central_bsf_point_source) or \"design\" "
-                    "(central_bsf).")
-      .def_readonly("medium", &BeamResult::medium,
-                    "The medium of skin_air_muen_ratio and entrance_skin_dose_mgy: \"skin-icrp\", \"skin-icru46\", "
-                    "\"tissue-icru44\" or \"water\".")
-      .def_readonly("bsf_method_fallback", &BeamResult::bsf_method_fallback,
-                    "Why the design's BSF stood in for the point-source one asked for; None when it did not.")
-      .def_readonly("entrance_surface_air_kerma_mgy", &BeamResult::entrance_surface_air_kerma_mgy,
-                    "air_kerma x the BSF of bsf_method, mGy (ICRU 74's entrance-surface air kerma); None "
-                    "without air_kerma.")
-      .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
-                    "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
-                    "thickness was given.")
+  py::class_<BeamResult> beamResult(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).");
+  for (std::size_t i = 0; i < PythonResults().size(); ++i) {
+    const dbsf::ResultInfo& info = *PythonResults()[i];
+    beamResult.def_property_readonly(info.key, [i](const BeamResult& r) { return r.values[i]; }, info.doc);
+  }
+  beamResult
       .def("to_dict", &ToDict,
            "Every result as a dict under the keys of dbsf-cli --json (arrays as NumPy arrays); "
            "pandas.DataFrame([r.to_dict() for r in results]) makes a table of them.")
@@ -876,7 +1017,8 @@ PYBIND11_MODULE(_dbsf, m) {
       "array mix beams with and without, e.g., a measured HVL1.\n",
       py::arg("errors") = "raise", py::arg("threads") = py::none());
 #ifdef DBSF_PYTHON_DOSE_REPORTS
-  tables.def("_dose_report_run", &DoseReportRun, py::arg("arguments"),
-             "dbsf-cli's dose-report mode on these tables: (status, stdout, stderr); see dbsf.read_dose_report.");
+  tables.def("_read_dose_reports", &ReadDoseReports, py::arg("paths"), py::arg("settings"), py::arg("skin_map"),
+             "The dose reports of paths with the settings [(keyword, value, value as shown)]: (reports, settings, "
+             "error); see dbsf.read_dose_report.");
 #endif
 }

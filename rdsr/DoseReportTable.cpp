@@ -43,9 +43,9 @@ const std::vector<EventColumn>& EventColumns() {
       // number, so that no partial sum reads as the event's filtration.
       {"al_mm", [](const std::string&, const R& r) { return r.event.filtersUsable ? Cell::Of(r.event.addedAl_mm) : Cell{}; }},
       {"cu_mm", [](const std::string&, const R& r) { return r.event.filtersUsable ? Cell::Of(r.event.addedCu_mm) : Cell{}; }},
-      {"field_width_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldWidth_cm); }},
-      {"field_height_cm", [](const std::string&, const R& r) { return Positive(r.beam.fieldHeight_cm); }},
-      {"fsd_cm", [](const std::string&, const R& r) { return Positive(r.beam.fsd_cm); }},
+      {"field_width_cm", [](const std::string&, const R& r) { return Positive(r.beam.beam.field.width_cm); }},
+      {"field_height_cm", [](const std::string&, const R& r) { return Positive(r.beam.beam.field.height_cm); }},
+      {"fsd_cm", [](const std::string&, const R& r) { return Positive(r.beam.beam.settings.FocusSurfaceDistance); }},
       {"skin_plane", [](const std::string&, const R& r) { return Cell::Of(std::string(SkinPlaneName(r.beam.skinPlane))); }},
       {"hvl1_mm_al", [](const std::string&, const R& r) { return Cell::Of(r.physics.hvl1_mmAl); }},
       {"central_bsf", [](const std::string&, const R& r) { return Cell::Of(r.physics.centralBsf); }},
@@ -62,9 +62,9 @@ const std::vector<EventColumn>& EventColumns() {
                              ? r.event.referencePointText
                              : std::string(ReferencePointName(r.event.referencePoint)));
        }},
-      {"target_angle_deg", [](const std::string&, const R& r) { return Cell::Of(r.beam.targetAngle_deg); }},
+      {"target_angle_deg", [](const std::string&, const R& r) { return Cell::Of(r.beam.beam.settings.TargetAngle); }},
       {"inherent_al_mm", [](const std::string&, const R& r) { return Cell::Of(r.beam.inherentAl_mm); }},
-      {"waveform", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.beam.waveform)); }},
+      {"waveform", [](const std::string&, const R& r) { return Cell::Of(static_cast<double>(r.beam.beam.settings.Rectification)); }},
       {"table_transmission", [](const std::string&, const R& r) { return Cell::Of(r.beam.tableTransmission); }},
       {"incident_air_kerma_gy", [](const std::string&, const R& r) { return Cell::Of(r.beam.incidentAirKerma_Gy); }},
       {"central_bsf_point_source",

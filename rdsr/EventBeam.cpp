@@ -81,12 +81,13 @@ double AreaAtReferencePoint_cm2(const Rectangle_cm& field, double plane_cm, doub
 
 bool Agree(double a, double b, double factor) { return a <= factor * b && b <= factor * a; }
 
-// The field at the skin (r.fieldWidth_cm, r.fieldHeight_cm, r.fieldSource) by the rules of
-// FieldChoice; false, with the reasons in r.error, when none is usable. Needs r.fsd_cm (0 when
-// unknown), r.sid_cm and r.dRp_cm.
+// The field at the skin (r.beam.field, r.fieldSource) by the rules of FieldChoice; false, with the
+// reasons in r.error, when none is usable. Needs the beam's FSD (0 when unknown), r.sid_cm and
+// r.dRp_cm.
 bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, const DoseReportSettings& settings,
                   ResolvedEvent& r) {
-  const bool fsdKnown = r.fsd_cm > 0.0;
+  const double fsd_cm = r.beam.settings.FocusSurfaceDistance;
+  const bool fsdKnown = fsd_cm > 0.0;
   const double factor = settings.fieldConsistencyFactor;
   bool unusable = false;  // a collimated field the report states cannot be scaled to the skin
 
@@ -112,12 +113,11 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
   }
 
   auto use = [&](const Rectangle_cm& atSkin, FieldOrigin origin) {
-    r.fieldWidth_cm = OnSideGrid(atSkin.width_cm);
-    r.fieldHeight_cm = OnSideGrid(atSkin.height_cm);
+    r.beam.field = Field::Rectangle(OnSideGrid(atSkin.width_cm), OnSideGrid(atSkin.height_cm));
     r.fieldSource = origin;
   };
   auto useCollimation = [&] {
-    const double scale = r.fsd_cm / *r.sid_cm;
+    const double scale = fsd_cm / *r.sid_cm;
     use({receptor->width_cm * scale, receptor->height_cm * scale}, FieldOrigin::Collimation);
   };
   // The DAP field at the skin, in the shape of the collimated field where the report gives one
@@ -126,12 +126,12 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
   // wrong in shape as well), else of the detector's field, else square.
   bool contradicted = false;
   auto useDap = [&](const std::string& why) {
-    const double scale = r.fsd_cm / *r.dRp_cm;
+    const double scale = fsd_cm / *r.dRp_cm;
     const double area = *dapArea_cm2 * scale * scale;
     double aspect = 1.0;
     std::string shape = "square";
     const auto sideTaken = [](double side_cm) { return side_cm >= kMinFieldSide_cm && side_cm <= kMaxFieldSide_cm; };
-    const double toSkin = r.sid_cm ? r.fsd_cm / *r.sid_cm : 0.0;
+    const double toSkin = r.sid_cm ? fsd_cm / *r.sid_cm : 0.0;
     if (receptor && (!contradicted || (r.sid_cm && sideTaken(receptor->width_cm * toSkin) &&
                                        sideTaken(receptor->height_cm * toSkin)))) {
       aspect = receptor->width_cm / receptor->height_cm;
@@ -143,20 +143,20 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
     }
     use({std::sqrt(area * aspect), std::sqrt(area / aspect)}, FieldOrigin::Dap);
     r.flags.push_back({FlagCode::FieldFromDap, "DAP / Dose (RP) = " + MessageNumber(*dapArea_cm2) + " cm2 at the reference point, " +
-                                             RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) + " at the skin (" + shape +
+                                             RectangleText({r.beam.field.width_cm, r.beam.field.height_cm}) + " at the skin (" + shape +
                                              ")" + (why.empty() ? "" : "; " + why)});
   };
   auto useDefault = [&]() -> bool {
     if (geometry.defaultField) {
       use({geometry.defaultField->width_cm, geometry.defaultField->height_cm}, FieldOrigin::DeviceDefaultField);
-      r.flags.push_back({FlagCode::DefaultField, "the device settings' default_field_cm " + RectangleText({r.fieldWidth_cm, r.fieldHeight_cm}) +
+      r.flags.push_back({FlagCode::DefaultField, "the device settings' default_field_cm " + RectangleText({r.beam.field.width_cm, r.beam.field.height_cm}) +
                                               " at the skin used"});
       return true;
     }
     if (settings.defaultField) {
       use({settings.defaultField->width_cm, settings.defaultField->height_cm}, FieldOrigin::DefaultField);
-      r.flags.push_back({FlagCode::DefaultField, "no field in the report; the given default " + MessageNumber(r.fieldWidth_cm) + " x " +
-                                              MessageNumber(r.fieldHeight_cm) + " cm at the skin used"});
+      r.flags.push_back({FlagCode::DefaultField, "no field in the report; the given default " + MessageNumber(r.beam.field.width_cm) + " x " +
+                                              MessageNumber(r.beam.field.height_cm) + " cm at the skin used"});
       return true;
     }
     return false;
@@ -189,7 +189,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
         }
         if (useDefault()) return true;
         AddProblem(r, {EventProblemKind::NoDapField});
-        r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
+        r.beam.field = Field::Rectangle(0.0, 0.0);
         return false;
       case FieldChoice::Auto:
         if (collimationUsable && !contradicted) {
@@ -199,7 +199,7 @@ bool ResolveField(const IrradiationEvent& event, const FixedGeometry& geometry, 
         if (!collimationUsable && shutters && dapArea_cm2) {
           const double atRp = AreaAtReferencePoint_cm2(*shutters, shutterPlane_cm, *r.dRp_cm);
           if (Agree(atRp, *dapArea_cm2, factor)) {
-            const double scale = r.fsd_cm / shutterPlane_cm;
+            const double scale = fsd_cm / shutterPlane_cm;
             use({shutters->width_cm * scale, shutters->height_cm * scale}, FieldOrigin::Shutters);
             r.flags.push_back({FlagCode::FieldFromShutters, "shutters " + RectangleText(*shutters) + " at " + MessageNumber(shutterPlane_cm) +
                                                           " cm from the focus, within a factor " + MessageNumber(factor) +
@@ -518,7 +518,7 @@ DeviceSettingsFile ParseDeviceSettings(const std::string& text, const std::strin
         if (const Outcome o = CheckSetting(Box::Text1, *number_); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.targetAngle_deg = *number_;
       } else if (key == "inherent_al_mm") {
-        if (const Outcome o = CheckSetting(Box::Text2, *number_ * 0.1); !o.ok()) return fail(key + ": " + o.message);
+        if (const Outcome o = CheckSetting(Box::Text2, SettingOfBox(Box::Text2, *number_)); !o.ok()) return fail(key + ": " + o.message);
         entry.tube.inherentAl_mm = *number_;
       } else if (key == "table_transmission") {
         if (!(*number_ > 0.0 && *number_ <= 1.0)) return fail("table_transmission must lie in (0, 1]");
@@ -602,59 +602,64 @@ const DeviceEntry* FindDevice(const std::vector<DeviceEntry>& entries, const Dev
   return nullptr;
 }
 
-ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, const DoseReportSettings& settings) {
-  ResolvedEvent r;
-  bool beamKnown = true;
+namespace {
 
-  // The tube: the device's entry, else the options.
-  const DeviceEntry* entry = FindDevice(settings.devices, device);
+// The entry's line, as the flags that name an entry give it.
+std::string EntryLine(const DeviceEntry* entry) { return std::to_string(entry->line); }
+
+// The tube: the settings the report does not carry (the device's entry, else the options), the
+// event's kVp and filters, and the unit's measured HVL1 at them; false when the beam cannot be known.
+bool ResolveTube(const IrradiationEvent& event, const DeviceEntry* entry, const DoseReportSettings& settings,
+                 ResolvedEvent& r) {
+  bool known = true;
+  CalculationSettings& s = r.beam.settings;
   const TubeSettings tube = entry ? entry->tube : TubeSettings{};
-  r.targetAngle_deg = tube.targetAngle_deg.value_or(settings.targetAngle_deg);
+  SetBoxNumber(s, Box::Text1, tube.targetAngle_deg.value_or(settings.targetAngle_deg));
   r.inherentAl_mm = tube.inherentAl_mm.value_or(settings.inherentAl_mm);
-  r.waveform = tube.waveform.value_or(settings.waveform);
+  SetBoxNumber(s, Box::Text2, r.inherentAl_mm);
+  s.Rectification = tube.waveform.value_or(settings.waveform);
   r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission);
-  if (entry) {
-    r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + std::to_string(entry->line)});
-  }
+  if (entry) r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + EntryLine(entry)});
 
   if (!event.kvp_kV) {
     AddProblem(r, {EventProblemKind::NoKvp});
-    beamKnown = false;
-  } else if (!TubeVoltageWithinTables(*event.kvp_kV)) {
-    // The calculator's own limit, checked first to say in the event's terms why.
-    AddProblem(r, {EventProblemKind::KvpAboveTables, {*event.kvp_kV, kMaxTubeVoltage_kV}});
-    r.tubeVoltage_kV = *event.kvp_kV;
-    beamKnown = false;
+    known = false;
   } else {
-    r.tubeVoltage_kV = *event.kvp_kV;
+    SetBoxNumber(s, Box::Text5, *event.kvp_kV);
+    if (!TubeVoltageWithinTables(*event.kvp_kV)) {
+      // The calculator's own limit, checked first to say in the event's terms why.
+      AddProblem(r, {EventProblemKind::KvpAboveTables, {*event.kvp_kV, kMaxTubeVoltage_kV}});
+      known = false;
+    }
   }
-  r.addedAl_mm = event.addedAl_mm;
-  r.addedCu_mm = event.addedCu_mm;
+  SetBoxNumber(s, Box::Text3, event.addedAl_mm);
+  SetBoxNumber(s, Box::Text4, event.addedCu_mm);
   if (entry && !entry->tube.hvl1Table.empty() && event.kvp_kV && event.filtersUsable) {
     const Hvl1Lookup lookup = MeasuredHvl1At(entry->tube.hvl1Table, *event.kvp_kV, event.addedCu_mm);
     if (lookup.hvl1_mmAl) {
-      r.hvl1Target_mmAl = lookup.hvl1_mmAl;
+      r.beam.hvl1Target_mmAl = lookup.hvl1_mmAl;
       r.flags.push_back({FlagCode::MeasuredHvl1, "measured HVL1 " + MessageNumber(*lookup.hvl1_mmAl) + " mm Al at " +
                                                  MessageNumber(*event.kvp_kV) + " kV, Cu " + MessageNumber(event.addedCu_mm) +
-                                                 " mm from the device settings entry at line " + std::to_string(entry->line) +
+                                                 " mm from the device settings entry at line " + EntryLine(entry) +
                                                  "; the added aluminium is found for it in place of the report's " +
                                                  MessageNumber(event.addedAl_mm) + " mm"});
     } else {
       EventProblem problem = *lookup.problem;
       problem.line = entry->line;
       AddProblem(r, std::move(problem));
-      beamKnown = false;
+      known = false;
     }
   }
   if (!event.filtersUsable) {
     AddProblem(r, {EventProblemKind::FilterUnknown});
-    beamKnown = false;
+    known = false;
   }
+  return known;
+}
 
-  const FixedGeometry geometry = entry ? entry->geometry : FixedGeometry{};
-
-  // The source-to-detector distance: the event's, else the final one of a maker's private code,
-  // else the device's.
+// The source-to-detector distance: the event's, else the final one of a maker's private code, else
+// the device's.
+void ResolveSid(const IrradiationEvent& event, const DeviceEntry* entry, const FixedGeometry& geometry, ResolvedEvent& r) {
   if (Positive(event.sourceToDetector_mm)) {
     r.sid_cm = Centimetres(*event.sourceToDetector_mm);
     r.sidSource = SidSource::Event;
@@ -666,78 +671,100 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     r.sid_cm = geometry.sid_cm;
     r.sidSource = SidSource::DeviceSettings;
     r.flags.push_back({FlagCode::SidFromDevice, "sid_cm " + MessageNumber(*r.sid_cm) + " from the device settings entry at line " +
-                                              std::to_string(entry->line)});
+                                              EntryLine(entry)});
   }
+}
 
-  // The reference point's distance, by the first rule that gives one.
+// What the search for the reference point's distance tried after the event's and the plane totals'
+// distance, and the definition as the report gives it: the reasons name them when none was found.
+struct ReferenceSearch {
   std::vector<ReferenceDistanceTry> tried;
-  // True when the distance is usable and taken; the caller adds the rule's flag.
-  auto setReference = [&](double d_cm, ReferenceDistanceSource source) {
-    if (!(d_cm > 0.0) || !std::isfinite(d_cm)) return false;
-    r.dRp_cm = d_cm;
-    r.dRpSource = source;
-    return true;
-  };
+  std::string definition;
+};
+
+// True when the distance is usable and taken; the caller adds the rule's flag.
+bool SetReference(ResolvedEvent& r, double d_cm, ReferenceDistanceSource source) {
+  if (!(d_cm > 0.0) || !std::isfinite(d_cm)) return false;
+  r.dRp_cm = d_cm;
+  r.dRpSource = source;
+  return true;
+}
+
+// The distance to the reference point from its definition: from the isocentre, from the image
+// input surface, or from the focus.
+void ReferenceFromDefinition(const IrradiationEvent& event, ReferenceSearch& search, ResolvedEvent& r) {
+  using From = ReferencePointMeaning::From;
+  const std::string& definition = search.definition;
+  const std::optional<ReferencePointMeaning> meaning = ReferencePointMeaningOf(event.referencePoint, event.referencePointText);
+  if (!meaning) {
+    search.tried.push_back(definition.empty() ? ReferenceDistanceTry::NoDefinition : ReferenceDistanceTry::DefinitionNotUnderstood);
+    return;
+  }
+  const double offset_cm = Centimetres(meaning->distance_mm);
+  const std::string offset = MessageNumber(offset_cm) + " cm";
+  if (meaning->from == From::Isocenter) {
+    search.tried.push_back(ReferenceDistanceTry::DefinitionWithIsocenter);
+    if (Positive(event.sourceToIsocenter_mm) &&
+        SetReference(r, Centimetres(*event.sourceToIsocenter_mm) - offset_cm, ReferenceDistanceSource::IsocenterDefinition)) {
+      r.flags.push_back({FlagCode::DRpDerived, "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
+    }
+  } else if (meaning->from == From::ImageInputSurface) {
+    search.tried.push_back(ReferenceDistanceTry::DefinitionWithSid);
+    if (r.sid_cm && SetReference(r, *r.sid_cm - offset_cm, ReferenceDistanceSource::InputSurfaceDefinition)) {
+      r.flags.push_back({FlagCode::DRpDerived, "source-to-detector distance - " + offset + " ('" + definition + "')"});
+    }
+  } else if (SetReference(r, offset_cm, ReferenceDistanceSource::FocusDefinition)) {
+    r.flags.push_back({FlagCode::DRpFromDefinition, offset + " from the focus, as the definition '" + definition + "' states"});
+  }
+}
+
+// The reference point's distance, by the first rule that gives one: the event's, the plane totals',
+// the definition's, the device's.
+ReferenceSearch ResolveReferenceDistance(const IrradiationEvent& event, const DeviceEntry* entry,
+                                         const FixedGeometry& geometry, ResolvedEvent& r) {
+  ReferenceSearch search;
   if (Positive(event.sourceToReferencePoint_mm)) {
-    setReference(Centimetres(*event.sourceToReferencePoint_mm), ReferenceDistanceSource::Event);
+    SetReference(r, Centimetres(*event.sourceToReferencePoint_mm), ReferenceDistanceSource::Event);
   } else if (Positive(event.planeSourceToReferencePoint_mm) &&
-             setReference(Centimetres(*event.planeSourceToReferencePoint_mm), ReferenceDistanceSource::PlaneTotals)) {
+             SetReference(r, Centimetres(*event.planeSourceToReferencePoint_mm), ReferenceDistanceSource::PlaneTotals)) {
     r.flags.push_back({FlagCode::DRpFromPlaneTotals, "Distance Source to Reference Point of the plane's accumulated dose data"});
   }
-  const std::string definition = event.referencePoint == ReferencePointDefinition::Other ||
-                                         event.referencePoint == ReferencePointDefinition::NotGiven
-                                     ? event.referencePointText
-                                     : ReferencePointName(event.referencePoint);
+  search.definition = event.referencePoint == ReferencePointDefinition::Other ||
+                              event.referencePoint == ReferencePointDefinition::NotGiven
+                          ? event.referencePointText
+                          : ReferencePointName(event.referencePoint);
+  if (!r.dRp_cm) ReferenceFromDefinition(event, search, r);
   if (!r.dRp_cm) {
-    using From = ReferencePointMeaning::From;
-    const std::optional<ReferencePointMeaning> meaning = ReferencePointMeaningOf(event.referencePoint, event.referencePointText);
-    if (!meaning) {
-      tried.push_back(definition.empty() ? ReferenceDistanceTry::NoDefinition : ReferenceDistanceTry::DefinitionNotUnderstood);
-    } else {
-      const std::string offset = MessageNumber(Centimetres(meaning->distance_mm)) + " cm";
-      if (meaning->from == From::Isocenter) {
-        tried.push_back(ReferenceDistanceTry::DefinitionWithIsocenter);
-        if (Positive(event.sourceToIsocenter_mm) &&
-            setReference(Centimetres(*event.sourceToIsocenter_mm) - Centimetres(meaning->distance_mm),
-                         ReferenceDistanceSource::IsocenterDefinition)) {
-          r.flags.push_back({FlagCode::DRpDerived, "Distance Source to Isocenter - " + offset + " ('" + definition + "')"});
-        }
-      } else if (meaning->from == From::ImageInputSurface) {
-        tried.push_back(ReferenceDistanceTry::DefinitionWithSid);
-        if (r.sid_cm && setReference(*r.sid_cm - Centimetres(meaning->distance_mm),
-                                     ReferenceDistanceSource::InputSurfaceDefinition)) {
-          r.flags.push_back({FlagCode::DRpDerived, "source-to-detector distance - " + offset + " ('" + definition + "')"});
-        }
-      } else if (setReference(Centimetres(meaning->distance_mm), ReferenceDistanceSource::FocusDefinition)) {
-        r.flags.push_back({FlagCode::DRpFromDefinition, offset + " from the focus, as the definition '" + definition + "' states"});
-      }
-    }
-  }
-  if (!r.dRp_cm) {
-    tried.push_back(ReferenceDistanceTry::DeviceSettings);
+    search.tried.push_back(ReferenceDistanceTry::DeviceSettings);
     if (geometry.referencePointDistance_cm &&
-        setReference(*geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
+        SetReference(r, *geometry.referencePointDistance_cm, ReferenceDistanceSource::DeviceSettings)) {
       r.flags.push_back({FlagCode::DRpFromDevice, "reference_point_distance_cm " + MessageNumber(*geometry.referencePointDistance_cm) +
-                                                 " from the device settings entry at line " + std::to_string(entry->line)});
+                                                 " from the device settings entry at line " + EntryLine(entry)});
     }
   }
+  return search;
+}
 
-  // The skin plane; a device's fixed skin plane replaces the reference point, not a plane the user chose.
+// The skin plane's distance from the focus, absent (with the reason) when there is none that lies
+// between the focus and the detector. A device's fixed skin plane replaces the reference point, not
+// a plane the user chose.
+std::optional<double> ResolveSkinPlane(const IrradiationEvent& event, const DeviceEntry* entry, const FixedGeometry& geometry,
+                                       const DoseReportSettings& settings, const ReferenceSearch& search, ResolvedEvent& r) {
   r.skinPlane = settings.skinPlane;
   std::optional<double> fsd_cm;
   if (settings.skinPlane == SkinPlane::ReferencePoint && geometry.skinPlaneFsd_cm) {
     r.skinPlane = SkinPlane::FixedFsd;
     fsd_cm = geometry.skinPlaneFsd_cm;
     r.flags.push_back({FlagCode::FsdFromDevice, "skin_plane_fsd_cm " + MessageNumber(*fsd_cm) +
-                                              " from the device settings entry at line " + std::to_string(entry->line)});
+                                              " from the device settings entry at line " + EntryLine(entry)});
   } else {
     switch (settings.skinPlane) {
       case SkinPlane::ReferencePoint:
         fsd_cm = r.dRp_cm;
         if (!fsd_cm) {
           EventProblem problem{EventProblemKind::NoReferenceDistanceForSkin};
-          problem.tried = tried;
-          problem.definition = definition;
+          problem.tried = search.tried;
+          problem.definition = search.definition;
           problem.noGeometry = !event.sourceToDetector_mm && !event.finalSourceToDetector_mm && !event.sourceToIsocenter_mm &&
                                !event.sourceToTablePlane_mm && !event.sourceToReferencePoint_mm;
           AddProblem(r, std::move(problem));
@@ -766,39 +793,68 @@ ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, 
     AddProblem(r, {EventProblemKind::SkinPlaneBeyondDetector, {*fsd_cm, *r.sid_cm}});
     fsd_cm.reset();
   }
-  const bool fsdKnown = fsd_cm.has_value();
-  r.fsd_cm = fsd_cm.value_or(0.0);
-  if (!fsdKnown) beamKnown = false;
+  return fsd_cm;
+}
 
-  if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
-  if (!std::isfinite(r.fieldWidth_cm) || !std::isfinite(r.fieldHeight_cm)) {
+// The field found is one the calculator takes: finite, and each side within its range.
+bool CheckField(ResolvedEvent& r) {
+  const Field& field = r.beam.field;
+  if (!std::isfinite(field.width_cm) || !std::isfinite(field.height_cm)) {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    AddProblem(r, {EventProblemKind::FieldNotFinite, {r.fsd_cm, r.dRp_cm.value_or(none), r.sid_cm.value_or(none)}});
-    r.fieldWidth_cm = r.fieldHeight_cm = 0.0;
-    beamKnown = false;
-  } else if (r.fieldWidth_cm > 0.0 || r.fieldHeight_cm > 0.0) {
-    if (!FieldInRange(Field::Rectangle(r.fieldWidth_cm, r.fieldHeight_cm))) {
-      AddProblem(r, {EventProblemKind::FieldOutOfRange, {r.fieldWidth_cm, r.fieldHeight_cm, kMinFieldSide_cm, kMaxFieldSide_cm}});
-      beamKnown = false;
-    }
+    AddProblem(r, {EventProblemKind::FieldNotFinite,
+                   {r.beam.settings.FocusSurfaceDistance, r.dRp_cm.value_or(none), r.sid_cm.value_or(none)}});
+    r.beam.field = Field::Rectangle(0.0, 0.0);
+    return false;
   }
-  r.beamComplete = beamKnown;
+  if ((field.width_cm > 0.0 || field.height_cm > 0.0) && !FieldInRange(field)) {
+    AddProblem(r, {EventProblemKind::FieldOutOfRange, {field.width_cm, field.height_cm, kMinFieldSide_cm, kMaxFieldSide_cm}});
+    return false;
+  }
+  return true;
+}
 
-  // The air kerma at the skin by the inverse square law from the reference point.
+// The air kerma at the skin by the inverse square law from the reference point.
+void ResolveAirKerma(const IrradiationEvent& event, const DoseReportSettings& settings, const ReferenceSearch& search,
+                     bool fsdKnown, ResolvedEvent& r) {
   r.doseRp_Gy = event.doseRp_Gy;
   if (!event.doseRp_Gy) {
     AddProblem(r, {EventProblemKind::NoDoseRp});
   } else if (!r.dRp_cm) {
     if (settings.skinPlane != SkinPlane::ReferencePoint) {
       EventProblem problem{EventProblemKind::NoReferenceDistanceForDose};
-      problem.tried = tried;
-      problem.definition = definition;
+      problem.tried = search.tried;
+      problem.definition = search.definition;
       AddProblem(r, std::move(problem));
     }
   } else if (fsdKnown) {
-    const double ratio = *r.dRp_cm / r.fsd_cm;
+    const double ratio = *r.dRp_cm / r.beam.settings.FocusSurfaceDistance;
     r.incidentAirKerma_Gy = *event.doseRp_Gy * ratio * ratio * r.tableTransmission;
+    r.beam.airKerma_mGy = 1000.0 * *r.incidentAirKerma_Gy;
   }
+}
+
+}  // namespace
+
+ResolvedEvent ResolveEvent(const IrradiationEvent& event, const Device& device, const DoseReportSettings& settings) {
+  ResolvedEvent r;
+  r.beam.field = Field::Rectangle(0.0, 0.0);
+  const DeviceEntry* entry = FindDevice(settings.devices, device);
+  const FixedGeometry geometry = entry ? entry->geometry : FixedGeometry{};
+  bool beamKnown = ResolveTube(event, entry, settings, r);
+  ResolveSid(event, entry, geometry, r);
+  const ReferenceSearch search = ResolveReferenceDistance(event, entry, geometry, r);
+  const std::optional<double> fsd_cm = ResolveSkinPlane(event, entry, geometry, settings, search, r);
+  // The receptor at the detector, never nearer than the skin; nothing between them.
+  CalculationSettings& s = r.beam.settings;
+  const double fsd = fsd_cm.value_or(0.0);
+  SetBoxNumber(s, Box::Text9, fsd);
+  SetBoxNumber(s, Box::Text8, std::max(r.sid_cm.value_or(fsd), fsd));
+  SetBoxNumber(s, Box::Text23, 0.0);
+  if (!fsd_cm) beamKnown = false;
+  if (!ResolveField(event, geometry, settings, r)) beamKnown = false;
+  if (!CheckField(r)) beamKnown = false;
+  r.beamComplete = beamKnown;
+  ResolveAirKerma(event, settings, search, fsd_cm.has_value(), r);
   return r;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Beam.h"
 #include "Calculator.h"
 #include "DataTables.h"
 #include "DoseReport.h"
@@ -227,27 +228,26 @@ const char* SourceName(FieldOrigin origin);
 
 // The beam of one event at the skin, in the calculator's terms, with the dose geometry.
 struct ResolvedEvent {
-  double tubeVoltage_kV = 0.0;
-  double targetAngle_deg = 0.0;
+  // The beam the calculator computes (Beam.h), each setting put in through its box: the report's
+  // kVp and added filters, the tube settings it does not carry, the FSD (Text9) and the W x H field
+  // at the skin; FID (Text8) the source-to-detector distance, not below the FSD, and no subject
+  // thickness, so the plausibility check has nothing to refuse; the incident air kerma (mGy) and the
+  // unit's measured HVL1 at the event's kVp and copper, for which the added aluminium is found. What
+  // the event does not give stays 0 (no kVp, no FSD, a 0 x 0 field), and beamComplete is false.
+  Beam beam;
+  // The inherent filtration as the device entry or the options gave it, mm, as the outputs show it
+  // (the beam holds its product with 0.1 in cm).
   double inherentAl_mm = 0.0;
-  double addedAl_mm = 0.0;
-  double addedCu_mm = 0.0;
-  std::int16_t waveform = 1;
-  double fieldWidth_cm = 0.0;  // at the skin
-  double fieldHeight_cm = 0.0;
-  double fsd_cm = 0.0;
   SkinPlane skinPlane = SkinPlane::ReferencePoint;
   std::optional<double> sid_cm;
   std::optional<double> dRp_cm;
   ReferenceDistanceSource dRpSource = ReferenceDistanceSource::None;
   SidSource sidSource = SidSource::None;
   FieldOrigin fieldSource = FieldOrigin::None;
-  // The unit's measured HVL1 at the event's kVp and copper: the added aluminium is found for it.
-  std::optional<double> hvl1Target_mmAl;
   std::optional<double> doseRp_Gy;
   double tableTransmission = 1.0;
   // Dose (RP) x (d_RP / FSD)^2 x table transmission: the air kerma free in air at the skin, without
-  // backscatter.
+  // backscatter (the beam's airKerma_mGy is 1000 times it).
   std::optional<double> incidentAirKerma_Gy;
   bool beamComplete = false;  // every beam value is known and in range: the physics can run
   std::vector<Flag> flags;    // what the resolution assumed (e.g. a derived d_RP, the default field)

@@ -1,7 +1,5 @@
 #include "EventPhysics.h"
 
-#include <algorithm>
-
 #include "BeamCalculation.h"
 
 namespace dbsf::rdsr {
@@ -10,35 +8,16 @@ DoseReportSettings DefaultDoseReportSettings() {
   const Beam beam = DefaultBeam();
   DoseReportSettings settings;
   settings.targetAngle_deg = beam.settings.TargetAngle;
-  settings.inherentAl_mm = 10.0 * beam.settings.InherentAl;
+  settings.inherentAl_mm = BoxNumberOf(beam.settings, Box::Text2);
   settings.waveform = beam.settings.Rectification;
   return settings;
-}
-
-Beam BeamOf(const ResolvedEvent& event) {
-  Beam beam = DefaultBeam();
-  CalculationSettings& s = beam.settings;
-  s.TubeVoltage = event.tubeVoltage_kV;
-  s.TargetAngle = event.targetAngle_deg;
-  // mm to the calculator's cm as the filter boxes do it: the product with the double 0.1.
-  s.InherentAl = event.inherentAl_mm * 0.1;
-  s.AddedAl = event.addedAl_mm * 0.1;
-  s.AddedCu = event.addedCu_mm * 0.1;
-  s.Rectification = event.waveform;
-  s.FocusSurfaceDistance = event.fsd_cm;
-  s.FocusReceptorDistance = std::max(event.sid_cm.value_or(event.fsd_cm), event.fsd_cm);
-  s.SubjectThickness = 0.0;
-  beam.field = Field::Rectangle(event.fieldWidth_cm, event.fieldHeight_cm);
-  if (event.incidentAirKerma_Gy) beam.airKerma_mGy = 1000.0 * *event.incidentAirKerma_Gy;
-  beam.hvl1Target_mmAl = event.hvl1Target_mmAl;
-  return beam;
 }
 
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
                           const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
   BeamPhysics physics;
   BeamReport report;
-  const Outcome outcome = EvaluateBeam(BeamOf(event), tables, air, report, pointSource, method, medium);
+  const Outcome outcome = EvaluateBeam(event.beam, tables, air, report, pointSource, method, medium);
   if (!outcome.ok()) {
     physics.error = outcome.message;
     EventProblem problem{EventProblemKind::CalculatorRefusal};
@@ -47,7 +26,7 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
     return physics;
   }
   physics.centralBsf = report.calculation.Central.CentralBsf;
-  if (report.calculation.FoundAddedAl_cm) physics.addedAlForHvl1_mm = 10.0 * *report.calculation.FoundAddedAl_cm;
+  if (report.calculation.FoundAddedAl_cm) physics.addedAlForHvl1_mm = BoxNumberOf(Box::Text3, *report.calculation.FoundAddedAl_cm);
   physics.centralBsfPointSource = report.pointSource.CentralBsfPointSource;
   physics.bsfMethod = BsfMethodName(report.bsfMethodUsed);
   physics.medium = DoseMediumName(report.skinDose.medium);

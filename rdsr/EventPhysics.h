@@ -15,12 +15,7 @@ namespace dbsf::rdsr {
 // waveform), the reference-point skin plane and a table transmission of 1.
 DoseReportSettings DefaultDoseReportSettings();
 
-// The event's beam: its kV, filters and waveform, the rectangle at the skin, FSD; FID the
-// source-to-detector distance (not below the FSD), no subject thickness (the plausibility check has
-// nothing to check), and the incident air kerma at the skin.
-Beam BeamOf(const ResolvedEvent& event);
-
-// EvaluateBeam on BeamOf(event): HVL1 (with the air coefficients), the beam-centre BSF, the
+// EvaluateBeam on the event's beam: HVL1 (with the air coefficients), the beam-centre BSF, the
 // point-source BSF (with its table), the skin-air ratio and the entrance skin dose by the BSF of
 // `method` (the design's when the point-source BSF is absent); a refusal's message in `error`.
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,

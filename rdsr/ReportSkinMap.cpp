@@ -91,7 +91,7 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
     std::string why = NotPlacedBecause(r);
     BeamCalculation calculation;
     if (why.empty()) {
-      if (const Outcome o = CalculateBeam(BeamOf(r.beam), tables, air, calculation); !o.ok()) why = "no spectrum";
+      if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) why = "no spectrum";
     }
     reasons.push_back(why);
     if (!why.empty()) {
@@ -113,9 +113,9 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
     e.primary_deg = *r.event.primaryAngle_deg;
     e.secondary_deg = *r.event.secondaryAngle_deg;
     e.sourceToIsocentre_cm = 0.1 * *r.event.sourceToIsocenter_mm;
-    e.fieldWidth_cm = r.beam.fieldWidth_cm;
-    e.fieldHeight_cm = r.beam.fieldHeight_cm;
-    e.fieldDistance_cm = r.beam.fsd_cm;
+    e.fieldWidth_cm = r.beam.beam.field.width_cm;
+    e.fieldHeight_cm = r.beam.beam.field.height_cm;
+    e.fieldDistance_cm = r.beam.beam.settings.FocusSurfaceDistance;
     e.doseRP_Gy = r.beam.doseRp_Gy.value_or(0);
     e.sourceToRP_cm = r.beam.dRp_cm.value_or(0);
     e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource

@@ -637,35 +637,11 @@ bool DoseReportWindow::loadSelectedEvent() {
     m_state->setText(QCoreApplication::translate("DoseReportWindow", "この照射は計算できないため主画面に読み込めません"));
     return false;
   }
-  const Beam beam = rdsr::BeamOf(event.beam);
-  const CalculationSettings& s = beam.settings;
-  const auto box = [this](const char* name, double value) {
-    m_form1.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(Number(value));
-  };
-  box("Text1", s.TargetAngle);
-  box("Text2", 10 * s.InherentAl);
-  box("Text3", 10 * s.AddedAl);
-  box("Text4", 10 * s.AddedCu);
-  box("Text5", s.TubeVoltage);
-  box("Text8", s.FocusReceptorDistance);
-  box("Text9", s.FocusSurfaceDistance);
-  box("Text23", s.SubjectThickness);
-  constexpr const char* waveforms[] = {"Option1", "Option2", "Option3"};
-  m_form1.findChild<QRadioButton*>(QString::fromLatin1(waveforms[std::clamp<int>(s.Rectification, 1, 3) - 1]))->click();
   // The main window has the four square fields: the one nearest in area to the event's rectangle.
-  const double side = std::sqrt(beam.field.width_cm * beam.field.height_cm);
-  constexpr std::pair<const char*, double> squares[] = {{"Option4", 10}, {"Option5", 20}, {"Option6", 30}, {"Option7", 40}};
-  const auto* nearest = &squares[0];
-  for (const auto& sq : squares) {
-    if (std::fabs(sq.second - side) < std::fabs(nearest->second - side)) nearest = &sq;
-  }
-  m_form1.findChild<QRadioButton*>(QString::fromLatin1(nearest->first))->click();
-  if (beam.airKerma_mGy) {
-    SpectrumWindow& spectrum = m_form1.actions().spectrumWindow();
-    spectrum.findChild<QLineEdit*>(QStringLiteral("AirKerma"))->setText(Number(*beam.airKerma_mGy));
-  }
+  const Beam& beam = event.beam.beam;
+  const double side = FullSideOf(m_form1.loadBeam(beam));
   m_form1.calculate();
-  if (beam.field.width_cm != nearest->second || beam.field.height_cm != nearest->second) {
+  if (beam.field.width_cm != side || beam.field.height_cm != side) {
     // The main window shows the square's BSF; the note under it names the event's own field and
     // the BSF the table computed for it.
     const std::optional<double>& bsf = event.physics.centralBsf;
@@ -676,12 +652,12 @@ bool DoseReportWindow::loadSelectedEvent() {
         QCoreApplication::translate("DoseReportWindow", "照射野 %1 × %2 cm の BSF は %3").arg(width, height, bsfText),
         QCoreApplication::translate("DoseReportWindow",
                                     "線量レポートの表の、この照射の照射野 %1 × %2 cm での BSF は %3 です。主画面の結果は最も近い正方形 %4 × %4 cm のものです。")
-            .arg(width, height, bsfText, Number(nearest->second)));
+            .arg(width, height, bsfText, Number(side)));
   }
   m_state->setText(QCoreApplication::translate("DoseReportWindow",
                                                "照射 %1 を主画面で計算しました（照射野 %2 × %3 cm は主画面の %4 × %4 cm として）")
                        .arg(QString::fromStdString(event.event.uid), Number(beam.field.width_cm),
-                            Number(beam.field.height_cm), Number(nearest->second)));
+                            Number(beam.field.height_cm), Number(side)));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyle>
 
+#include <algorithm>
 #include <vector>
 
 #include "BoxReading.h"
@@ -254,12 +255,30 @@ void Form1::moveFocusAfter(Box box) {
 }
 
 FieldOption Form1::selectedFieldOption() const {
-  constexpr std::array<FieldOption, 4> options = {FieldOption::Option4, FieldOption::Option5, FieldOption::Option6,
-                                                  FieldOption::Option7};
-  for (std::size_t k = 0; k < options.size(); ++k) {
-    if (m_fieldOptions[k]->isChecked()) return options[k];
+  for (std::size_t k = 0; k < kFieldOptions.size(); ++k) {
+    if (m_fieldOptions[k]->isChecked()) return kFieldOptions[k];
   }
   return FieldOption::Option6;  // one option is always selected
+}
+
+InputBox* Form1::boxEdit(Box box) const {
+  for (const BoxControl& control : m_boxes) {
+    if (control.box == box) return control.edit;
+  }
+  return nullptr;
+}
+
+FieldOption Form1::loadBeam(const Beam& beam) {
+  for (const BoxControl& control : m_boxes) {
+    control.edit->setText(QString::number(BoxNumberOf(beam.settings, control.box), 'g', 6));
+  }
+  m_waveformOptions[static_cast<std::size_t>(std::clamp<int>(beam.settings.Rectification, 1, 3) - 1)]->click();
+  const FieldOption square = NearestFieldOption(beam.field);
+  for (std::size_t k = 0; k < kFieldOptions.size(); ++k) {
+    if (kFieldOptions[k] == square) m_fieldOptions[k]->click();
+  }
+  if (beam.airKerma_mGy) m_actions->spectrumWindow().setAirKerma(*beam.airKerma_mGy);
+  return square;
 }
 
 void Form1::warn(const Outcome& outcome) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include "Beam.h"
 #include "Calculator.h"
 #include "Controls.h"
 #include "Form2.h"
@@ -30,6 +31,18 @@ class Form1 : public QWidget {
   ~Form1() override;
 
   void setDefaultSettings();
+
+  // The boxes and options set to a beam, as a user would type and choose them: each setting in its
+  // box's unit (to six significant digits), the waveform, the square option nearest to the beam's
+  // field (NearestFieldOption), which is returned, and the beam's air kerma in the spectrum
+  // window's box. Nothing is committed or calculated.
+  FieldOption loadBeam(const Beam& beam);
+
+  // The controls, for the windows that follow them: the box of each setting, the waveform options
+  // (Option1 to Option3) and the field options (Option4 to Option7, in the order of kFieldOptions).
+  InputBox* boxEdit(Box box) const;
+  const std::array<QRadioButton*, 3>& waveformOptions() const { return m_waveformOptions; }
+  const std::array<QRadioButton*, 4>& fieldOptions() const { return m_fieldOptions; }
 
   // The calculation command (Command2) and the distribution command (Command3). While a
   // distribution is computed neither starts anything.

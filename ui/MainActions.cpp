@@ -19,9 +19,6 @@ namespace dbsf::ui {
 
 namespace {
 QString Number(double value) { return QString::number(value, 'g', 6); }
-
-constexpr std::array<const char*, 3> kWaveformOptions = {"Option1", "Option2", "Option3"};
-constexpr std::array<const char*, 4> kFieldOptions = {"Option4", "Option5", "Option6", "Option7"};
 }  // namespace
 
 MainActions::MainActions(Form1& form1) : QObject(&form1), m_form1(form1) {
@@ -43,18 +40,9 @@ MainActions::MainActions(Form1& form1) : QObject(&form1), m_form1(form1) {
                   QKeySequence(Qt::Key_F1), [this] { showAbout(); });
 
   connect(&form1, &Form1::calculated, this, &MainActions::recordCalculation);
-  for (const BoxInfo& info : Boxes()) {
-    auto* box = form1.findChild<QLineEdit*>(QString::fromLatin1(info.name));
-    connect(box, &QLineEdit::textChanged, this, &MainActions::inputsEdited);
-  }
-  for (const char* name : kWaveformOptions) {
-    connect(form1.findChild<QRadioButton*>(QString::fromLatin1(name)), &QRadioButton::toggled, this,
-            &MainActions::inputsEdited);
-  }
-  for (const char* name : kFieldOptions) {
-    connect(form1.findChild<QRadioButton*>(QString::fromLatin1(name)), &QRadioButton::toggled, this,
-            &MainActions::inputsEdited);
-  }
+  for (const BoxInfo& info : Boxes()) connect(form1.boxEdit(info.box), &QLineEdit::textChanged, this, &MainActions::inputsEdited);
+  for (QRadioButton* option : form1.waveformOptions()) connect(option, &QRadioButton::toggled, this, &MainActions::inputsEdited);
+  for (QRadioButton* option : form1.fieldOptions()) connect(option, &QRadioButton::toggled, this, &MainActions::inputsEdited);
 }
 
 MainActions::~MainActions() = default;
@@ -62,14 +50,12 @@ MainActions::~MainActions() = default;
 LastCalculation MainActions::current() const {
   LastCalculation now;
   now.settings = m_form1.calculator().Settings();
-  for (std::size_t k = 0; k < Boxes().size(); ++k) {
-    now.boxTexts[k] = m_form1.findChild<QLineEdit*>(QString::fromLatin1(Boxes()[k].name))->text();
-  }
+  for (std::size_t k = 0; k < Boxes().size(); ++k) now.boxTexts[k] = m_form1.boxEdit(Boxes()[k].box)->text();
   for (int k = 0; k < 3; ++k) {
-    if (m_form1.findChild<QRadioButton*>(QString::fromLatin1(kWaveformOptions[k]))->isChecked()) now.waveformOption = k;
+    if (m_form1.waveformOptions()[static_cast<std::size_t>(k)]->isChecked()) now.waveformOption = k;
   }
   for (int k = 0; k < 4; ++k) {
-    if (m_form1.findChild<QRadioButton*>(QString::fromLatin1(kFieldOptions[k]))->isChecked()) now.fieldOption = k;
+    if (m_form1.fieldOptions()[static_cast<std::size_t>(k)]->isChecked()) now.fieldOption = k;
   }
   return now;
 }
@@ -84,10 +70,9 @@ bool MainActions::inputsChangedSinceLast() const {
 BeamTexts MainActions::textsNow() const {
   const LastCalculation now = current();
   BeamTexts texts;
-  for (std::size_t k = 0; k < Boxes().size(); ++k) texts.boxTexts[k] = now.boxTexts[k].toStdString();
-  texts.waveform = std::to_string(now.waveformOption + 1);
-  constexpr int kSides[] = {10, 20, 30, 40};
-  texts.field = std::to_string(kSides[now.fieldOption]);
+  for (std::size_t k = 0; k < Boxes().size(); ++k) texts[Boxes()[k].box] = now.boxTexts[k].toStdString();
+  texts[Input::Waveform] = std::to_string(now.waveformOption + 1);
+  texts[Input::Field] = std::to_string(static_cast<int>(kFieldOptions[static_cast<std::size_t>(now.fieldOption)]));
   return texts;
 }
 

@@ -280,6 +280,8 @@ SpectrumWindow::SpectrumWindow(Form1& form1)
   refresh();
 }
 
+void SpectrumWindow::setAirKerma(double airKerma_mGy) { m_airKerma->setText(QString::number(airKerma_mGy, 'g', 6)); }
+
 void SpectrumWindow::showInFront() {
   refresh();
   show();
@@ -309,7 +311,7 @@ void SpectrumWindow::evaluate() {
   if (!kerma.trimmed().isEmpty()) {
     // The air kerma as the command line's --air-kerma reads it.
     BeamTexts texts;
-    texts.airKerma = kerma.toStdString();
+    texts[Input::AirKerma] = kerma.toStdString();
     const BeamResolution resolved = ResolveBeam(texts);
     if (resolved.ok()) {
       beam.airKerma_mGy = resolved.beam.airKerma_mGy;
@@ -412,8 +414,8 @@ void SpectrumWindow::findAddedAl() {
   // The main window's boxes as they are now, the measured HVL1 in place of the added aluminium:
   // the command line's --hvl1 case.
   BeamTexts texts = m_form1.actions().textsNow();
-  texts.boxTexts[2].reset();  // Boxes()[2] is Text3, the added aluminium
-  texts.hvl1 = m_measuredHvl1->text().toStdString();
+  texts[Input::AddedAl].reset();
+  texts[Input::Hvl1] = m_measuredHvl1->text().toStdString();
   const BeamResolution resolved = ResolveBeam(texts);
   const DataTables& tables = m_form1.calculator().Tables();
   BeamCalculation found;

@@ -70,6 +70,8 @@ class SpectrumWindow : public QWidget {
   // changed since it was found, so it would be a number for other settings.
   void forgetAddedAl();
   std::optional<double> foundAddedAl_mm() const { return m_found_mm; }
+  // The air kerma box (mGy), to six significant digits.
+  void setAirKerma(double airKerma_mGy);
 
   QByteArray spectrumCsv() const;  // what dbsf-cli --spectrum writes for the last calculation
   bool saveSpectrumCsv();

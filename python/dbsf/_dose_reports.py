@@ -1,6 +1,6 @@
-"""dbsf.read_dose_report: dbsf-cli's dose-report mode (--rdsr --json) as Python values."""
+"""dbsf.read_dose_report and dbsf.skin_dose_map: what dbsf-cli's dose-report mode (--rdsr --json) gives, as Python
+values, from the dose-report reader itself."""
 
-import json
 import os
 
 from ._dbsf import Tables
@@ -15,6 +15,7 @@ _default_tables = None
 
 
 def _option_text(value):
+    """A setting as its messages show it: repr of a float, str of an int, a text as it is."""
     if isinstance(value, tuple):
         return "x".join(_option_text(v) for v in value)
     if isinstance(value, (int, float)) and not isinstance(value, bool):
@@ -29,9 +30,21 @@ def _tables_for_reports(tables):
         if _default_tables is None:
             _default_tables = Tables()
         tables = _default_tables
-    if not hasattr(tables, "_dose_report_run"):
+    if not hasattr(tables, "_read_dose_reports"):
         raise NotImplementedError("this build of dbsf has no dose-report reader (it needs DCMTK)")
     return tables
+
+
+def _given(settings):
+    """The settings given, in their order: (keyword, value, value as shown)."""
+    return [(name, value, _option_text(value)) for name, value in settings.items() if value is not None]
+
+
+def _read(tables, paths, settings, skin_map=False):
+    reports, _, error = tables._read_dose_reports(paths, _given(settings), skin_map)
+    if error is not None:
+        raise DoseReportError(error)
+    return reports
 
 
 # Event and total keys that name a quantity without its unit, and the column names a frame gives them.
@@ -86,32 +99,18 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
     report's time, runs to its end first).
     """
     tables = _tables_for_reports(tables)
-    arguments = ["--rdsr", "--json"]
     settings = dict(skin_plane=skin_plane, support_offset=support_offset, fsd=fsd, angle=angle,
                     inherent_al=inherent_al, waveform=waveform, table_transmission=table_transmission,
                     default_field=default_field, field_source=field_source,
                     field_consistency=field_consistency, device_settings=device_settings, bsf_method=bsf_method,
                     medium=medium)
-    for name, value in settings.items():
-        if value is not None:
-            arguments += ["--" + name.replace("_", "-"), _option_text(value)]
     many = not isinstance(path, (str, bytes, os.PathLike))
     # As bytes: a name that is not UTF-8 (bytes, or str with the bytes escaped) reaches the reader as the
     # system spells it.
     paths = [os.fsencode(p) for p in path] if many else [os.fsencode(path)]
     if not paths:
         raise ValueError("read_dose_report needs at least one file")
-    arguments += ["--"] + paths
-    status, out, err = tables._dose_report_run(arguments)
-    if not out:
-        # Refused before any report was read (the device settings file): the CLI's message.
-        raise ValueError(err.strip().removeprefix("dbsf-cli: "))
-    result = json.loads(out)
-    reports = result["reports"]
-    for report in reports:
-        if "error" in report:
-            raise DoseReportError(report["error"])
-        report["settings"] = result["settings"]
+    reports = _read(tables, paths, settings)
     if as_frame:
         return _frames(reports)
     return reports if many else reports[0]
@@ -170,28 +169,9 @@ def skin_dose_map(path, phantom="plane", grid_mm=5, *, tables=None, patient_heig
     on the table, its size from patient_height_cm and patient_mass_kg, default 176 cm and 73 kg);
     grid_mm: the spacing of the skin points. The other settings are read_dose_report's.
     """
-    import tempfile
-    import numpy as np
     tables = _tables_for_reports(tables)
-    options = dict(phantom=phantom, grid_mm=grid_mm, patient_height_cm=patient_height_cm,
-                   patient_mass_kg=patient_mass_kg, **settings)
-    with tempfile.TemporaryDirectory(prefix="dbsf-skin-") as folder:
-        prefix = os.path.join(folder, "map")
-        arguments = ["--rdsr", "--json", "--skin-map", prefix]
-        for name, value in options.items():
-            if value is not None:
-                arguments += ["--" + name.replace("_", "-"), _option_text(value)]
-        arguments += ["--", os.fspath(path)]
-        status, out, err = tables._dose_report_run(arguments)
-        if not out:
-            raise ValueError(err.strip().removeprefix("dbsf-cli: "))
-        result = json.loads(out)
-        report = result["reports"][0]
-        if "error" in report:
-            raise DoseReportError(report["error"])
-        report["settings"] = result["settings"]
-        dose = np.load(prefix + ".npy")
-        points = np.loadtxt(prefix + ".csv", delimiter=",", skiprows=1, ndmin=2)
-    rows, columns = dose.shape
-    u, x, y, z = (points[:, k].reshape(rows, columns) for k in range(4))
-    return SkinDoseMap(dose, u[0].copy(), y[:, 0].copy(), x, z, report["skin_map"], report)
+    settings = dict(phantom=phantom, grid_mm=grid_mm, patient_height_cm=patient_height_cm,
+                    patient_mass_kg=patient_mass_kg, **settings)
+    report, = _read(tables, [os.fsencode(os.fspath(path))], settings, skin_map=True)
+    dose, column_cm, y_cm, x_cm, z_cm = report.pop("_skin_map_arrays")
+    return SkinDoseMap(dose, column_cm, y_cm, x_cm, z_cm, report["skin_map"], report)

@@ -15,8 +15,6 @@
 namespace dbsf {
 namespace {
 
-std::size_t Index(const char* name) { return *BoxIndexByName(name); }
-
 TEST(ResolveBeam, AbsentTextsTakeTheWindowsDefaults) {
   const BeamResolution r = ResolveBeam(BeamTexts{});
   ASSERT_TRUE(r.ok()) << r.error;
@@ -28,12 +26,12 @@ TEST(ResolveBeam, AbsentTextsTakeTheWindowsDefaults) {
 
 TEST(ResolveBeam, ReadsEachTextByItsRule) {
   BeamTexts t;
-  t.boxTexts[Index("added_al")] = "3mm";  // the box rule: 3, times 0.1 to cm
-  t.boxTexts[Index("kv")] = "80.5kV";
-  t.waveform = " 3 ";
-  t.field = "12.4x17";
-  t.monoKev = "49.35";
-  t.airKerma = " 2.5 ";
+  t[Input::AddedAl] = "3mm";  // the box rule: 3, times 0.1 to cm
+  t[Input::Kv] = "80.5kV";
+  t[Input::Waveform] = " 3 ";
+  t[Input::Field] = "12.4x17";
+  t[Input::MonoKev] = "49.35";
+  t[Input::AirKerma] = " 2.5 ";
   const BeamResolution r = ResolveBeam(t);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.beam.settings.AddedAl, 3 * 0.1);
@@ -56,7 +54,7 @@ TEST(ResolveBeam, ReadsEachTextByItsRule) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(ParseFieldText(f.text), f.field);
     BeamTexts only;
-    only.field = f.text;
+    only[Input::Field] = f.text;
     const BeamResolution fr = ResolveBeam(only);
     EXPECT_EQ(fr.ok(), f.field.has_value());
     if (!fr.ok()) {
@@ -65,57 +63,56 @@ TEST(ResolveBeam, ReadsEachTextByItsRule) {
   }
   EXPECT_EQ(ParseCircleText("10"), Field::Circle(10));
   EXPECT_FALSE(ParseCircleText("10 cm"));
-  for (const auto member : {&BeamTexts::waveform, &BeamTexts::monoKev, &BeamTexts::airKerma, &BeamTexts::circle}) {
+  for (const Input input : {Input::Waveform, Input::MonoKev, Input::AirKerma, Input::Circle}) {
     BeamTexts bad;
-    bad.*member = member == &BeamTexts::waveform ? "4" : "2 mGy";
+    bad[input] = input == Input::Waveform ? "4" : "2 mGy";
     EXPECT_FALSE(ResolveBeam(bad).ok());
   }
   BeamTexts both;
-  both.field = "20";
-  both.circle = "10";
+  both[Input::Field] = "20";
+  both[Input::Circle] = "10";
   EXPECT_EQ(ResolveBeam(both).input, "circle");
   BeamTexts target;
-  target.hvl1 = "3";
-  target.boxTexts[Index("added_al")] = "1";
+  target[Input::Hvl1] = "3";
+  target[Input::AddedAl] = "1";
   EXPECT_EQ(ResolveBeam(target).input, "hvl1");
 }
 
 TEST(LayerTexts, TheRowWinsAndItsPairsReplaceTheCommandLinesPartner) {
   BeamTexts line;  // the command line
-  line.boxTexts[Index("kv")] = "90";
-  line.boxTexts[Index("fsd")] = "70";
-  line.hvl1 = "2.8";
-  line.field = "25";
-  line.airKerma = "3";
+  line[Input::Kv] = "90";
+  line[Input::Fsd] = "70";
+  line[Input::Hvl1] = "2.8";
+  line[Input::Field] = "25";
+  line[Input::AirKerma] = "3";
   BeamTexts row;
-  row.boxTexts[Index("kv")] = "60";
-  row.boxTexts[Index("added_al")] = "2";  // replaces the command line's hvl1
-  row.circle = "10";                      // replaces the command line's field
+  row[Input::Kv] = "60";
+  row[Input::AddedAl] = "2";  // replaces the command line's hvl1
+  row[Input::Circle] = "10";                      // replaces the command line's field
   const BeamTexts t = LayerTexts(row, line);
-  EXPECT_EQ(t.boxTexts[Index("kv")], "60");
-  EXPECT_EQ(t.boxTexts[Index("fsd")], "70");
-  EXPECT_EQ(t.boxTexts[Index("added_al")], "2");
-  EXPECT_FALSE(t.hvl1);
-  EXPECT_FALSE(t.field);
-  EXPECT_EQ(t.circle, "10");
-  EXPECT_EQ(t.airKerma, "3");
+  EXPECT_EQ(t[Input::Kv], "60");
+  EXPECT_EQ(t[Input::Fsd], "70");
+  EXPECT_EQ(t[Input::AddedAl], "2");
+  EXPECT_FALSE(t[Input::Hvl1]);
+  EXPECT_FALSE(t[Input::Field]);
+  EXPECT_EQ(t[Input::Circle], "10");
+  EXPECT_EQ(t[Input::AirKerma], "3");
   ASSERT_TRUE(ResolveBeam(t).ok());
   // And the other way round: the row's hvl1 and field replace the command line's filter and circle.
   BeamTexts line2;
-  line2.boxTexts[Index("added_al")] = "2";
-  line2.circle = "10";
+  line2[Input::AddedAl] = "2";
+  line2[Input::Circle] = "10";
   BeamTexts row2;
-  row2.hvl1 = "3";
-  row2.field = "12x15";
+  row2[Input::Hvl1] = "3";
+  row2[Input::Field] = "12x15";
   const BeamTexts t2 = LayerTexts(row2, line2);
-  EXPECT_FALSE(t2.boxTexts[Index("added_al")]);
-  EXPECT_FALSE(t2.circle);
-  EXPECT_EQ(t2.hvl1, "3");
-  EXPECT_EQ(t2.field, "12x15");
+  EXPECT_FALSE(t2[Input::AddedAl]);
+  EXPECT_FALSE(t2[Input::Circle]);
+  EXPECT_EQ(t2[Input::Hvl1], "3");
+  EXPECT_EQ(t2[Input::Field], "12x15");
   // The box texts a case used: the typed or the default text; none for the box hvl1 replaces.
-  const auto used = UsedBoxTexts(t2);
-  EXPECT_FALSE(used[Index("added_al")]);
-  EXPECT_EQ(used[Index("kv")], "75");
+  EXPECT_FALSE(UsedText(t2, Input::AddedAl));
+  EXPECT_EQ(UsedText(t2, Input::Kv), "75");
 }
 
 class BeamOperations : public ::testing::Test {

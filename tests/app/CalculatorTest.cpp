@@ -195,5 +195,32 @@ TEST(CommittedValue, FilterBoxesStoreTheProductWithPointOne) {
   EXPECT_EQ(CommittedValue(Box::Text9, "-80"), -80);
 }
 
+// A number put into a setting through its box and read back in the box's unit: the filters x 0.1
+// in and x 10 out (written out here as the doubles they give), every other box as it is.
+TEST(BoxNumbers, GoInAndComeOutThroughTheBoxesUnits) {
+  struct Case {
+    Box box;
+    double number, setting, back;
+  };
+  const Case cases[] = {
+      {Box::Text2, 2.5, 0.25, 2.5},
+      {Box::Text4, 0.3, 0.03, 0.3},
+      // The product with 0.1 is an ulp above 0.3, and ten times it an ulp above 3: the round trip
+      // is not exact, which is why an output keeps the number it was given.
+      {Box::Text3, 3, 0.30000000000000004, 3.0000000000000004},
+      {Box::Text1, 12, 12, 12},
+      {Box::Text5, 80.3, 80.3, 80.3},
+      {Box::Text9, 72.25, 72.25, 72.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(InfoOf(c.box).name);
+    CalculationSettings s;
+    SetBoxNumber(s, c.box, c.number);
+    EXPECT_EQ(s.*InfoOf(c.box).field, c.setting);
+    EXPECT_EQ(BoxNumberOf(s, c.box), c.back);
+    EXPECT_EQ(BoxNumberOf(c.box, c.setting), c.back);
+  }
+}
+
 }  // namespace
 }  // namespace dbsf

@@ -1,9 +1,13 @@
 // The optional air-coefficient file "MuEn-Air.dat": read by the same stream rule as the other two
 // files, absent without harm, and refused with file, bin, value position and cause when broken.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,50 @@ TEST_F(AirCoefficientFile, ReadsTokensAndLineEndsThatStraddleThe64KiBPiecesItRea
       ASSERT_EQ(air->Energy_keV[i], i / 2.0) << i;
       ASSERT_EQ(air->MuEnAir[i], Mu(i)) << i;
     }
+  }
+}
+
+// The reader takes the tables' usual tokens in one pass in place and leaves every other form to the
+// general conversion; either way a value must be the double the C library's strtod gives for its
+// text. The texts: the forms at the edges of the one-pass form (15 and 16 digits, 10^22 and 10^23,
+// four and five exponent digits, leading zeros that count as digits, a sign, a bare point) and
+// random values printed with 4 to 21 significant digits, separated by blanks, tabs, commas and CRLF.
+TEST_F(AirCoefficientFile, ReadsEveryValueAsStrtodDoesBitForBit) {
+  std::vector<std::string> texts = {"1.12642595e-04", "1.12642595E-04", "+2.5", "3.", ".75", "123456789012345",
+                                    "1234567890123456", "9007199254740993", "1e22", "1e23", "1.5e-21", "1.5e-22",
+                                    "0.0000000000000000000001234", "000000000000001.5", "00000000000001.5",
+                                    "5e-0001", "5e-00001", "7E+00", "4.9e-324", "2.2250738585072014e-308",
+                                    "1.7976931348623157e308", "0.1", "0.30000000000000004"};
+  std::mt19937_64 random(2021);
+  char buffer[64];
+  while (texts.size() < kBinCount) {
+    const double mantissa = 1 + std::ldexp(static_cast<double>(random() >> 11), -53) * 9;
+    const double value = mantissa * std::pow(10.0, static_cast<int>(random() % 61) - 30);
+    const int digits = 3 + static_cast<int>(random() % 18);
+    std::snprintf(buffer, sizeof buffer, random() % 2 ? "%.*e" : "%.*g", digits, value);
+    texts.push_back(buffer);
+  }
+  std::vector<std::string> tokens;
+  for (int i = 1; i <= kBinCount; ++i) {
+    tokens.push_back(Digits17(i / 2.0));
+    tokens.push_back(texts[static_cast<std::size_t>(i - 1)]);
+  }
+  const char* separators[] = {" ", "\t", ",", ", "};
+  {
+    std::ofstream out(Path(), std::ios::binary);
+    out << "header\r\n";
+    for (std::size_t n = 0; n < tokens.size(); ++n) out << tokens[n] << (n % 2 ? "\r\n" : separators[n / 2 % 4]);
+  }
+  std::optional<AirCoefficients> air;
+  const Status status = LoadAirCoefficients(m_dir, air);
+  ASSERT_TRUE(status.ok()) << status.message;
+  for (int i = 1; i <= kBinCount; ++i) {
+    const std::string& text = texts[static_cast<std::size_t>(i - 1)];
+    const double expected = std::strtod(text.c_str(), nullptr);
+    std::uint64_t read, wanted;
+    std::memcpy(&read, &air->MuEnAir[i], sizeof read);
+    std::memcpy(&wanted, &expected, sizeof wanted);
+    EXPECT_EQ(read, wanted) << "bin " << i << ": \"" << text << "\"";
   }
 }
 

@@ -298,9 +298,9 @@ TEST_P(Resolution, GivesTheHandWorkedBeamAndDose) {
   if (c.change) c.change(event, settings);
   const ResolvedEvent r = ResolveEvent(event, Device{}, settings);
   EXPECT_EQ(r.beamComplete, c.beamComplete) << r.error;
-  EXPECT_NEAR(r.fieldWidth_cm, c.fieldWidth_cm, 1e-12);
-  EXPECT_NEAR(r.fieldHeight_cm, c.fieldHeight_cm, 1e-12);
-  EXPECT_NEAR(r.fsd_cm, c.fsd_cm, 1e-12);
+  EXPECT_NEAR(r.beam.field.width_cm, c.fieldWidth_cm, 1e-12);
+  EXPECT_NEAR(r.beam.field.height_cm, c.fieldHeight_cm, 1e-12);
+  EXPECT_NEAR(r.beam.settings.FocusSurfaceDistance, c.fsd_cm, 1e-12);
   ASSERT_EQ(r.dRp_cm.has_value(), c.dRp_cm.has_value());
   if (c.dRp_cm) {
     EXPECT_NEAR(*r.dRp_cm, *c.dRp_cm, 1e-12);
@@ -317,8 +317,8 @@ TEST_P(Resolution, GivesTheHandWorkedBeamAndDose) {
   if (*c.flag) {
     EXPECT_TRUE(HasFlag(r.flags, c.flag)) << FlagsText(r.flags);
   }
-  EXPECT_EQ(r.tubeVoltage_kV, event.kvp_kV.value_or(0.0));
-  EXPECT_EQ(r.addedCu_mm, event.addedCu_mm);
+  EXPECT_EQ(r.beam.settings.TubeVoltage, event.kvp_kV.value_or(0.0));
+  EXPECT_EQ(r.beam.settings.AddedCu, event.addedCu_mm * 0.1);
   EXPECT_EQ(r.skinPlane, settings.skinPlane);
 }
 
@@ -376,19 +376,21 @@ TEST(Resolution, TubeSettingsComeFromTheDeviceEntryElseTheOptions) {
   settings.devices = file.entries;
 
   const ResolvedEvent byUid = ResolveEvent(BaseEvent(), Device{"ACME Medical", "Angio One", "1.2.840.99.7", ""}, settings);
-  EXPECT_EQ(byUid.targetAngle_deg, 10.0);
+  EXPECT_EQ(byUid.beam.settings.TargetAngle, 10.0);
   EXPECT_EQ(byUid.inherentAl_mm, 2.5);
-  EXPECT_EQ(byUid.waveform, 1);
+  EXPECT_EQ(byUid.beam.settings.InherentAl, 2.5 * 0.1);
+  EXPECT_EQ(byUid.beam.settings.Rectification, 1);
   EXPECT_NEAR(*byUid.incidentAirKerma_Gy, 0.00075, 1e-15);
 
   const ResolvedEvent byModel = ResolveEvent(BaseEvent(), Device{"acme medical", "Angio One", "9.9", ""}, settings);
-  EXPECT_EQ(byModel.targetAngle_deg, 12.0);
+  EXPECT_EQ(byModel.beam.settings.TargetAngle, 12.0);
   EXPECT_EQ(byModel.inherentAl_mm, 3.5);
-  EXPECT_EQ(byModel.waveform, 2);
+  EXPECT_EQ(byModel.beam.settings.InherentAl, 3.5 * 0.1);
+  EXPECT_EQ(byModel.beam.settings.Rectification, 2);
   EXPECT_TRUE(HasFlag(byModel.flags, "device_settings"));
 
   const ResolvedEvent none = ResolveEvent(BaseEvent(), Device{"Other", "Angio One", "", ""}, settings);
-  EXPECT_EQ(none.targetAngle_deg, 12.0);
+  EXPECT_EQ(none.beam.settings.TargetAngle, 12.0);
   EXPECT_EQ(none.inherentAl_mm, 2.5);
   EXPECT_FALSE(HasFlag(none.flags, "device_settings"));
 }
@@ -430,8 +432,8 @@ TEST(DeviceSettings, MeasuredHvl1IsInterpolatedAndRefusedOutsideItsTable) {
   Device device;
   device.observerUid = "1";
   const ResolvedEvent r = ResolveEvent(event, device, settings);
-  ASSERT_TRUE(r.hvl1Target_mmAl.has_value()) << r.error;
-  EXPECT_NEAR(*r.hvl1Target_mmAl, 4.75, 1e-12);
+  ASSERT_TRUE(r.beam.hvl1Target_mmAl.has_value()) << r.error;
+  EXPECT_NEAR(*r.beam.hvl1Target_mmAl, 4.75, 1e-12);
   EXPECT_TRUE(HasFlag(r.flags, "measured_hvl1"));
   event.kvp_kV = 100.0;
   const ResolvedEvent outside = ResolveEvent(event, device, settings);

@@ -98,22 +98,29 @@ TEST(EventPhysics, ARangeRefusalShowsTheValueAsWrittenAndTheEnds) {
 }
 
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
-  ResolvedEvent e;
-  e.tubeVoltage_kV = 85;
-  e.targetAngle_deg = 10;
-  e.inherentAl_mm = 3;
-  e.addedAl_mm = 1;
-  e.addedCu_mm = 0.3;
-  e.waveform = 2;
-  e.fieldWidth_cm = 12.4;
-  e.fieldHeight_cm = 17;
-  e.fsd_cm = 72;
-  e.sid_cm = 110;
-  e.incidentAirKerma_Gy = 0.0025;
-  const Beam b = BeamOf(e);
+  // 85 kV, 1 mm Al + 0.3 mm Cu, SID 110 cm, the skin at a fixed 72 cm, d_RP 72 cm, a default field
+  // of 12.4 x 17 cm at the skin, Dose (RP) 2.5 mGy; the tube at 10 degrees, 3 mm Al, three-phase.
+  IrradiationEvent event;
+  event.kvp_kV = 85.0;
+  event.filters = {{"Flat filter", FilterMaterial::Aluminium, "", 1.0, 1.0}, {"Flat filter", FilterMaterial::Copper, "", 0.3, 0.3}};
+  event.sourceToDetector_mm = 1100.0;
+  event.sourceToReferencePoint_mm = 720.0;
+  event.doseRp_Gy = 0.0025;
+  DeriveFiltration(event);
+  DoseReportSettings settings = DefaultDoseReportSettings();
+  settings.targetAngle_deg = 10;
+  settings.inherentAl_mm = 3;
+  settings.waveform = 2;
+  settings.skinPlane = SkinPlane::FixedFsd;
+  settings.fixedFsd_cm = 72.0;
+  settings.defaultField = FieldSize_cm{12.4, 17.0};
+  const ResolvedEvent e = ResolveEvent(event, Device{}, settings);
+  ASSERT_TRUE(e.beamComplete) << e.error;
+  const Beam& b = e.beam;
   EXPECT_EQ(b.settings.TubeVoltage, 85);
   EXPECT_EQ(b.settings.TargetAngle, 10);
   EXPECT_EQ(b.settings.InherentAl, 3 * 0.1);
+  EXPECT_EQ(e.inherentAl_mm, 3);
   EXPECT_EQ(b.settings.AddedAl, 1 * 0.1);
   EXPECT_EQ(b.settings.AddedCu, 0.3 * 0.1);
   EXPECT_EQ(b.settings.Rectification, 2);
@@ -128,14 +135,13 @@ TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
   EXPECT_FALSE(b.monoEnergy_keV.has_value());
   EXPECT_FALSE(b.hvl1Target_mmAl.has_value());
 
-  // A skin plane beyond the detector (or no detector distance) puts the receptor at the skin, so
-  // the plausibility check has nothing to refuse.
-  e.sid_cm = 60;
-  EXPECT_EQ(BeamOf(e).settings.FocusReceptorDistance, 72);
-  e.sid_cm.reset();
-  e.incidentAirKerma_Gy.reset();
-  EXPECT_EQ(BeamOf(e).settings.FocusReceptorDistance, 72);
-  EXPECT_FALSE(BeamOf(e).airKerma_mGy.has_value());
+  // No detector distance puts the receptor at the skin, so the plausibility check has nothing to
+  // refuse; no Dose (RP), no air kerma.
+  event.sourceToDetector_mm.reset();
+  event.doseRp_Gy.reset();
+  const ResolvedEvent noSid = ResolveEvent(event, Device{}, settings);
+  EXPECT_EQ(noSid.beam.settings.FocusReceptorDistance, 72);
+  EXPECT_FALSE(noSid.beam.airKerma_mGy.has_value());
 }
 
 TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
@@ -156,14 +162,14 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
     ps.DiffBsfAt.push_back(t);
   }
   ResolvedEvent e;
-  e.tubeVoltage_kV = 80;
-  e.targetAngle_deg = 12;
-  e.inherentAl_mm = 2.5;
-  e.waveform = 1;
-  e.fieldWidth_cm = 20;
-  e.fieldHeight_cm = 20;
-  e.fsd_cm = 70;
-  e.incidentAirKerma_Gy = 0.002;
+  CalculationSettings& s = e.beam.settings;
+  s.TubeVoltage = 80;
+  s.TargetAngle = 12;
+  s.InherentAl = 0.25;
+  s.Rectification = 1;
+  e.beam.field = Field::Square(20);
+  s.FocusSurfaceDistance = s.FocusReceptorDistance = 70;
+  e.beam.airKerma_mGy = 2.0;
   const BeamPhysics design = EvaluateEvent(e, tables, &air, &ps, BsfMethod::Design);
   const BeamPhysics point = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
   ASSERT_TRUE(design.centralBsf && design.centralBsfPointSource && design.skinAirMuenRatio && design.entranceSkinDose_Gy);
@@ -200,7 +206,7 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   ASSERT_TRUE(asAir.skinAirMuenRatio.has_value());
   EXPECT_NEAR(*asAir.skinAirMuenRatio, 1.0, 1e-14);
   // Below the table's shortest distance, too.
-  e.fsd_cm = 30;
+  s.FocusSurfaceDistance = s.FocusReceptorDistance = 30;
   const BeamPhysics near = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
   ASSERT_EQ(near.flags.size(), 1u);
   EXPECT_NE(near.flags[0].detail.find("below 50 cm"), std::string::npos) << near.flags[0].detail;

@@ -570,10 +570,10 @@ class DoseReportWindowTest : public QObject {
     Window(main).events()->selectRow(row);
     QTest::mouseClick(Window(main).findChild<QWidget*>("LoadEvent"), Qt::LeftButton);
     const rdsr::ResolvedEvent& beam = result.events[row].beam;
-    QCOMPARE(main.find<QLineEdit>("Text5")->text().toDouble(), beam.tubeVoltage_kV);
-    QCOMPARE(main.find<QLineEdit>("Text4")->text().toDouble(), beam.addedCu_mm);
-    QCOMPARE(main.find<QLineEdit>("Text9")->text().toDouble(), beam.fsd_cm);
-    QCOMPARE(main.find<QLineEdit>("Text1")->text().toDouble(), beam.targetAngle_deg);
+    QCOMPARE(main.find<QLineEdit>("Text5")->text().toDouble(), beam.beam.settings.TubeVoltage);
+    QCOMPARE(main.find<QLineEdit>("Text4")->text().toDouble(), result.events[row].event.addedCu_mm);
+    QCOMPARE(main.find<QLineEdit>("Text9")->text().toDouble(), beam.beam.settings.FocusSurfaceDistance);
+    QCOMPARE(main.find<QLineEdit>("Text1")->text().toDouble(), beam.beam.settings.TargetAngle);
     QVERIFY(!main.find<QLabel>("Label68")->text().isEmpty());  // calculated
     QVERIFY(main.form1.actions().last().has_value());
     // The event's air kerma at the skin, in mGy, in the spectrum window's box.
@@ -630,7 +630,7 @@ class DoseReportWindowTest : public QObject {
       // An event of the second report goes into the main window as its own.
       table->selectRow(12 + 1);
       QVERIFY(w.loadSelectedEvent());
-      QCOMPARE(main.find<QLineEdit>("Text5")->text().toDouble(), w.reports()[1].result->events[1].beam.tubeVoltage_kV);
+      QCOMPARE(main.find<QLineEdit>("Text5")->text().toDouble(), w.reports()[1].result->events[1].beam.beam.settings.TubeVoltage);
     }
   }
 
@@ -905,7 +905,7 @@ class DoseReportWindowTest : public QObject {
       int row = -1;
       for (int r = 0; r < static_cast<int>(result.events.size()) && row < 0; ++r) {
         const rdsr::EventResult& e = result.events[r];
-        if (e.beam.beamComplete && e.physics.centralBsf && e.beam.fieldWidth_cm != e.beam.fieldHeight_cm) row = r;
+        if (e.beam.beamComplete && e.physics.centralBsf && !e.beam.beam.field.IsSquare()) row = r;
       }
       QVERIFY(row >= 0);
       const rdsr::EventResult& event = result.events[row];
@@ -914,8 +914,8 @@ class DoseReportWindowTest : public QObject {
       Window(main).events()->selectRow(row);
       QVERIFY(Window(main).loadSelectedEvent());
       const QString bsf = QString::fromStdString(FormatFixed(*event.physics.centralBsf, 3));
-      const QString field = QStringLiteral("%1 × %2 cm").arg(QString::fromStdString(FormatFixed(event.beam.fieldWidth_cm, 1)),
-                                                             QString::fromStdString(FormatFixed(event.beam.fieldHeight_cm, 1)));
+      const QString field = QStringLiteral("%1 × %2 cm").arg(QString::fromStdString(FormatFixed(event.beam.beam.field.width_cm, 1)),
+                                                             QString::fromStdString(FormatFixed(event.beam.beam.field.height_cm, 1)));
       const bool japanese = language == ui::Language::Japanese;
       QCOMPARE(note->text(), (japanese ? QStringLiteral("照射野 %1 の BSF は %2") : QStringLiteral("Field %1: BSF %2")).arg(field, bsf));
       // The tooltip says where the number comes from and which square the main window used.

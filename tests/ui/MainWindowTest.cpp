@@ -1,7 +1,9 @@
 // The windows as the user sees them (places, sizes, texts, fonts, colours), the main window's start
 // state, the Enter chain, commits on focus loss, the waveform and field-size options, the
 // calculation command with and without its warning, refused inputs, and Exit.
+#include <array>
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <map>
 
@@ -12,7 +14,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "Beam.h"
 #include "Controls.h"
+#include "MainActions.h"
+#include "SpectrumWindow.h"
 #include "NumberText.h"
 #include "Physics.h"
 #include "UiTestSupport.h"
@@ -373,6 +378,55 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(main.find<QWidget>("Command2"), Qt::LeftButton);
     QCOMPARE(*main.form1.calculator().FieldSize(), 5.0);  // the half side after the beam-centre BSF
     QCOMPARE(*main.form1.calculator().HalfFieldMm(), 50.0);
+  }
+
+  // A beam handed to the main window (a dose-report event's) fills its boxes in their units and
+  // picks its options: the expected texts and squares by hand (sqrt(12.4 x 17) = 14.5 is nearer 10
+  // than 20; sqrt(38 x 50) = 43.6 is nearest 40; 15 lies halfway and takes the smaller square).
+  void aBeamFillsTheBoxesTheWaveformAndTheNearestSquare() {
+    struct Row {
+      const char* name;
+      std::array<double, 8> boxNumbers;  // in the order of Boxes(): Text1, 2, 3, 4, 5, 8, 9, 23
+      std::int16_t waveform;
+      Field field;
+      std::optional<double> airKerma_mGy;
+      std::array<const char*, 8> texts;
+      const char* waveformOption;
+      const char* fieldOption;
+      FieldOption returned;
+    };
+    const Row rows[] = {
+        {"rectangle", {10, 3.5, 1, 0.3, 85, 110, 72, 0}, 2, Field::Rectangle(12.4, 17), 2.5,
+         {"10", "3.5", "1", "0.3", "85", "110", "72", "0"}, "Option2", "Option4", FieldOption::Option4},
+        {"halfway", {12, 2.5, 0, 0, 70, 100, 72.1234567, 0}, 3, Field::Square(15), std::nullopt,
+         {"12", "2.5", "0", "0", "70", "100", "72.1235", "0"}, "Option3", "Option4", FieldOption::Option4},
+        {"large", {12, 2.5, 0, 0.1, 120, 120, 100, 0}, 1, Field::Rectangle(38, 50), 0.125,
+         {"12", "2.5", "0", "0.1", "120", "120", "100", "0"}, "Option1", "Option7", FieldOption::Option7},
+    };
+    for (const Row& row : rows) {
+      MainWindow main;
+      Beam beam;
+      for (std::size_t k = 0; k < Boxes().size(); ++k) SetBoxNumber(beam.settings, Boxes()[k].box, row.boxNumbers[k]);
+      beam.settings.Rectification = row.waveform;
+      beam.field = row.field;
+      beam.airKerma_mGy = row.airKerma_mGy;
+      QCOMPARE(main.form1.loadBeam(beam), row.returned);
+      for (std::size_t k = 0; k < Boxes().size(); ++k) {
+        QVERIFY2(main.find<QLineEdit>(Boxes()[k].name)->text() == QString::fromLatin1(row.texts[k]), row.name);
+      }
+      QVERIFY2(main.find<QRadioButton>(row.waveformOption)->isChecked(), row.name);
+      QVERIFY2(main.find<QRadioButton>(row.fieldOption)->isChecked(), row.name);
+      QCOMPARE(int(main.form1.calculator().Settings().Rectification), int(row.waveform));
+      ui::SpectrumWindow* spectrum = main.form1.actions().spectrumWindowIfAny();
+      const QString kerma = spectrum ? spectrum->findChild<QLineEdit*>("AirKerma")->text() : QString();
+      QCOMPARE(kerma, row.airKerma_mGy ? QString::number(*row.airKerma_mGy) : QString());
+      // The calculation reads the boxes back into the beam's own settings: the filters are the
+      // same products with 0.1.
+      main.form1.calculate();
+      QCOMPARE(main.form1.calculator().Settings().InherentAl, row.boxNumbers[1] * 0.1);
+      QCOMPARE(main.form1.calculator().Settings().AddedCu, row.boxNumbers[3] * 0.1);
+      QCOMPARE(*main.form1.calculator().HalfFieldMm(), 5 * FullSideOf(row.returned));  // half side in mm
+    }
   }
 
   void calculationShowsTheBeamCentreBsfOfTheTypedValues() {

@@ -21,7 +21,7 @@ using namespace dbsf::rdsr::testing;
 
 // BSF 1.3 + 0.001 per kV, skin-air ratio 1.06, HVL1 3 mm Al.
 BeamPhysics StandInPhysics(const ResolvedEvent& beam) {
-  const double bsf = 1.3 + 0.001 * beam.tubeVoltage_kV;
+  const double bsf = 1.3 + 0.001 * beam.beam.settings.TubeVoltage;
   std::optional<double> skinDose;
   if (beam.incidentAirKerma_Gy) skinDose = *beam.incidentAirKerma_Gy * bsf * 1.06;
   return BeamPhysics{3.0, bsf, 1.06, skinDose, "", std::nullopt, "design", std::nullopt, {}, std::nullopt, "skin-icrp", {}};

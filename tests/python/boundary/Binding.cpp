@@ -1,0 +1,5 @@
+// A binding that stands on the command line, which the boundary check must refuse.
+#include <string>
+
+#include "Beam.h"
+#include "DoseReportCli.h"
