@@ -350,27 +350,17 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   if (m_reading == &reading) m_reading = nullptr;
   if (opening != m_readings) return false;  // a later opening has the window
   showReadingEnded();
-  m_reports = std::move(outcome.reports);
-  m_unreadable = outcome.unreadable;
   if (outcome.cancelled) {
-    m_reports.clear();
-    m_unreadable.clear();
-    fillTables();
-    m_skinMap->invalidate();
-    setNotes({});
-    m_summary->clear();
-    setState(QCoreApplication::translate("DoseReportWindow", "線量レポートの読み取りを取り消しました"), true);
+    showNothing(QCoreApplication::translate("DoseReportWindow", "線量レポートの読み取りを取り消しました"), true);
     return false;
   }
+  m_reports = std::move(outcome.reports);
   showOpened(paths);
   if (m_reports.empty()) {
-    fillTables();
-    m_skinMap->invalidate();
-    setNotes({});
-    m_summary->clear();
-    setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
+    showNothing(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(outcome.unreadable.join(QStringLiteral("; "))), true);
     return false;
   }
+  m_unreadable = outcome.unreadable;
   if (settings) {
     showResults(*settings);
   } else {
@@ -393,23 +383,30 @@ DoseReportWindow::~DoseReportWindow() {
   for (DoseReportReading* reading : m_underWay) reading->finish();
 }
 
-void DoseReportWindow::showReadingStarted(int steps) {
+void DoseReportWindow::showNothing(const QString& state, bool warning) {
   m_reports.clear();
   m_unreadable.clear();
   fillTables();
   m_skinMap->invalidate();
   setNotes({});
   m_summary->clear();
+  setState(state, warning);
+}
+
+void DoseReportWindow::setFieldsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_skinPlane, m_supportOffset, m_fixedFsd, m_targetAngle, m_inherentAl,
+                                                    m_waveform, m_tableTransmission, m_pages, m_tabs}) {
+    w->setEnabled(enabled);
+  }
+}
+
+void DoseReportWindow::showReadingStarted(int steps) {
+  showNothing(QString(), false);
   m_readProgress->setRange(0, std::max(steps, 1));
   m_readProgress->setValue(0);
   m_readProgress->show();
   m_cancelRead->show();
-  m_cancelRead->setEnabled(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{m_skinPlane, m_supportOffset, m_fixedFsd, m_targetAngle, m_inherentAl,
-                                                    m_waveform, m_tableTransmission, m_pages, m_tabs}) {
-    w->setEnabled(false);
-  }
-  setState(QString(), false);
+  setFieldsEnabled(false);
 }
 
 void DoseReportWindow::showProgress(int done, int file, bool computing) {
@@ -424,10 +421,7 @@ void DoseReportWindow::showProgress(int done, int file, bool computing) {
 void DoseReportWindow::showReadingEnded() {
   m_readProgress->hide();
   m_cancelRead->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_skinPlane, m_supportOffset, m_fixedFsd, m_targetAngle, m_inherentAl,
-                                                    m_waveform, m_tableTransmission, m_pages, m_tabs}) {
-    w->setEnabled(true);
-  }
+  setFieldsEnabled(true);
 }
 
 void DoseReportWindow::showOpened(const QStringList& paths) {

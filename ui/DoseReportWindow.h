@@ -93,6 +93,9 @@ class DoseReportWindow : public QWidget {
 
  private:
   void showResults(const rdsr::DoseReportSettings& settings);
+  // The window with no report, saying `state`.
+  void showNothing(const QString& state, bool warning);
+  void setFieldsEnabled(bool enabled);
   void showReadingStarted(int steps);
   void showProgress(int done, int file, bool computing);
   void showReadingEnded();

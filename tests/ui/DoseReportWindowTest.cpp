@@ -185,6 +185,15 @@ std::filesystem::path WriteTwoSpotProcedure(const std::filesystem::path& dir) {
   return path;
 }
 
+// A procedure of `events` events, whose reading takes long enough (a second or more) to be
+// cancelled while it runs.
+std::filesystem::path WriteLargeProcedure(const std::filesystem::path& dir, int events) {
+  const std::filesystem::path path = dir / "large.dcm";
+  const std::string written = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(events), path);
+  if (!written.empty()) qFatal("fixture: %s", written.c_str());
+  return path;
+}
+
 // The skin points of the command line's map CSV: u, x, y, z and the dose of each, in its order.
 std::vector<std::array<double, 5>> SkinCsvPoints(const std::string& csv) {
   std::vector<std::array<double, 5>> points;
@@ -1098,9 +1107,7 @@ class DoseReportWindowTest : public QObject {
   // window says so, holds no report and no half-filled table, and opens the next report as usual.
   void cancelStopsTheReadingOfALargeReportBeforeItsEnd() {
     Files files;
-    const std::filesystem::path large = files.dir / "large.dcm";
-    const std::string written = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(3000), large);
-    QVERIFY2(written.empty(), written.c_str());
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 3000);
     struct Row {
       ui::Language language;
       const char* cancelled;
@@ -1141,9 +1148,7 @@ class DoseReportWindowTest : public QObject {
   // crash or a leak (the sanitizer build checks both).
   void closingDuringAReadingStopsItCleanly() {
     Files files;
-    const std::filesystem::path large = files.dir / "large.dcm";
-    const std::string written = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(2000), large);
-    QVERIFY2(written.empty(), written.c_str());
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 2000);
     const QString path = QString::fromStdString(large.string());
     {
       MainWindow main;
@@ -1172,9 +1177,7 @@ class DoseReportWindowTest : public QObject {
   // and gives way, the window shows the second report alone.
   void aLaterOpeningTakesTheWindowOverFromOneUnderWay() {
     Files files;
-    const std::filesystem::path large = files.dir / "large.dcm";
-    const std::string written = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(2000), large);
-    QVERIFY2(written.empty(), written.c_str());
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 2000);
     MainWindow main;
     ui::DoseReportWindow& w = main.form1.actions().doseReportWindow();
     w.showInFront();
