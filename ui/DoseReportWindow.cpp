@@ -335,6 +335,7 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   m_underWay.push_back(&reading);
   m_readingPaths = paths;
   showReadingStarted(reading.steps());
+  showOpened(paths);  // the files being read
   connect(&reading, &DoseReportReading::progressed, this, [this, opening](int done, int file, bool computing) {
     if (opening == m_readings) showProgress(done, file, computing);
   });
@@ -407,6 +408,7 @@ void DoseReportWindow::showReadingStarted(int steps) {
   m_readProgress->show();
   m_cancelRead->show();
   setFieldsEnabled(false);
+  showProgress(0, 0, false);
 }
 
 void DoseReportWindow::showProgress(int done, int file, bool computing) {
@@ -440,6 +442,7 @@ void DoseReportWindow::showOpened(const QStringList& paths) {
     QStringList shown;
     for (const QString& p : paths) shown << QDir::toNativeSeparators(p);
     m_source->setText(shown.join(QStringLiteral(", ")));
+    setWindowTitle(QCoreApplication::translate("DoseReportWindow", "線量レポート"));
   }
   m_source->setToolTip(m_source->text());
 }
