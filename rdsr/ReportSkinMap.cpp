@@ -89,9 +89,15 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
     skin::SkinEvent e;
     e.name = out.eventNames.back();
     std::string why = NotPlacedBecause(r);
-    BeamCalculation calculation;
-    if (why.empty()) {
-      if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) why = "no spectrum";
+    // The calculator's own calculation where the report kept it, else the same one again.
+    std::shared_ptr<const BeamCalculation> calculation = r.calculation;
+    if (why.empty() && !calculation) {
+      auto again = std::make_shared<BeamCalculation>();
+      if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, *again); o.ok()) {
+        calculation = std::move(again);
+      } else {
+        why = "no spectrum";
+      }
     }
     reasons.push_back(why);
     if (!why.empty()) {
@@ -121,9 +127,9 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
     e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource
                                                                                            : r.physics.centralBsf.value_or(0);
     e.skinAirRatio = *r.physics.skinAirMuenRatio;
-    e.doseWeight = calculation.Central.DoseWeight;
-    e.tubeVoltage = calculation.BinVoltage;
-    e.topGridIndex = calculation.Central.TopGridIndex;
+    e.doseWeight = calculation->Central.DoseWeight;
+    e.tubeVoltage = calculation->BinVoltage;
+    e.topGridIndex = calculation->Central.TopGridIndex;
     events.push_back(e);
   }
   if (missingTable) out.defaultsUsed.push_back("table positions not given taken as unmoved");
