@@ -83,6 +83,10 @@ std::string FieldText(const Field& field) {
   return FullPrecision(field.width_cm) + "x" + FullPrecision(field.height_cm);
 }
 
+const char* FieldShapeName(const Field& field) {
+  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
+}
+
 std::optional<FieldOption> FieldOptionOf(const Field& field) {
   if (!field.IsSquare()) return std::nullopt;
   return FieldOptionFromSide(field.width_cm);

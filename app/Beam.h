@@ -132,6 +132,9 @@ std::optional<std::int16_t> ParseWaveformText(std::string_view text);
 // The field as a text that ParseFieldText / ParseCircleText read back: "30", "12.4x17", "10".
 std::string FieldText(const Field& field);
 
+// "square", "rectangle" or "circle".
+const char* FieldShapeName(const Field& field);
+
 // The designed field-size option of a field, when it is one of the four squares.
 std::optional<FieldOption> FieldOptionOf(const Field& field);
 

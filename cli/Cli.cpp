@@ -112,7 +112,49 @@ std::string AirFileGivesNoHvl(const Session& session, const BeamReport& report) 
 
 }  // namespace
 
-void PrintText(std::ostream& out, const BeamReport& report) {
+namespace {
+
+Json JsonOf(const ResultValue& v) {
+  switch (v.kind) {
+    case ResultValue::Kind::Absent:
+    case ResultValue::Kind::Null: return nullptr;
+    case ResultValue::Kind::Number: return JsonValue(v.number);
+    case ResultValue::Kind::Integer: return v.integer;
+    case ResultValue::Kind::Flag: return v.flag;
+    case ResultValue::Kind::Text: return v.text;
+    case ResultValue::Kind::Numbers: return JsonArray(v.numbers);
+    case ResultValue::Kind::Object: {
+      Json object = Json::object();
+      for (const auto& [key, member] : v.members) {
+        if (member.kind != ResultValue::Kind::Absent) object[key] = JsonOf(member);
+      }
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+// A result as a batch cell: a number at full precision, a flag yes or no, empty for none.
+std::string BatchCell(const ResultValue& v) {
+  switch (v.kind) {
+    case ResultValue::Kind::Number: return FullPrecision(v.number);
+    case ResultValue::Kind::Integer: return std::to_string(v.integer);
+    case ResultValue::Kind::Flag: return v.flag ? "yes" : "no";
+    case ResultValue::Kind::Text: return CsvCell(v.text);
+    default: return {};
+  }
+}
+
+// The batch's result columns, in their order.
+const std::vector<const ResultInfo*>& BatchResults() {
+  static const std::vector<const ResultInfo*> rows = ResultsInPlaceOrder(&ResultInfo::batchPlace);
+  return rows;
+}
+
+}  // namespace
+
+void PrintText(std::ostream& out, const ResultSource& source) {
+  const BeamReport& report = source.report;
   const BeamCalculation& c = report.calculation;
   const CalculationSettings& s = c.beam.settings;
   out << "BSF at the beam centre: " << c.CentralBsfText << "\n";
@@ -138,10 +180,11 @@ void PrintText(std::ostream& out, const BeamReport& report) {
     out << "  added Al for HVL1 " << MessageNumber(*c.beam.hvl1Target_mmAl) << " mm: " << FormatFixed(10 * *c.FoundAddedAl_cm, 3)
         << " mm\n";
   }
-  if (report.quality) {
-    out << "  HVL1 " << FormatFixed(report.quality->Hvl1_mmAl, 3) << " mm Al\n";
-    out << "  HVL2 " << FormatFixed(report.quality->Hvl2_mmAl, 3) << " mm Al\n";
-    out << "  mean energy " << FormatFixed(report.quality->MeanEnergy_keV, 2) << " keV\n";
+  for (const ResultInfo& info : BeamResults()) {
+    if (!info.textCaption) continue;
+    const ResultValue value = info.value(source);
+    if (value.IsNull()) continue;
+    out << "  " << info.textCaption << " " << FormatFixed(value.number, info.digits) << " " << info.unit << "\n";
   }
   const SkinDose& skin = report.skinDose;
   if (skin.SkinAirMuEnRatio) {
@@ -163,92 +206,13 @@ void PrintText(std::ostream& out, const BeamReport& report) {
   }
 }
 
-// The settings under names that carry their units, in the units of the window's boxes (filters in
-// mm); the "settings" block keeps the calculator's internal names and units (filters in cm) for
-// readers of earlier outputs.
-constexpr std::pair<Box, const char*> kSettingKeys[] = {
-    {Box::Text5, "tube_voltage_kv"},          {Box::Text1, "target_angle_deg"},
-    {Box::Text2, "inherent_al_mm"},           {Box::Text3, "added_al_mm"},
-    {Box::Text4, "added_cu_mm"},              {Box::Text8, "focus_receptor_distance_cm"},
-    {Box::Text9, "focus_surface_distance_cm"}, {Box::Text23, "subject_thickness_cm"},
-};
-
-void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
-               std::optional<MapMethod> distribution) {
-  const BeamCalculation& calc = report.calculation;
-  const Beam& beam = calc.beam;
-  const CalculationSettings& s = beam.settings;
-  const CentralBsfResult& c = calc.Central;
-  const Field& field = beam.field;
-  const std::optional<FieldOption> option = FieldOptionOf(field);
-  const std::optional<double> halfSide = field.IsSquare() ? std::optional(0.5 * field.width_cm) : std::nullopt;
-  const auto textOrNull = [](const std::string& t) { return t.empty() ? Json(nullptr) : Json(t); };
+void PrintJson(std::ostream& out, const ResultSource& source) {
   Json j;
-  j["central_bsf"] = JsonValue(c.CentralBsf);
-  j["central_bsf_text"] = calc.CentralBsfText;
-  j["top_grid_index"] = c.TopGridIndex;
-  j["field_size_cm"] = JsonValue(halfSide);  // the half side, as the window's FieldSize; kept for earlier readers
-  j["field_half_side_cm"] = JsonValue(halfSide);
-  j["half_field_mm"] = JsonValue(halfSide ? std::optional(10 * *halfSide) : std::nullopt);
-  j["field_shape"] = field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
-  j["field_width_cm"] = JsonValue(field.width_cm);
-  j["field_height_cm"] = JsonValue(field.height_cm);
-  j["field_diameter_cm"] = JsonValue(field.IsCircle() ? std::optional(field.width_cm) : std::nullopt);
-  j["distribution_ready"] = distribution ? 1 : 0;
-  if (distribution) j["map_method"] = MapMethodName(*distribution);
-  j["plausibility_checked"] = beam.checkPlausibility;
-  const auto& boxes = Boxes();
-  Json settings;
-  for (const BoxInfo& box : boxes) settings[box.settingName] = JsonValue(s.*box.field);
-  settings["Rectification"] = s.Rectification;
-  settings["FieldOption"] = option ? Json(static_cast<int>(*option)) : Json(nullptr);
-  j["settings"] = settings;
-  Json withUnits;
-  for (const auto& [box, key] : kSettingKeys) {
-    const BoxInfo& info = InfoOf(box);
-    withUnits[key] = JsonValue(s.*info.field / info.factor);
+  for (const ResultInfo& info : BeamResults()) {
+    if (!info.json) continue;
+    const ResultValue value = info.value(source);
+    if (value.kind != ResultValue::Kind::Absent) j[info.key] = JsonOf(value);
   }
-  withUnits["waveform"] = s.Rectification;
-  j["settings_with_units"] = withUnits;
-  Json given;
-  for (const BoxInfo& box : boxes) given[box.cliName] = JsonValue(UsedText(inputs, InputOf(box.box)));
-  given["hvl1"] = JsonValue(inputs[Input::Hvl1]);
-  given["waveform"] = s.Rectification;
-  given["field"] = field.IsCircle() ? Json(nullptr) : field.IsSquare() ? JsonValue(field.width_cm) : Json(FieldText(field));
-  given["circle"] = field.IsCircle() ? JsonValue(field.width_cm) : Json(nullptr);
-  given["mono_kev"] = JsonValue(inputs[Input::MonoKev]);
-  given["air_kerma"] = JsonValue(inputs[Input::AirKerma]);
-  j["inputs"] = given;
-  j["data_directory"] = session.DirectoryName();
-  const std::optional<BeamQuality>& quality = report.quality;
-  if (quality) {
-    j["beam_quality"] = Json{{"hvl1_mm_al", JsonValue(quality->Hvl1_mmAl)},
-                             {"hvl2_mm_al", JsonValue(quality->Hvl2_mmAl)},
-                             {"mean_energy_kev", JsonValue(quality->MeanEnergy_keV)}};
-  } else {
-    j["beam_quality"] = nullptr;
-  }
-  j["hvl1_mm_al"] = JsonValue(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
-  j["hvl2_mm_al"] = JsonValue(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
-  j["mean_energy_kev"] = JsonValue(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
-  j["hvl1_target_mm_al"] = JsonValue(beam.hvl1Target_mmAl);
-  j["added_al_mm_for_hvl1"] = JsonValue(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
-  j["mono_kev"] = JsonValue(beam.monoEnergy_keV);
-  j["air_kerma_mgy"] = JsonValue(beam.airKerma_mGy);
-  j["skin_air_muen_ratio"] = JsonValue(report.skinDose.SkinAirMuEnRatio);
-  j["medium"] = DoseMediumName(report.skinDose.medium);
-  j["entrance_skin_dose_mgy"] = JsonValue(report.skinDose.EntranceSkinDose_mGy);
-  j["central_bsf_point_source"] = JsonValue(report.pointSource.CentralBsfPointSource);
-  j["central_bsf_point_source_absent_because"] = textOrNull(report.pointSource.absentBecause);
-  j["bsf_method"] = BsfMethodName(report.bsfMethodUsed);
-  j["bsf_method_requested"] = BsfMethodName(report.bsfMethodRequested);
-  j["bsf_method_fallback"] = JsonValue(report.BsfMethodFallback());
-  j["entrance_surface_air_kerma_mgy"] = JsonValue(report.skinDose.EntranceSurfaceAirKerma_mGy);
-  j["skin_dose_absent_because"] = textOrNull(report.skinDose.absentBecause);
-  j["dose_weight_total"] = JsonValue(c.DoseWeightTotal);
-  j["central_bsf_at_grid"] = JsonArray(c.CentralBsfAtGrid);
-  j["spectrum"] = JsonArray(calc.Spectrum);
-  j["dose_weight"] = JsonArray(c.DoseWeight);
   std::ostringstream text;
   WriteJsonLines(text, j);
   out << text.str();
@@ -294,10 +258,11 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
     if (!WriteFile(options.spectrumFile, err, write)) return kExitCannotWrite;
   }
 
+  const ResultSource source{session, result.report, options.inputs, mapDone};
   if (options.json) {
-    PrintJson(out, session, result.report, options.inputs, mapDone);
+    PrintJson(out, source);
   } else {
-    PrintText(out, result.report);
+    PrintText(out, source);
   }
   return FlushOutput(out, err) ? kExitDone : kExitCannotWrite;
 }
@@ -417,28 +382,19 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
     }
     row << ',' << CsvCell(text);
   }
-  const std::string targetText = inputsValid ? texts[Input::Hvl1].value_or("") : cellsRead ? EscapedText(cellOf("hvl1")) : "";
-  if (error.empty()) {
-    const BeamReport& report = result.report;
-    const BeamCalculation& calc = report.calculation;
-    row << ',' << FullPrecision(calc.Central.CentralBsf) << ',' << calc.CentralBsfText;
-    if (report.quality) {
-      row << ',' << FullPrecision(report.quality->Hvl1_mmAl) << ',' << FullPrecision(report.quality->Hvl2_mmAl) << ','
-          << FullPrecision(report.quality->MeanEnergy_keV);
-    } else {
-      row << ",,,";
+  // The results, or for a refused row only the inputs it echoes, and the cause.
+  const ResultSource source{session, result.report, texts, std::nullopt};
+  for (const ResultInfo* info : BatchResults()) {
+    std::string cell;
+    if (info->batchEcho && !inputsValid) {
+      cell = cellsRead ? CsvCell(EscapedText(cellOf(InfoOf(*info->batchEcho).name))) : "";
+    } else if (info->batchEcho || error.empty()) {
+      cell = BatchCell(info->value(source));
     }
-    const auto cell = [](const std::optional<double>& v) { return v ? FullPrecision(*v) : std::string(); };
-    row << ',' << CsvCell(targetText) << ','
-        << (calc.FoundAddedAl_cm ? FullPrecision(10 * *calc.FoundAddedAl_cm) : "") << ','
-        << cell(report.skinDose.SkinAirMuEnRatio) << ',' << cell(report.skinDose.EntranceSkinDose_mGy) << ','
-        << cell(report.pointSource.CentralBsfPointSource) << ',' << BsfMethodName(report.bsfMethodUsed) << ','
-        << CsvCell(report.BsfMethodFallback().value_or("")) << ',' << cell(report.skinDose.EntranceSurfaceAirKerma_mGy)
-        << ',' << DoseMediumName(report.skinDose.medium) << ',' << (calc.beam.checkPlausibility ? "yes" : "no") << ",\n";
-  } else {
-    row << ",,,,," << ',' << CsvCell(targetText) << ",,,,,,,,,," << CsvCell(error) << "\n";
-    outcome.refusal = error;
+    row << ',' << cell;
   }
+  row << ',' << CsvCell(error) << "\n";
+  if (!error.empty()) outcome.refusal = error;
   outcome.row = row.str();
   return outcome;
 }
@@ -457,21 +413,21 @@ std::string BatchRowJson(const std::vector<std::string>& columns, const std::str
     j["error"] = "the row could not be written as JSON: " + cause;  // never: the rows are the program's own
     return JsonText(j) + "\n";
   }
-  const auto isText = [](std::string_view name) {
-    for (const char* text : {"hvl1_target", "central_bsf_text", "bsf_method", "bsf_method_fallback", "medium", "error"}) {
-      if (name == text) return true;
+  // The inputs' cells and the error are texts, the results as their rows say.
+  const auto typeOf = [](std::string_view name) {
+    for (const ResultInfo* info : BatchResults()) {
+      if (name == info->batchColumn) return info->type;
     }
-    const auto input = InputByName(name);
-    return input && InfoOf(*input).batchOutputPlace > 0;
+    return name == "line" ? ResultType::Number : ResultType::Text;
   };
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string& name = columns[i];
     const std::string& cell = cells[i];
     if (cell.empty()) {
       j[name] = nullptr;
-    } else if (name == "plausibility_checked") {
+    } else if (typeOf(name) == ResultType::Flag) {
       j[name] = cell == "yes";
-    } else if (isText(name)) {
+    } else if (typeOf(name) == ResultType::Text) {
       j[name] = cell;
     } else {
       double value = 0;
@@ -539,12 +495,8 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
 
   std::vector<std::string> columns{"line"};
   for (const Input input : BatchOutputInputs()) columns.push_back(InfoOf(input).name);
-  for (const char* name : {"central_bsf", "central_bsf_text", "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev",
-                           "hvl1_target", "added_al_mm_found", "skin_air_muen_ratio", "entrance_skin_dose_mgy",
-                           "central_bsf_point_source", "bsf_method", "bsf_method_fallback",
-                           "entrance_surface_air_kerma_mgy", "medium", "plausibility_checked", "error"}) {
-    columns.push_back(name);
-  }
+  for (const ResultInfo* info : BatchResults()) columns.push_back(info->batchColumn);
+  columns.push_back("error");
   if (!options.json) {
     std::string header;
     for (const std::string& name : columns) header += (header.empty() ? "" : ",") + name;

@@ -12,6 +12,7 @@
 
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
+#include "BeamResults.h"
 #include "CliOptions.h"
 #include "PointSourceTables.h"
 #include "Session.h"
@@ -24,9 +25,9 @@ inline constexpr const char* kProgram = "dbsf-cli";
 // Finds and loads the data folder; a data-file problem is printed on err (kExitDataFile).
 int LoadSession(const CliOptions& options, const std::string& programPath, Session& session, std::ostream& err);
 
-// The short text of a case, and the JSON object of a case (inputs: the texts as typed).
-void PrintText(std::ostream& out, const BeamReport& report);
-void PrintJson(std::ostream& out, const Session& session, const BeamReport& report, const BeamTexts& inputs,
-               std::optional<MapMethod> distribution);  // absent: no map was computed
+// The short text of a case, and the JSON object of a case: every result of BeamResults() that the
+// JSON has, in its order.
+void PrintText(std::ostream& out, const ResultSource& source);
+void PrintJson(std::ostream& out, const ResultSource& source);
 
 }  // namespace dbsf::cli

@@ -31,6 +31,7 @@
 
 #include "Beam.h"
 #include "BeamCalculation.h"
+#include "BeamResults.h"
 #include "WorkPool.h"
 #include "NumberText.h"
 #include "Session.h"
@@ -239,137 +240,61 @@ Beam ResolveOrRaise(const BeamValues& values) {
 
 // ---- results ----------------------------------------------------------------------------------
 
-template <std::size_t N>
-py::array_t<double> ToArray(const std::array<double, N>& values) {
-  py::array_t<double> out(static_cast<py::ssize_t>(N));
-  std::copy(values.begin(), values.end(), out.mutable_data());
-  return out;
-}
-
-py::object OptionalFloat(const std::optional<double>& value) {
-  return value ? py::object(py::float_(*value)) : py::object(py::none());
-}
-
-const char* ShapeName(const Field& field) {
-  return field.IsCircle() ? "circle" : field.IsSquare() ? "square" : "rectangle";
-}
-
-// Every result of one beam, under the names of the CLI's JSON keys.
+// Every result of one beam that Python has: BeamResults()' rows with a Python place, in that order.
 struct BeamResult {
-  double central_bsf = 0;
-  std::string central_bsf_text;
-  int top_grid_index = 0;
-  std::string field_shape;
-  double field_width_cm = 0, field_height_cm = 0;
-  py::object field_diameter_cm, spectrum, dose_weight, energy_kev, central_bsf_at_grid;
-  double dose_weight_total = 0;
-  py::object hvl1_mm_al, hvl2_mm_al, mean_energy_kev, hvl1_target_mm_al, added_al_mm_for_hvl1, mono_kev,
-      air_kerma_mgy, skin_air_muen_ratio, entrance_skin_dose_mgy, skin_dose_absent_because,
-      central_bsf_point_source, central_bsf_point_source_absent_because, bsf_method_fallback,
-      entrance_surface_air_kerma_mgy;
-  std::string bsf_method, medium;
-  bool plausibility_checked = true;
+  std::vector<py::object> values;
 };
 
-// Every member of a BeamResult with its name, in the order of the JSON keys: the one list that
-// to_dict, pickling and the package's mapping view follow.
-template <class Result, class F>
-void ForEachField(Result& r, F&& f) {
-  f("central_bsf", r.central_bsf);
-  f("central_bsf_text", r.central_bsf_text);
-  f("top_grid_index", r.top_grid_index);
-  f("field_shape", r.field_shape);
-  f("field_width_cm", r.field_width_cm);
-  f("field_height_cm", r.field_height_cm);
-  f("field_diameter_cm", r.field_diameter_cm);
-  f("hvl1_mm_al", r.hvl1_mm_al);
-  f("hvl2_mm_al", r.hvl2_mm_al);
-  f("mean_energy_kev", r.mean_energy_kev);
-  f("hvl1_target_mm_al", r.hvl1_target_mm_al);
-  f("added_al_mm_for_hvl1", r.added_al_mm_for_hvl1);
-  f("mono_kev", r.mono_kev);
-  f("air_kerma_mgy", r.air_kerma_mgy);
-  f("skin_air_muen_ratio", r.skin_air_muen_ratio);
-  f("medium", r.medium);
-  f("entrance_skin_dose_mgy", r.entrance_skin_dose_mgy);
-  f("skin_dose_absent_because", r.skin_dose_absent_because);
-  f("central_bsf_point_source", r.central_bsf_point_source);
-  f("central_bsf_point_source_absent_because", r.central_bsf_point_source_absent_because);
-  f("bsf_method", r.bsf_method);
-  f("bsf_method_fallback", r.bsf_method_fallback);
-  f("entrance_surface_air_kerma_mgy", r.entrance_surface_air_kerma_mgy);
-  f("plausibility_checked", r.plausibility_checked);
-  f("dose_weight_total", r.dose_weight_total);
-  f("central_bsf_at_grid", r.central_bsf_at_grid);
-  f("energy_kev", r.energy_kev);
-  f("spectrum", r.spectrum);
-  f("dose_weight", r.dose_weight);
+const std::vector<const ResultInfo*>& PythonResults() {
+  static const std::vector<const ResultInfo*> rows = ResultsInPlaceOrder(&ResultInfo::pythonPlace);
+  return rows;
 }
 
+py::object PythonOf(const ResultValue& v) {
+  switch (v.kind) {
+    case ResultValue::Kind::Absent:
+    case ResultValue::Kind::Null: return py::none();
+    case ResultValue::Kind::Number: return py::float_(v.number);
+    case ResultValue::Kind::Integer: return py::int_(v.integer);
+    case ResultValue::Kind::Flag: return py::bool_(v.flag);
+    case ResultValue::Kind::Text: return py::str(v.text);
+    case ResultValue::Kind::Numbers: {
+      py::array_t<double> out(static_cast<py::ssize_t>(v.numbers.size()));
+      std::copy(v.numbers.begin(), v.numbers.end(), out.mutable_data());
+      return out;
+    }
+    case ResultValue::Kind::Object: {
+      py::dict d;
+      for (const auto& [key, member] : v.members) d[py::str(key)] = PythonOf(member);
+      return d;
+    }
+  }
+  return py::none();
+}
+
+// Every result as a dict, the pickled state and the package's mapping view: the keys of the JSON.
 py::dict ToDict(const BeamResult& r) {
   py::dict d;
-  ForEachField(r, [&](const char* name, const auto& member) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, py::object>) {
-      d[name] = member;
-    } else {
-      d[name] = py::cast(member);
-    }
-  });
+  const auto& rows = PythonResults();
+  for (std::size_t i = 0; i < rows.size(); ++i) d[rows[i]->key] = r.values[i];
   return d;
 }
 
 // The result a pickled dict describes; a dict without every field (another version's) is refused.
 BeamResult FromDict(const py::dict& d) {
   BeamResult r;
-  ForEachField(r, [&](const char* name, auto& member) {
-    if (!d.contains(name)) throw py::value_error(std::string("a BeamResult's state has no \"") + name + "\"");
-    member = d[name].cast<std::remove_reference_t<decltype(member)>>();
-  });
+  for (const ResultInfo* info : PythonResults()) {
+    if (!d.contains(info->key)) throw py::value_error(std::string("a BeamResult's state has no \"") + info->key + "\"");
+    r.values.push_back(d[info->key]);
+  }
   return r;
 }
 
-BeamResult ResultOf(const BeamReport& report) {
-  const BeamCalculation& calc = report.calculation;
-  const Beam& beam = calc.beam;
-  const CentralBsfResult& c = calc.Central;
-  const auto& quality = report.quality;
-  const SkinDose& skin = report.skinDose;
+BeamResult ResultOf(const Session& session, const BeamReport& report) {
+  const BeamTexts noTexts;  // Python's beams come as numbers; no Python result shows a text as typed
+  const ResultSource source{session, report, noTexts, std::nullopt};
   BeamResult r;
-  r.central_bsf = c.CentralBsf;
-  r.central_bsf_text = calc.CentralBsfText;
-  r.top_grid_index = c.TopGridIndex;
-  r.field_shape = ShapeName(beam.field);
-  r.field_width_cm = beam.field.width_cm;
-  r.field_height_cm = beam.field.height_cm;
-  r.field_diameter_cm = OptionalFloat(beam.field.IsCircle() ? std::optional(beam.field.width_cm) : std::nullopt);
-  r.spectrum = ToArray(calc.Spectrum);
-  r.dose_weight = ToArray(c.DoseWeight);
-  BinArray energy{};
-  for (int i = 0; i <= kBinCount; ++i) energy[i] = i / 2.0;  // bin i stands for i / 2 keV
-  r.energy_kev = ToArray(energy);
-  r.central_bsf_at_grid = ToArray(c.CentralBsfAtGrid);
-  r.dose_weight_total = c.DoseWeightTotal;
-  r.hvl1_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt);
-  r.hvl2_mm_al = OptionalFloat(quality ? std::optional(quality->Hvl2_mmAl) : std::nullopt);
-  r.mean_energy_kev = OptionalFloat(quality ? std::optional(quality->MeanEnergy_keV) : std::nullopt);
-  r.hvl1_target_mm_al = OptionalFloat(beam.hvl1Target_mmAl);
-  r.added_al_mm_for_hvl1 = OptionalFloat(calc.FoundAddedAl_cm ? std::optional(10 * *calc.FoundAddedAl_cm) : std::nullopt);
-  r.mono_kev = OptionalFloat(beam.monoEnergy_keV);
-  r.air_kerma_mgy = OptionalFloat(beam.airKerma_mGy);
-  r.skin_air_muen_ratio = OptionalFloat(skin.SkinAirMuEnRatio);
-  r.entrance_skin_dose_mgy = OptionalFloat(skin.EntranceSkinDose_mGy);
-  r.skin_dose_absent_because =
-      skin.absentBecause.empty() ? py::object(py::none()) : py::object(py::str(skin.absentBecause));
-  r.central_bsf_point_source = OptionalFloat(report.pointSource.CentralBsfPointSource);
-  r.central_bsf_point_source_absent_because = report.pointSource.absentBecause.empty()
-                                                  ? py::object(py::none())
-                                                  : py::object(py::str(report.pointSource.absentBecause));
-  r.bsf_method = BsfMethodName(report.bsfMethodUsed);
-  r.medium = DoseMediumName(skin.medium);
-  r.plausibility_checked = beam.checkPlausibility;
-  const std::optional<std::string> fallback = report.BsfMethodFallback();
-  r.bsf_method_fallback = fallback ? py::object(py::str(*fallback)) : py::object(py::none());
-  r.entrance_surface_air_kerma_mgy = OptionalFloat(skin.EntranceSurfaceAirKerma_mGy);
+  for (const ResultInfo* info : PythonResults()) r.values.push_back(PythonOf(info->value(source)));
   return r;
 }
 
@@ -411,7 +336,7 @@ BeamResult BeamOf(const Tables& tables, const KeywordObjects& objects, const std
     result = RunCase(tables.session(), beam, method, medium);
   }
   if (!result.ok()) RaiseRefused("input refused: " + result.error);
-  return ResultOf(result.report);
+  return ResultOf(tables.session(), result.report);
 }
 
 DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& objects, const std::string& mapMethod) {
@@ -437,7 +362,7 @@ DistributionResult DistributionOf(const Tables& tables, const KeywordObjects& ob
   }
   r.rel_bsf_map = std::move(array);
   r.central_bsf = calculation.Central.CentralBsf;
-  r.field_shape = ShapeName(calculation.beam.field);
+  r.field_shape = FieldShapeName(calculation.beam.field);
   r.field_width_cm = calculation.beam.field.width_cm;
   r.field_height_cm = calculation.beam.field.height_cm;
   r.map_method = MapMethodName(*method);
@@ -1011,59 +936,29 @@ PYBIND11_MODULE(_dbsf, m) {
   m.attr("DataError") = g_dataError;
   m.attr("RefusedError") = g_refusedError;
 
+  py::list keywordNames;
+  for (const dbsf::InputInfo* keyword : kKeywords) keywordNames.append(keyword->name);
+  m.attr("_beam_keywords") = py::tuple(keywordNames);  // the beam methods' keywords, in their order
+  m.def(
+      "_result_columns",
+      [] {
+        py::list columns;
+        for (const dbsf::ResultInfo* info : dbsf::ResultsInPlaceOrder(&dbsf::ResultInfo::framePlace)) {
+          const char* type = info->type == dbsf::ResultType::Text ? "text" : info->type == dbsf::ResultType::Flag ? "flag" : "number";
+          columns.append(py::make_tuple(info->key, type));
+        }
+        return py::tuple(columns);
+      },
+      "The columns of Tables.beams' results, each (name, \"number\" | \"text\" | \"flag\"), in their order.");
   m.def("_set_program_path", [](std::string path) { g_programPath = std::move(path); },
         "Where the command-line program stands; the data folder is searched from it.");
 
-  py::class_<BeamResult>(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).")
-      .def_readonly("central_bsf", &BeamResult::central_bsf, "The BSF on the beam axis (on skin dose).")
-      .def_readonly("central_bsf_text", &BeamResult::central_bsf_text, "central_bsf as the window shows it (#0.000).")
-      .def_readonly("top_grid_index", &BeamResult::top_grid_index,
-                    "The first grid index k >= 2 whose grid energy reaches the tube voltage.")
-      .def_readonly("field_shape", &BeamResult::field_shape, "\"square\", \"rectangle\" or \"circle\".")
-      .def_readonly("field_width_cm", &BeamResult::field_width_cm, "Field width at the entrance surface (circle: diameter).")
-      .def_readonly("field_height_cm", &BeamResult::field_height_cm, "Field height (circle: diameter).")
-      .def_readonly("field_diameter_cm", &BeamResult::field_diameter_cm, "A circle's diameter; None otherwise.")
-      .def_readonly("spectrum", &BeamResult::spectrum,
-                    "Relative photon numbers per 0.5 keV bin, indexed by bin (0..300), sum 1.")
-      .def_readonly("dose_weight", &BeamResult::dose_weight, "Share of skin dose per bin, indexed by bin, sum 1.")
-      .def_readonly("energy_kev", &BeamResult::energy_kev, "The energy of each bin, keV (bin / 2).")
-      .def_readonly("central_bsf_at_grid", &BeamResult::central_bsf_at_grid,
-                    "The beam-axis BSF at each grid energy, indexed by grid index (1..top_grid_index).")
-      .def_readonly("dose_weight_total", &BeamResult::dose_weight_total, "The normalisation total of the dose weights.")
-      .def_readonly("hvl1_mm_al", &BeamResult::hvl1_mm_al, "First half-value layer, mm Al (None without MuEn-Air.dat).")
-      .def_readonly("hvl2_mm_al", &BeamResult::hvl2_mm_al, "Second half-value layer, mm Al (None without MuEn-Air.dat).")
-      .def_readonly("mean_energy_kev", &BeamResult::mean_energy_kev,
-                    "Photon-fluence-weighted mean energy, keV (None without MuEn-Air.dat).")
-      .def_readonly("hvl1_target_mm_al", &BeamResult::hvl1_target_mm_al, "The hvl1 keyword as read; None without it.")
-      .def_readonly("added_al_mm_for_hvl1", &BeamResult::added_al_mm_for_hvl1,
-                    "The added aluminium found for hvl1, mm; None without it.")
-      .def_readonly("mono_kev", &BeamResult::mono_kev, "The monoenergetic beam's energy, keV; None for a spectrum.")
-      .def_readonly("air_kerma_mgy", &BeamResult::air_kerma_mgy, "The air_kerma keyword as read; None without it.")
-      .def_readonly("skin_air_muen_ratio", &BeamResult::skin_air_muen_ratio,
-                    "(mu_en/rho) skin / air averaged over the beam's energy fluence (None without MuEn-Air.dat).")
-      .def_readonly("entrance_skin_dose_mgy", &BeamResult::entrance_skin_dose_mgy,
-                    "air_kerma x skin_air_muen_ratio x the BSF of bsf_method, mGy; None without air_kerma.")
-      .def_readonly("skin_dose_absent_because", &BeamResult::skin_dose_absent_because,
-                    "Why skin_air_muen_ratio is None; None when it is there.")
-      .def_readonly("central_bsf_point_source", &BeamResult::central_bsf_point_source,
-                    "The divergent-beam BSF at the field centre (point source at the FSD); None without "
-                    "dBSF-SkinDose-PointSource.dat or below its shortest distance.")
-      .def_readonly("central_bsf_point_source_absent_because", &BeamResult::central_bsf_point_source_absent_because,
-                    "Why central_bsf_point_source is None; None when it is there.")
-      .def_readonly("bsf_method", &BeamResult::bsf_method,
-                    "The BSF the skin dose used: \"point-source\" (central_bsf_point_source) or \"design\" "
-                    "(central_bsf).")
-      .def_readonly("medium", &BeamResult::medium,
-                    "The medium of skin_air_muen_ratio and entrance_skin_dose_mgy: \"skin-icrp\", \"skin-icru46\", "
-                    "\"tissue-icru44\" or \"water\".")
-      .def_readonly("bsf_method_fallback", &BeamResult::bsf_method_fallback,
-                    "Why the design's BSF stood in for the point-source one asked for; None when it did not.")
-      .def_readonly("entrance_surface_air_kerma_mgy", &BeamResult::entrance_surface_air_kerma_mgy,
-                    "air_kerma x the BSF of bsf_method, mGy (ICRU 74's entrance-surface air kerma); None "
-                    "without air_kerma.")
-      .def_readonly("plausibility_checked", &BeamResult::plausibility_checked,
-                    "Whether the plausibility check (thickness not above fid - fsd) ran: only when fid or "
-                    "thickness was given.")
+  py::class_<BeamResult> beamResult(m, "BeamResult", "Every result of one beam's calculation (the keys of dbsf-cli --json).");
+  for (std::size_t i = 0; i < PythonResults().size(); ++i) {
+    const dbsf::ResultInfo& info = *PythonResults()[i];
+    beamResult.def_property_readonly(info.key, [i](const BeamResult& r) { return r.values[i]; }, info.doc);
+  }
+  beamResult
       .def("to_dict", &ToDict,
            "Every result as a dict under the keys of dbsf-cli --json (arrays as NumPy arrays); "
            "pandas.DataFrame([r.to_dict() for r in results]) makes a table of them.")

@@ -8,7 +8,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
-from ._dbsf import BeamResult, RefusedError, Tables
+from ._dbsf import BeamResult, RefusedError, Tables, _beam_keywords, _result_columns
 
 # --- BeamResult ----------------------------------------------------------------------------------
 
@@ -61,14 +61,11 @@ collections.abc.Mapping.register(BeamResult)
 
 # --- Tables.beams --------------------------------------------------------------------------------
 
-_KEYWORDS = ("kv", "angle", "inherent_al", "added_al", "added_cu", "waveform", "field", "circle", "fsd", "fid",
-             "thickness", "mono_kev", "hvl1", "air_kerma")
-# The columns of each beam's results: every number and name of a BeamResult but the per-bin arrays.
-RESULT_COLUMNS = ("central_bsf", "central_bsf_text", "field_shape", "field_width_cm", "field_height_cm",
-                  "hvl1_mm_al", "hvl2_mm_al", "mean_energy_kev", "added_al_mm_for_hvl1", "skin_air_muen_ratio",
-                  "entrance_skin_dose_mgy", "entrance_surface_air_kerma_mgy", "central_bsf_point_source",
-                  "bsf_method", "bsf_method_fallback", "medium", "plausibility_checked")
-_TEXT_COLUMNS = ("central_bsf_text", "field_shape", "bsf_method", "bsf_method_fallback", "medium")
+_KEYWORDS = _beam_keywords
+# The columns of each beam's results, as the module's table of results gives them.
+RESULT_COLUMNS = tuple(name for name, _ in _result_columns())
+_TEXT_COLUMNS = tuple(name for name, kind in _result_columns() if kind == "text")
+_FLAG_COLUMNS = tuple(name for name, kind in _result_columns() if kind == "flag")
 
 
 def pandas():
@@ -142,8 +139,8 @@ def _beams(self, *, errors="raise", as_frame=False, threads=None, **keywords):
     columns = {name: np.broadcast_to(a, shape).copy() for name, a in inputs.items()}
     for name in RESULT_COLUMNS:
         text = name in _TEXT_COLUMNS
-        if name == "plausibility_checked":  # False for a refused beam, whose error says why
-            column = np.array([r is not None and r.plausibility_checked for r, _ in outcomes], dtype=bool)
+        if name in _FLAG_COLUMNS:  # False for a refused beam, whose error says why
+            column = np.array([r is not None and getattr(r, name) for r, _ in outcomes], dtype=bool)
         elif text:
             column = np.array([getattr(r, name) if r is not None else "" for r, _ in outcomes], dtype=object)
         else:
