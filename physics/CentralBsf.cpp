@@ -12,18 +12,32 @@ int FindTopGridIndex(double tubeVoltage, const GridArray& gridEnergy) {
   return k;
 }
 
-double InterpolateAtEnergy(const GridArray& B, double energy_keV, const GridArray& gridEnergy) {
-  const int k = GridBracket(energy_keV, gridEnergy);
+namespace {
+
+// B at energy_keV within the bracket k of GridBracket.
+double InterpolateInBracket(const GridArray& B, double energy_keV, const GridArray& gridEnergy, int k) {
   const double q = (gridEnergy[k] - energy_keV) / (gridEnergy[k] - gridEnergy[k - 1]);
   return B[k] - (B[k] - B[k - 1]) * q;
+}
+
+}  // namespace
+
+double InterpolateAtEnergy(const GridArray& B, double energy_keV, const GridArray& gridEnergy) {
+  return InterpolateInBracket(B, energy_keV, gridEnergy, GridBracket(energy_keV, gridEnergy));
 }
 
 double DoseWeightedAverage(const GridArray& B, const BinArray& doseWeight, double tubeVoltage,
                            const GridArray& gridEnergy) {
   double sum = 0;
+  // The bracket carried along the rising bin energies: GridBracket(E) = k means E >= GridEnergy(g)
+  // for every g from 2 to k - 1, so a higher energy's bracket is found by walking on from k, and it
+  // is the very k that GridBracket gives (whatever the grid's order).
+  int k = 2;
   for (int i = 1; i <= kBinCount && i <= 2 * tubeVoltage; ++i) {
     if (!(doseWeight[i] > 0)) continue;
-    sum = sum + doseWeight[i] * InterpolateAtEnergy(B, i / 2.0, gridEnergy);
+    const double E = i / 2.0;
+    while (k < kGridCount && E >= gridEnergy[k]) ++k;
+    sum = sum + doseWeight[i] * InterpolateInBracket(B, E, gridEnergy, k);
   }
   return sum;
 }

@@ -3,10 +3,18 @@
 //
 // The literal version evaluates, for every phase, bin i and electron energy T = 0.5 m, the
 // cross-section shape (two pow), the stopping power (one exp), the attenuation in the anode (one
-// exp) and three divisions. Only the attenuation exp(-d(T) mu(i)) depends on the phase; the factor
-// it multiplies, Q(i, T) (1 + 511 / T) / S(T), does not. That factor is formed once per (i, m)
-// (the shape's powers as products, see BremsstrahlungShapeByProducts), d(T) once per phase and m,
-// and the per-phase sums keep the literal order of additions.
+// exp) and three divisions. Only the attenuation exp(-d(T) mu(i)) depends on the phase and the
+// beam; the factor it multiplies, Q(i, T) (1 + 511 / T) / S(T), depends on the bin and the electron
+// energy alone. That factor is formed once per process and (i, m) (the shape's powers as products,
+// see BremsstrahlungShapeByProducts) and kept, d(T) once per phase and m, and the per-phase sums
+// keep the literal order of additions.
+//
+// Eight rows (bins) are summed side by side, one in each lane of a vector: lane j of a group holds
+// bin i0 + j, and its step k the term m = i0 + j + k, so the lanes take their anchors (below) at the
+// same steps. Each lane does the very operations of the row alone, in the same order; a lane whose
+// row has ended adds nothing. The lanes are what makes the pair loop fast: a row alone is one chain
+// of dependent multiplications and additions, eight rows are eight chains the processor runs at once.
+// A group in which a row takes the literal exp (below) for its first term goes row by row.
 //
 // The attenuation along one row: with g = mu(i) cot / (Ctw 19.3) the exponent is x = -g (V^2 - T^2),
 // so from T to T + 0.5 the factor a = exp(x) grows by r(T) = exp(g (T + 0.25)), and r itself by
@@ -30,9 +38,16 @@
 // overflows, a non-finite cotangent) takes the literal exp, so infinities, NaN and zeros come out
 // as in the literal version and no denormal enters the products. Tube voltages outside 0 to 150 kV
 // (which the calculation refuses anyway) go to the literal version.
+// The quads below are a vector type of the compiler as wide as AVX registers: it warns that passing
+// one by value differs between builds with and without AVX. No such value crosses into another file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <vector>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 #include "Physics.h"
 #include "SpectrumLaws.h"
@@ -52,19 +67,200 @@ constexpr double kLowestExponent = -600;
 constexpr double kHighestExponent = 64;
 constexpr double kLargestStepExponent = 8;
 
-// Row i of the phase-independent factors, m = i .. mMax. Each element is the same few IEEE
-// operations in the same order whatever the instruction set, so the clone for AVX2 (four doubles
-// at a time where the processor has it) gives the very bits of the default one; no contraction
-// into fused multiply-adds happens in ISO C++ mode.
-__attribute__((target_clones("avx2", "default"))) void FactorRow(int i, int mMax, const double* electron,
-                                                                 const double* S, double* row) {
-  const double E = 0.5 * i;
-  for (int m = i; m <= mMax; ++m) {
-    const double T = 0.5 * m;
-    const double r = E / T;
-    const double B = BremsstrahlungShapeByProducts(r);
-    const double Q = B * (0.03658 + 0.000029 * E);
-    row[m - i] = Q * electron[m] / S[m];
+// Rows summed side by side (see above), held as two quads of four lanes. Where the processor has no
+// vectors this wide the compiler splits them; the operations on each lane stay the same.
+constexpr int kLanes = 8;
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef std::int64_t QuadFlags __attribute__((vector_size(4 * sizeof(std::int64_t))));
+inline Quad LoadQuad(const double* p) {
+  Quad v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The groups of rows: group g holds the bins i0 = 2 + 8 g .. i0 + 7 and the steps k = 0 ..
+// kBinCount - i0 (lane 0's row up to m = kBinCount; the lanes after it run past the last bin and
+// the last m, where the factors are formed all the same and never used).
+constexpr int kGroupCount = (kBinCount - 2) / kLanes + 1;
+constexpr int GroupFirstBin(int g) { return 2 + kLanes * g; }
+constexpr int GroupSteps(int g) { return kBinCount - GroupFirstBin(g) + 1; }
+constexpr int kLastM = kBinCount + kLanes - 1;  // the largest m of any lane
+constexpr std::size_t FactorCellCount() {
+  std::size_t n = 0;
+  for (int g = 0; g < kGroupCount; ++g) n += static_cast<std::size_t>(GroupSteps(g));
+  return n;
+}
+constexpr std::size_t GroupStart(int g) {
+  std::size_t n = 0;
+  for (int h = 0; h < g; ++h) n += static_cast<std::size_t>(GroupSteps(h));
+  return n;
+}
+
+// The phase-independent factors of every (i, m), laid out by group, step and lane, formed on
+// first use up to the largest m asked for so far: a beam of 75 kV forms only the rows to m = 150.
+// `filledTo` only grows, under the lock; a reader reads only cells at or below the value it saw,
+// and those are never written again.
+struct FactorTable {
+  alignas(64) double cell[FactorCellCount() * kLanes];  // lane j of step k of group g at (GroupStart(g) + k) kLanes + j
+  double electron[kLastM + 1];  // 1 + 511 / T
+  double S[kLastM + 1];         // StoppingPower(T)
+  std::atomic<int> filledTo{1};
+  std::mutex growing;
+};
+FactorTable gFactors;
+
+// The cells of every group for lane 0's m = from .. to. Each lane is the same few IEEE operations
+// in the same order whatever the instruction set, so the clone for AVX2 gives the very bits of the
+// default one; no contraction into fused multiply-adds happens in ISO C++ mode.
+__attribute__((target_clones("avx2", "default"))) void FillFactors(int from, int to) {
+  for (int g = 0; g < kGroupCount && GroupFirstBin(g) <= to; ++g) {
+    const int i0 = GroupFirstBin(g);
+    double* cell = gFactors.cell + GroupStart(g) * kLanes;
+    for (int k = std::max(0, from - i0); k <= to - i0; ++k) {
+      for (int half = 0; half < kLanes; half += 4) {
+        const int i = i0 + half, m = i + k;  // of the quad's first lane
+        const Quad E = 0.5 * (Quad{0, 1, 2, 3} + i);
+        const Quad T = 0.5 * (Quad{0, 1, 2, 3} + m);
+        const Quad r = E / T;
+        const Quad B = BremsstrahlungShapeByProducts(r);
+        const Quad Q = B * (0.03658 + 0.000029 * E);
+        const Quad factor = Q * LoadQuad(gFactors.electron + m) / LoadQuad(gFactors.S + m);
+        std::memcpy(cell + k * kLanes + half, &factor, sizeof factor);
+      }
+    }
+  }
+}
+
+// The factor table, filled at least for lane 0's m up to mMax.
+const double* FactorsUpTo(int mMax) {
+  if (gFactors.filledTo.load(std::memory_order_acquire) < mMax) {
+    std::lock_guard<std::mutex> lock(gFactors.growing);
+    const int filled = gFactors.filledTo.load(std::memory_order_relaxed);
+    if (filled < mMax) {
+      if (filled < 2) {
+        for (int m = 2; m <= kLastM; ++m) {
+          const double T = 0.5 * m;
+          gFactors.S[m] = StoppingPower(T);
+          gFactors.electron[m] = 1 + 511 / T;
+        }
+      }
+      FillFactors(std::max(filled + 1, 2), mMax);
+      gFactors.filledTo.store(mMax, std::memory_order_release);
+    }
+  }
+  return gFactors.cell;
+}
+
+// One phase's sums of every bin up to binTop, PhaseSpectrum[i] for i = 2 .. binTop: the rows of a
+// group side by side where every row of it goes by the recurrence from its first term, row by row
+// otherwise. minusD[m] = -d(0.5 m) for m = 2 .. mTop.
+__attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* factors, const double* minusD, int mTop, int binTop, double V, double gPerMu,
+               const DataTables& t, BinArray& PhaseSpectrum) {
+  for (int group = 0; group < kGroupCount && GroupFirstBin(group) <= binTop; ++group) {
+    const int i0 = GroupFirstBin(group);
+    const int rows = std::min(kLanes, binTop - i0 + 1);
+    const double* lane0 = factors + GroupStart(group) * kLanes;
+
+    // Row i alone (lane j of the group): the literal exp where the recurrence cannot serve.
+    const auto rowAlone = [&](int j) {
+      const int i = i0 + j;
+      const double* row = lane0 + j;  // term m at row[(m - i) kLanes]
+      const double mu = t.MuTarget[i];
+      const double g = gPerMu * mu;
+      double sum = 0;
+      int m = i;
+      if (!(std::abs(g) * (V + 0.25) <= kLargestStepExponent)) {
+        for (; m <= mTop; ++m) sum = sum + std::exp(minusD[m] * mu) * row[(m - i) * kLanes];
+        PhaseSpectrum[i] = sum;
+        return;
+      }
+      // |d| falls as T rises towards V: the literal exp up to the first term inside the range.
+      for (; m <= mTop; ++m) {
+        const double x = minusD[m] * mu;
+        if (x >= kLowestExponent && x <= kHighestExponent) break;
+        sum = sum + std::exp(x) * row[(m - i) * kLanes];
+      }
+      const double q = std::exp(0.5 * g);
+      while (m <= mTop) {
+        double a = std::exp(minusD[m] * mu);
+        double r = std::exp(g * (0.5 * m + 0.25));
+        const int end = std::min(m + kAnchorStep, mTop + 1);
+        for (;;) {
+          sum = sum + a * row[(m - i) * kLanes];
+          if (++m == end) break;
+          a = a * r;
+          r = r * q;
+        }
+      }
+      PhaseSpectrum[i] = sum;
+    };
+
+    double mu[kLanes] = {}, gj[kLanes] = {};
+    bool together = true;
+    for (int j = 0; j < rows; ++j) {
+      const int i = i0 + j;
+      mu[j] = t.MuTarget[i];
+      gj[j] = gPerMu * mu[j];
+      const double x = minusD[i] * mu[j];
+      together = together && std::abs(gj[j]) * (V + 0.25) <= kLargestStepExponent && x >= kLowestExponent &&
+                 x <= kHighestExponent;
+    }
+    if (!together) {
+      for (int j = 0; j < rows; ++j) rowAlone(j);
+      continue;
+    }
+
+    // Lane j has steps - j terms: every lane with a row has one up to step allRows, and in the
+    // steps after it only the lanes whose row goes on add theirs. A lane without a row (past the
+    // last bin) holds a = r = 0 and adds +0, which leaves its sum as it is. The eight lanes are two
+    // quads, lanes 0-3 and 4-7.
+    const int steps = mTop - i0 + 1;
+    const int allRows = steps - rows + 1;
+    double q[kLanes] = {}, a[kLanes], r[kLanes], sum[kLanes];
+    std::int64_t length[kLanes] = {};
+    for (int j = 0; j < rows; ++j) {
+      q[j] = std::exp(0.5 * gj[j]);
+      length[j] = steps - j;
+    }
+    const Quad qLo = LoadQuad(q), qHi = LoadQuad(q + 4);
+    QuadFlags lengthLo, lengthHi;
+    std::memcpy(&lengthLo, length, sizeof lengthLo);
+    std::memcpy(&lengthHi, length + 4, sizeof lengthHi);
+    Quad sumLo{}, sumHi{};
+    for (int k0 = 0; k0 < steps; k0 += kAnchorStep) {
+      for (int j = 0; j < kLanes; ++j) {
+        a[j] = r[j] = 0;
+        if (j >= rows || k0 >= steps - j) continue;
+        const int m = i0 + j + k0;
+        a[j] = std::exp(minusD[m] * mu[j]);
+        r[j] = std::exp(gj[j] * (0.5 * m + 0.25));
+      }
+      Quad aLo = LoadQuad(a), aHi = LoadQuad(a + 4), rLo = LoadQuad(r), rHi = LoadQuad(r + 4);
+      const int end = std::min(k0 + kAnchorStep, steps);
+      int k = k0;
+      for (; k < std::min(end, allRows); ++k) {
+        const double* factor = lane0 + k * kLanes;
+        sumLo = sumLo + aLo * LoadQuad(factor);
+        sumHi = sumHi + aHi * LoadQuad(factor + 4);
+        aLo = aLo * rLo;
+        aHi = aHi * rHi;
+        rLo = rLo * qLo;
+        rHi = rHi * qHi;
+      }
+      for (; k < end; ++k) {
+        const double* factor = lane0 + k * kLanes;
+        const QuadFlags step = {k, k, k, k};
+        sumLo = sumLo + (step < lengthLo ? aLo * LoadQuad(factor) : Quad{});
+        sumHi = sumHi + (step < lengthHi ? aHi * LoadQuad(factor + 4) : Quad{});
+        aLo = aLo * rLo;
+        aHi = aHi * rHi;
+        rLo = rLo * qLo;
+        rHi = rHi * qHi;
+      }
+    }
+    std::memcpy(sum, &sumLo, sizeof sumLo);
+    std::memcpy(sum + 4, &sumHi, sizeof sumHi);
+    for (int j = 0; j < rows; ++j) PhaseSpectrum[i0 + j] = sum[j];
   }
 }
 
@@ -80,22 +276,9 @@ double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArr
   // Every phase voltage V = sin(.) x TubeVoltage is at most TubeVoltage, so T = 0.5 m with m up to
   // Int(2 x TubeVoltage) covers every electron energy and every bin.
   const int mMax = std::min(static_cast<int>(std::floor(2 * s.TubeVoltage)), kBinCount);
+  const double* factors = FactorsUpTo(mMax);
 
-  // The phase-independent factor of each term, row i holding m = i .. mMax.
-  std::vector<std::size_t> rowStart(mMax + 2, 0);
-  for (int i = 2; i <= mMax; ++i) rowStart[i + 1] = rowStart[i] + static_cast<std::size_t>(mMax - i + 1);
-  std::vector<double> factor(rowStart[mMax + 1]);
-  {
-    std::vector<double> S(mMax + 1), electron(mMax + 1);
-    for (int m = 2; m <= mMax; ++m) {
-      const double T = 0.5 * m;
-      S[m] = StoppingPower(T);
-      electron[m] = 1 + 511 / T;
-    }
-    for (int i = 2; i <= mMax; ++i) FactorRow(i, mMax, electron.data(), S.data(), factor.data() + rowStart[i]);
-  }
-
-  std::vector<double> minusD(mMax + 1);
+  double minusD[kBinCount + 1];
   ForEachPhase(s.Rectification, [&](const Phase& phase) {
     const double V = std::sin(kModelPi * phase.angle_deg / 180) * s.TubeVoltage;
     const double w = phase.weight;
@@ -109,38 +292,9 @@ double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArr
       const double d = cot * (V * V - T * T) / (Ctw * 19.3);
       minusD[m] = -d;
     }
-    const double gPerMu = cot / (Ctw * 19.3);
-    ForBinsUpTo(2 * V, [&](int i) {
-      const double mu = t.MuTarget[i];
-      const double* row = factor.data() + rowStart[i];
-      const double g = gPerMu * mu;
-      double sum = 0;
-      int m = i;
-      if (!(std::abs(g) * (V + 0.25) <= kLargestStepExponent)) {
-        for (; m <= mTop; ++m) sum = sum + std::exp(minusD[m] * mu) * row[m - i];
-        PhaseSpectrum[i] = sum;
-        return;
-      }
-      // |d| falls as T rises towards V: the literal exp up to the first term inside the range.
-      for (; m <= mTop; ++m) {
-        const double x = minusD[m] * mu;
-        if (x >= kLowestExponent && x <= kHighestExponent) break;
-        sum = sum + std::exp(x) * row[m - i];
-      }
-      const double q = std::exp(0.5 * g);
-      while (m <= mTop) {
-        double a = std::exp(minusD[m] * mu);
-        double r = std::exp(g * (0.5 * m + 0.25));
-        const int end = std::min(m + kAnchorStep, mTop + 1);
-        for (;;) {
-          sum = sum + a * row[m - i];
-          if (++m == end) break;
-          a = a * r;
-          r = r * q;
-        }
-      }
-      PhaseSpectrum[i] = sum;
-    });
+    int binTop = 1;
+    ForBinsUpTo(2 * V, [&](int i) { binTop = i; });
+    PhaseSums(factors, minusD, mTop, binTop, V, cot / (Ctw * 19.3), t, PhaseSpectrum);
     AddKLines(V, Kf, PhaseSpectrum);
     ForBinsUpTo(2 * V, [&](int i) { Spectrum[i] = Spectrum[i] + w * PhaseSpectrum[i]; });
   });

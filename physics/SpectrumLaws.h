@@ -22,8 +22,11 @@ inline double BremsstrahlungShape(double r) {
 // The same polynomial with the powers formed as products (r^3 = r^2 r, r^4 = r^2 r^2) instead of
 // pow: a few ulp of each term, and since the shape never falls below about 0.09 on 0 < r <= 1
 // while its terms reach about 10, at most about 1e-14 relative of the shape.
-inline double BremsstrahlungShapeByProducts(double r) {
-  const double r2 = r * r;
+// A template so that the fast spectrum can evaluate it on several lanes at once (the same operations
+// on each).
+template <class Real>
+inline Real BremsstrahlungShapeByProducts(Real r) {
+  const Real r2 = r * r;
   return 1 - 5.049 * r + 10.847 * r2 - 10.516 * (r2 * r) + 3.842 * (r2 * r2);
 }
 
@@ -74,14 +77,21 @@ inline void AddKLines(double V, double Kf, BinArray& PhaseSpectrum) {
   PhaseSpectrum[138] += 0.0424 * K;  // W K-beta2, 69.0 keV
 }
 
+// exp(-thickness mu), the transmission of a filter. Without the filter (a thickness of 0 and a
+// finite mu) the exponent is a zero and the exponential exactly 1, which needs no call.
+inline double Transmission(double thickness_cm, double mu) {
+  if (thickness_cm == 0 && std::isfinite(mu)) return 1;
+  return std::exp(-thickness_cm * mu);
+}
+
 // Filtration by Al and Cu, intensity to photon numbers (division by the bin energy) and the
 // normalisation to a sum of 1 with entries below 1e-10 cut to 0. Returns the normalisation total;
 // the spectrum is normalised only when that total is positive and finite.
 inline double FilterAndNormalise(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
   const double bound = 2 * s.TubeVoltage;
   ForBinsUpTo(bound, [&](int i) {
-    Spectrum[i] = Spectrum[i] * std::exp(-(s.AddedAl + s.InherentAl) * t.MuAl[i]) *
-                  std::exp(-s.AddedCu * t.MuCu[i]) / (0.5 * i);
+    Spectrum[i] = Spectrum[i] * Transmission(s.AddedAl + s.InherentAl, t.MuAl[i]) *
+                  Transmission(s.AddedCu, t.MuCu[i]) / (0.5 * i);
   });
   double total = 0;
   ForBinsUpTo(bound, [&](int i) { total = total + Spectrum[i]; });
