@@ -91,11 +91,162 @@ bool IsDoseReportCommandLine(const std::vector<std::string>& arguments) {
   return false;
 }
 
+namespace {
+
+// One option's value, read for the setting it gives; a value the setting does not take leaves its
+// message (and, for a setting the calculator refuses, `refused`) in the parse and reads as false.
+struct OptionValue {
+  const std::string& option;  // as the user spells it, for messages
+  const std::string& value;
+  DoseReportParse& parse;
+
+  bool Fail(std::string error) const {
+    parse.error = std::move(error);
+    return false;
+  }
+  // One number by the strict rule of the command line, with the option's unit allowed after it.
+  std::optional<double> Number(const SettingRange& range, std::initializer_list<std::string_view> units) const {
+    const StrictNumber v = ReadStrictNumber(value, units);
+    if (!v.value) {
+      Fail(option + ": " + v.problem);
+      return std::nullopt;
+    }
+    if (!range.Holds(*v.value)) {
+      Fail(OutsideRangeText(option, value, range));
+      return std::nullopt;
+    }
+    return v.value;
+  }
+  // A setting of a main-window box: the strict rule with the box's unit, then the calculator's own
+  // check of it, refused in the single-beam mode's words.
+  std::optional<double> BoxSetting(Box box) const {
+    const BoxInfo& info = InfoOf(box);
+    const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
+                                             : ReadStrictNumber(value, {info.unit});
+    if (!v.value) {
+      Fail(option + ": " + v.problem);
+      return std::nullopt;
+    }
+    const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
+    if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
+      parse.refused = true;
+      Fail(outcome.message + RefusalOptions(outcome));
+      return std::nullopt;
+    }
+    return v.value;
+  }
+  // `to` set to the number read (nullopt when it cannot be); whether it was read.
+  bool Into(std::optional<double>& to, std::optional<double> read) const {
+    to = read;
+    return to.has_value();
+  }
+};
+
+// --default-field: a side or WIDTHxHEIGHT in cm, each side within the field's range, refused here
+// rather than once for each event that would take it.
+bool ReadDefaultField(const OptionValue& v, DoseReportOptions& o) {
+  o.defaultField = DefaultFieldOf(v.value);
+  if (!o.defaultField) return v.Fail(v.option + ": " + EscapedText(v.value) + " is not a side or WIDTHxHEIGHT in cm");
+  const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
+  if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
+    o.defaultField.reset();
+    return v.Fail(v.option + ": " + EscapedText(v.value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
+                  " to " + ShortNumber(kMaxFieldSide_cm) + " cm");
+  }
+  return true;
+}
+
+// The settings of the events' beams and of the report; nullopt for a name that is none of them.
+std::optional<bool> ReadReportSetting(const std::string& name, const OptionValue& v, DoseReportOptions& o) {
+  const std::string& value = v.value;
+  if (name == "data") {
+    o.dataDirectory = value;
+  } else if (name == "device_settings") {
+    o.deviceSettingsFile = value;
+  } else if (name == "skin_plane") {
+    o.skinPlane = SkinPlaneByName(NormalisedName(value));
+    if (!o.skinPlane) return v.Fail("--skin-plane: \"" + value + "\" is not reference-point, table or fixed");
+  } else if (name == "bsf_method") {
+    const auto method = BsfMethodByName(value);
+    if (!method) return v.Fail("--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"");
+    o.bsfMethod = *method;
+  } else if (name == "medium") {
+    const auto medium = DoseMediumByName(value);
+    if (!medium) return v.Fail("--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"");
+    o.medium = *medium;
+  } else if (name == "support_offset") {
+    return v.Into(o.supportOffset_cm, v.Number(kSupportOffsetRange_cm, {"cm"}));
+  } else if (name == "fsd") {
+    return v.Into(o.fixedFsd_cm, v.BoxSetting(Box::Text9));
+  } else if (name == "angle") {
+    return v.Into(o.targetAngle_deg, v.BoxSetting(Box::Text1));
+  } else if (name == "inherent_al") {
+    return v.Into(o.inherentAl_mm, v.BoxSetting(Box::Text2));
+  } else if (name == "waveform") {
+    const std::optional<std::int16_t> waveform = ParseWaveformText(value);
+    if (!waveform) return v.Fail(v.option + ": " + EscapedText(value) + " is not 1, 2 or 3");
+    o.waveform = *waveform;
+  } else if (name == "table_transmission") {
+    return v.Into(o.tableTransmission, v.Number(kTableTransmissionRange, {}));
+  } else if (name == "field_source") {
+    o.fieldChoice = FieldChoiceByName(NormalisedName(value));
+    if (!o.fieldChoice) return v.Fail(v.option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"");
+  } else if (name == "field_consistency") {
+    return v.Into(o.fieldConsistencyFactor, v.Number(kFieldConsistencyRange, {}));
+  } else if (name == "default_field") {
+    return ReadDefaultField(v, o);
+  } else {
+    return std::nullopt;
+  }
+  return true;
+}
+
+// The skin-dose map's file prefix and the settings that shape it (`shapesMap` set for those);
+// nullopt for a name that is none of them.
+std::optional<bool> ReadSkinMapSetting(const std::string& name, const OptionValue& v, DoseReportOptions& o,
+                                       bool& shapesMap) {
+  if (name == "skin_map") {
+    if (v.value.empty()) return v.Fail(v.option + " needs a file prefix");
+    o.skinMapPrefix = v.value;
+    return true;
+  }
+  if (name != "phantom" && name != "grid_mm" && name != "patient_height_cm" && name != "patient_mass_kg") {
+    return std::nullopt;
+  }
+  shapesMap = true;
+  if (name == "phantom") {
+    const auto phantom = skin::PhantomByName(NormalisedName(v.value));
+    if (!phantom) return v.Fail(v.option + " takes plane or cylinder, not \"" + EscapedText(v.value) + "\"");
+    o.skinMap.phantom = *phantom;
+    return true;
+  }
+  if (name == "grid_mm") {
+    const auto grid = v.Number(kSkinGridRange_mm, {"mm"});
+    if (grid) o.skinMap.grid_mm = *grid;
+    return grid.has_value();
+  }
+  if (name == "patient_height_cm") return v.Into(o.skinMap.patientHeight_cm, v.Number(kPatientHeightRange_cm, {"cm"}));
+  return v.Into(o.skinMap.patientMass_kg, v.Number(kPatientMassRange_kg, {"kg"}));
+}
+
+// What the options say together, once all are read; empty when they agree.
+std::string OptionsTogetherProblem(DoseReportOptions& o, bool mapShaped) {
+  if (std::string problem = SettleSkinPlane(o); !problem.empty()) return problem;
+  if (mapShaped && o.skinMapPrefix.empty()) {
+    return "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
+  }
+  if (!o.skinMapPrefix.empty() && o.files.size() > 1) return "--skin-map maps one dose report; give one file";
+  if (o.files.empty() && !o.help) return "--rdsr needs at least one dose report file";
+  return {};
+}
+
+}  // namespace
+
 DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments) {
   DoseReportParse result;
   DoseReportOptions& o = result.options;
   bool filesOnly = false;
-  bool phantomGiven = false;  // a setting of the skin-dose map
+  bool mapShaped = false;  // a setting of the skin-dose map was given
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -133,146 +284,14 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       result.error = "--" + name + " needs a value";
       return result;
     }
-    // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
-    // One number by the strict rule of the command line, with the option's unit allowed after it.
-    const auto number = [&](const SettingRange& range,
-                            std::initializer_list<std::string_view> units) -> std::optional<double> {
-      const StrictNumber v = ReadStrictNumber(value, units);
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      if (!range.Holds(*v.value)) {
-        result.error = OutsideRangeText(option, value, range);
-        return std::nullopt;
-      }
-      return v.value;
-    };
-    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
-    // own check of it, refused in the single-beam mode's words.
-    const auto boxSetting = [&](Box box) -> std::optional<double> {
-      const BoxInfo& info = InfoOf(box);
-      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
-                                               : ReadStrictNumber(value, {info.unit});
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
-      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
-        result.error = outcome.message + RefusalOptions(outcome);
-        result.refused = true;
-        return std::nullopt;
-      }
-      return v.value;
-    };
-    if (name == "data") {
-      o.dataDirectory = value;
-    } else if (name == "device_settings") {
-      o.deviceSettingsFile = value;
-    } else if (name == "skin_plane") {
-      o.skinPlane = SkinPlaneByName(NormalisedName(value));
-      if (!o.skinPlane) {
-        result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
-        return result;
-      }
-    } else if (name == "bsf_method") {
-      const auto method = BsfMethodByName(value);
-      if (!method) {
-        result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.bsfMethod = *method;
-    } else if (name == "medium") {
-      const auto medium = DoseMediumByName(value);
-      if (!medium) {
-        result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.medium = *medium;
-    } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(kSupportOffsetRange_cm, {"cm"}))) return result;
-    } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
-    } else if (name == "angle") {
-      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
-    } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
-    } else if (name == "waveform") {
-      const std::optional<std::int16_t> waveform = ParseWaveformText(value);
-      if (!waveform) {
-        result.error = option + ": " + EscapedText(value) + " is not 1, 2 or 3";
-        return result;
-      }
-      o.waveform = *waveform;
-    } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
-    } else if (name == "field_source") {
-      o.fieldChoice = FieldChoiceByName(NormalisedName(value));
-      if (!o.fieldChoice) {
-        result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-    } else if (name == "skin_map") {
-      if (value.empty()) {
-        result.error = option + " needs a file prefix";
-        return result;
-      }
-      o.skinMapPrefix = value;
-    } else if (name == "phantom") {
-      const auto phantom = skin::PhantomByName(NormalisedName(value));
-      if (!phantom) {
-        result.error = option + " takes plane or cylinder, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.skinMap.phantom = *phantom;
-      phantomGiven = true;
-    } else if (name == "grid_mm") {
-      const auto grid = number(kSkinGridRange_mm, {"mm"});
-      if (!grid) return result;
-      o.skinMap.grid_mm = *grid;
-      phantomGiven = true;
-    } else if (name == "patient_height_cm") {
-      if (!(o.skinMap.patientHeight_cm = number(kPatientHeightRange_cm, {"cm"}))) return result;
-      phantomGiven = true;
-    } else if (name == "patient_mass_kg") {
-      if (!(o.skinMap.patientMass_kg = number(kPatientMassRange_kg, {"kg"}))) return result;
-      phantomGiven = true;
-    } else if (name == "field_consistency") {
-      if (!(o.fieldConsistencyFactor = number(kFieldConsistencyRange, {}))) return result;
-    } else if (name == "default_field") {
-      o.defaultField = DefaultFieldOf(value);
-      if (!o.defaultField) {
-        result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
-        return result;
-      }
-      // Refused here, not once for each event that would take it.
-      const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
-      if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
-        result.error = option + ": " + EscapedText(value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
-                       " to " + ShortNumber(kMaxFieldSide_cm) + " cm";
-        o.defaultField.reset();
-        return result;
-      }
-    } else {
-      result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
-      return result;
-    }
+    const OptionValue v{option, value, result};
+    std::optional<bool> read = ReadReportSetting(name, v, o);
+    if (!read) read = ReadSkinMapSetting(name, v, o, mapShaped);
+    if (!read) result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
+    if (!read || !*read) return result;
   }
-  if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
-    result.error = std::move(problem);
-    return result;
-  }
-  if (phantomGiven && o.skinMapPrefix.empty()) {
-    result.error = "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
-    return result;
-  }
-  if (!o.skinMapPrefix.empty() && o.files.size() > 1) {
-    result.error = "--skin-map maps one dose report; give one file";
-    return result;
-  }
-  if (o.files.empty() && !o.help) result.error = "--rdsr needs at least one dose report file";
+  result.error = OptionsTogetherProblem(o, mapShaped);
   return result;
 }
 
@@ -289,7 +308,8 @@ std::string DoseReportUsageText() {
          "  --angle DEG              target angle (default: the window's)\n"
          "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
-         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1], for every event; default:\n"
+         "                           the central ray's through the map's table where known, else 1\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
          "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
          "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
@@ -385,7 +405,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     // The skin-dose map weighs each event by its calculation: kept for it.
     CalculationRequest request;
     request.calculation = !options.skinMapPrefix.empty();
-    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator, request);
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator, request);
+    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {

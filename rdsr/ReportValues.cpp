@@ -118,7 +118,8 @@ Value SettingsValue(const DoseReportSettings& s) {
   v.Add("target_angle_deg", Value::Of(s.targetAngle_deg));
   v.Add("inherent_al_mm", Value::Of(s.inherentAl_mm));
   v.Add("waveform", Value::Count(static_cast<std::int64_t>(s.waveform)));
-  v.Add("table_transmission", Value::Of(s.tableTransmission));
+  // The factor of the events whose table is not modelled (each row says its own).
+  v.Add("table_transmission", Value::Of(s.tableTransmission.value_or(1.0)));
   v.Add("default_field_cm", s.defaultField ? Value::List()
                                                  .Add(Value::Of(s.defaultField->width_cm))
                                                  .Add(Value::Of(s.defaultField->height_cm))

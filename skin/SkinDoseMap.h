@@ -20,6 +20,13 @@
 // positive towards the patient's left (LAO), the secondary positive towards the head (cranial); both
 // name where the image receptor is, so 0/0 is the beam from posterior to anterior with the source
 // below the table, and at LAO 90 the beam enters the patient's right side.
+//
+// The table's own angles (DICOM's Table Head Tilt, Horizontal Rotation and Cradle Tilt Angle) turn
+// the table, and the patient lying on it, about the event's isocentre; the beam stays where the
+// positioner puts it in the room. The map is drawn on the patient, so each event's beam is turned
+// the other way into patient coordinates (TableRotation), where the table top stays the plane below
+// the patient. The collimator's rotation is not in the dose report, so a field's sides stay along
+// the positioner's axes.
 #pragma once
 
 #include <array>
@@ -59,6 +66,8 @@ inline constexpr double kDefaultPatientHeight_cm = 176;
 inline constexpr double kDefaultPatientMass_kg = 73;
 
 // The table and pad the patient lies on, as aluminium equivalents for the transmission.
+// Where the defaults come from, as the outputs name it.
+inline constexpr const char* kTableAlSource = "assumed typical values";
 struct TableModel {
   double topAl_mm = 1.0;   // carbon-fibre table top (an assumed typical value; set it per device)
   double padAl_mm = 0.5;   // foam pad (an assumed typical value; set it per device)
@@ -88,6 +97,10 @@ struct SkinEvent {
   std::string name;  // how the outputs name it (its UID or its number)
   Vec3 isocentre;    // patient coordinates, cm
   double primary_deg = 0, secondary_deg = 0;
+  // DICOM (PS3.3, C.8.19.6.11): head tilt positive with the head of the table up; horizontal
+  // rotation positive clockwise seen from above the table; cradle tilt positive with the table's
+  // left side up. 0: the table level and along the room's axes.
+  double tableHeadTilt_deg = 0, tableHorizontalRotation_deg = 0, tableCradleTilt_deg = 0;
   double sourceToIsocentre_cm = 0;
   // The collimated field: width along the primary axis (x at 0/0), height along the secondary
   // (y at 0/0), at fieldDistance_cm from the focus.
@@ -112,8 +125,21 @@ struct EventGeometry {
 };
 EventGeometry GeometryOf(const SkinEvent& event);
 
+// The table's turn, as the room's image of the patient's axes: columns x, y, z of
+// Rz(-rotation) Rx(head tilt) Ry(cradle tilt), the horizontal rotation first, then the head tilt
+// about the turned table's left-right axis, then the cradle tilt about its long axis. A room vector
+// v is R^T v in patient coordinates.
+struct Rotation {
+  Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  Vec3 ToPatient(Vec3 room) const { return {Dot(x, room), Dot(y, room), Dot(z, room)}; }
+};
+Rotation TableRotation(double headTilt_deg, double horizontalRotation_deg, double cradleTilt_deg);
+
 struct SkinMapSettings {
   double grid_mm = 5;
+  // Worker threads for the sums (0: all cores). The map is the same, byte for byte, for any count:
+  // each point's dose is summed over the events in their order by one thread.
+  unsigned threads = 0;
 };
 
 // Each event's share at the peak point.
@@ -161,6 +187,17 @@ SkinMap ComputeSkinDoseMap(const PatientModel& patient, const TableModel& table,
 SkinMap ComputeSkinDoseMapDirect(const PatientModel& patient, const TableModel& table,
                                  const std::vector<SkinEvent>& events, const SkinMapSettings& settings,
                                  const DataTables& tables);
+
+// The central ray of an event through the table: its path factor (1 / cos of its angle to the
+// table's normal) where it crosses the table top on its way from the focus to the patient, and the
+// transmission of the table top and pad along it for the event's own spectrum (1 where it misses
+// the table). The map's per-event central-ray T and the dose report's per-event rows both take it.
+struct CentralRay {
+  std::optional<double> pathFactor;
+  double transmission = 1;
+};
+CentralRay CentralRayThroughTable(const PatientModel& patient, const TableModel& table, const SkinEvent& event,
+                                  const DataTables& tables);
 
 // The transmission of the table top and pad for a beam's skin-dose weights along a path `pathFactor`
 // times their thickness: sum w_i exp(-mu_Al,i t L) / sum w_i.

@@ -36,6 +36,12 @@ const char* NoteJapanese(rdsr::NoteKind kind) {
       return QT_TRANSLATE_NOOP("DoseReportTexts", "皮膚面はすべての照射で焦点-皮膚間距離 %1 cm の所にとっています。");
     case rdsr::NoteKind::TableNotInDose:
       return QT_TRANSLATE_NOOP("DoseReportTexts", "寝台・マットの透過率 1: 寝台とマットによる減弱は考慮していません。");
+    case rdsr::NoteKind::TableModelled:
+      return QT_TRANSLATE_NOOP("DoseReportTexts",
+                               "照射方向がわかり透過率の指定がない照射では、寝台・マットの透過率を、皮膚線量マップの"
+                               "寝台とマットを中心線が通る透過率として、その照射のスペクトルから計算しました"
+                               "（フラグ table_transmission_modelled）。--table-transmission か装置設定の "
+                               "table_transmission があればそれを使います。");
   }
   return nullptr;
 }
@@ -75,6 +81,7 @@ const char* FlagJapanese(rdsr::FlagCode code) {
     case FlagCode::FiltersAdded: return QT_TRANSLATE_NOOP("DoseReportTexts", "同じ材質のフィルタの厚さを合計しました");
     case FlagCode::FiltersOutOfRange: return QT_TRANSLATE_NOOP("DoseReportTexts", "フィルタの厚さの合計が数値の範囲を超え計算しません");
     case FlagCode::MeasuredHvl1: return QT_TRANSLATE_NOOP("DoseReportTexts", "装置設定ファイルの実測 HVL1 から付加アルミを求めました");
+    case FlagCode::TableTransmissionModelled: return QT_TRANSLATE_NOOP("DoseReportTexts", "寝台・マットの透過率を中心線の経路から計算しました");
     case FlagCode::KvpZero: return QT_TRANSLATE_NOOP("DoseReportTexts", "0 以下の管電圧は管電圧なしとして読みました");
     case FlagCode::NoField: return QT_TRANSLATE_NOOP("DoseReportTexts", "使える照射野がありません");
     case FlagCode::NotANumber: return QT_TRANSLATE_NOOP("DoseReportTexts", "数値でない項目は使いません");

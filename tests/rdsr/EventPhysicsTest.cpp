@@ -19,7 +19,7 @@ TEST(EventPhysics, DefaultsAreTheWindowsAndTheReferencePointPlane) {
   EXPECT_EQ(s.inherentAl_mm, 2.5);
   EXPECT_EQ(s.waveform, 1);
   EXPECT_EQ(s.skinPlane, SkinPlane::ReferencePoint);
-  EXPECT_EQ(s.tableTransmission, 1.0);
+  EXPECT_FALSE(s.tableTransmission.has_value());  // the table modelled where the beam direction is known
   EXPECT_FALSE(s.defaultField.has_value());
 }
 

@@ -278,6 +278,14 @@
       <translation>Table transmission 1: the attenuation by the table and the pad is not accounted for.</translation>
     </message>
     <message>
+      <source>照射方向がわかり透過率の指定がない照射では、寝台・マットの透過率を、皮膚線量マップの寝台とマットを中心線が通る透過率として、その照射のスペクトルから計算しました（フラグ table_transmission_modelled）。--table-transmission か装置設定の table_transmission があればそれを使います。</source>
+      <translation>Where an event's beam direction is known and no table transmission is given, its table transmission is that of its central ray through the skin-dose map's table top and pad, for the event's own spectrum (flag table_transmission_modelled); --table-transmission or a device's table_transmission replaces it.</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率を中心線の経路から計算しました</source>
+      <translation>table transmission modelled along the central ray</translation>
+    </message>
+    <message>
       <source>換算できない単位の数値は使いません</source>
       <translation>a number in a unit that cannot be converted is not used</translation>
     </message>
@@ -471,6 +479,10 @@
     <message>
       <source>寝台・マットの透過率</source>
       <translation>Table and mattress transmission</translation>
+    </message>
+    <message>
+      <source>空欄: 照射方向から計算</source>
+      <translation>empty: modelled from the beam direction</translation>
     </message>
     <message>
       <source>選択した照射を主画面で計算する</source>
