@@ -439,7 +439,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
           err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
-              << " cm (" << m.peakRegion << ")";
+              << " cm (" << skin::RegionName(m.peakRegion) << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
@@ -447,7 +447,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
             << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
-              << s.reason << "\n";
+              << skin::SkippedText(s) << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";
