@@ -145,11 +145,19 @@ std::string BatchCell(const ResultValue& v) {
   }
 }
 
-// The batch's result columns, in their order.
-const std::vector<const ResultInfo*>& BatchResults() {
+// The batch's result columns, in their order; those of the map only with it.
+std::vector<const ResultInfo*> BatchResults(bool withMap = true) {
   static const std::vector<const ResultInfo*> rows = ResultsInPlaceOrder(&ResultInfo::batchPlace);
-  return rows;
+  std::vector<const ResultInfo*> out;
+  for (const ResultInfo* info : rows) {
+    if (withMap || !info->batchWithMapOnly) out.push_back(info);
+  }
+  return out;
 }
+
+// The batch's own column beside the beam's inputs: which map the row's edge and corner are read
+// from.
+constexpr const char* kMapMethodColumn = "map_method";
 
 }  // namespace
 
@@ -278,6 +286,11 @@ std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
   return nullptr;
 }
 
+bool IsBatchColumn(std::string_view name) {
+  BeamTexts probe;
+  return name == kMapMethodColumn || TextSlot(probe, name);
+}
+
 // A batch line longer than this is refused by its number rather than held whole.
 constexpr std::size_t kMaxBatchLineBytes = 64 * 1024;
 
@@ -309,43 +322,121 @@ struct BatchContext {
   const Session& session;
   const BeamTexts& inputs;              // the command line's settings, under each row's own
   const std::vector<std::string>& seen;  // the header's column names, normalised
+  bool withMap;                          // the header names map_method: each row's map is computed
+  MapMethod mapMethod;                   // the command line's, for a row whose map_method is empty
 };
+
+// One batch line as read: its cells, the row's own texts, and the error that refuses it before
+// anything is computed.
+struct RowCells {
+  std::vector<std::string> cells;
+  bool cellsRead = false;  // the cells were split and match the header one to one
+  BeamTexts texts;         // the row's own, empty cells left out
+  std::optional<std::string> mapMethod;  // the row's map_method cell, when not empty
+  std::string error;
+
+  // A bad row's cell under a column as written, but never with raw control bytes.
+  std::string Shown(const std::vector<std::string>& seen, std::string_view name) const {
+    std::string text;
+    for (std::size_t c = 0; c < seen.size(); ++c) {
+      if (seen[c] == name) text = cells[c];
+    }
+    return EscapedText(text);
+  }
+};
+
+RowCells ReadBatchLine(const std::vector<std::string>& seen, const std::string& line, bool tooLong) {
+  RowCells row;
+  std::string cause;
+  if (tooLong) {
+    row.error = "the line is longer than " + std::to_string(kMaxBatchLineBytes) + " bytes";
+  } else if (!SplitCsvLine(line, row.cells, cause)) {
+    row.error = cause;
+  } else if (row.cells.size() != seen.size()) {
+    row.error = std::to_string(row.cells.size()) + " cells where the header names " + std::to_string(seen.size());
+  } else {
+    row.cellsRead = true;
+    for (std::size_t c = 0; c < seen.size(); ++c) {
+      if (Trim(row.cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
+      if (seen[c] == kMapMethodColumn) {
+        row.mapMethod = row.cells[c];
+      } else {
+        *TextSlot(row.texts, seen[c]) = row.cells[c];
+      }
+    }
+  }
+  return row;
+}
+
+// The row's inputs as the case used them; a row whose inputs are not valid: its cells as written.
+void WriteInputCells(std::ostream& row, const BatchContext& context, const RowCells& read, const BeamTexts& texts,
+                     const Beam* beam, MapMethod mapMethod) {
+  const std::vector<std::string>& seen = context.seen;
+  for (const Input input : BatchOutputInputs()) {
+    std::string text;
+    if (beam) {
+      switch (InfoOf(input).kind) {
+        case InputKind::Waveform: text = std::to_string(beam->settings.Rectification); break;
+        case InputKind::Field: if (!beam->field.IsCircle()) text = FieldText(beam->field); break;
+        case InputKind::Circle: if (beam->field.IsCircle()) text = FieldText(beam->field); break;
+        default: text = UsedText(texts, input).value_or(""); break;  // empty: not used
+      }
+    } else if (read.cellsRead) {
+      text = read.Shown(seen, InfoOf(input).name);
+    }
+    row << ',' << CsvCell(text);
+  }
+  if (context.withMap) {
+    row << ',' << CsvCell(beam ? std::string(MapMethodName(mapMethod)) : read.cellsRead ? read.Shown(seen, kMapMethodColumn) : "");
+  }
+}
+
+// The results; a refused row: only the inputs a result column echoes (as written when they are
+// not valid), and then the cause.
+void WriteResultCells(std::ostream& row, const BatchContext& context, const RowCells& read,
+                      const ResultSource& source, bool inputsValid, const std::string& error) {
+  const std::vector<std::string>& seen = context.seen;
+  for (const ResultInfo* info : BatchResults(context.withMap)) {
+    std::string cell;
+    if (info->batchEcho && !inputsValid) {
+      cell = read.cellsRead ? CsvCell(read.Shown(seen, InfoOf(*info->batchEcho).name)) : "";
+    } else if (info->batchEcho || error.empty()) {
+      cell = BatchCell(info->value(source));
+    }
+    row << ',' << cell;
+  }
+  row << ',' << CsvCell(error) << "\n";
+}
+
+// The row's map method: its own cell, else the command line's; nullopt for a cell that names none.
+std::optional<MapMethod> RowMapMethod(const BatchContext& context, const RowCells& read) {
+  if (!read.mapMethod) return context.mapMethod;
+  return MapMethodByName(TrimBlanks(*read.mapMethod));
+}
 
 BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std::string& line, bool tooLong) {
   const Session& session = context.session;
-  const BeamTexts& inputs = context.inputs;
-  const std::vector<std::string>& seen = context.seen;
-  BatchRow outcome;
-  std::vector<std::string> cells;
-  std::string cause;
-  BeamTexts rowTexts;
-  std::string error;
-  if (tooLong) {
-    cause = "the line is longer than " + std::to_string(kMaxBatchLineBytes) + " bytes";
-    error = cause;
-  } else if (!SplitCsvLine(line, cells, cause)) {
-    error = cause;
-  } else if (cells.size() != seen.size()) {
-    error = std::to_string(cells.size()) + " cells where the header names " + std::to_string(seen.size());
-  } else {
-    for (std::size_t c = 0; c < seen.size(); ++c) {
-      if (Trim(cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
-      *TextSlot(rowTexts, seen[c]) = cells[c];
-    }
-  }
+  RowCells read = ReadBatchLine(context.seen, line, tooLong);
+  std::string error = read.error;
   // A row's own pair of exclusive texts is refused; the layering below lets a row's own text of a
   // pair replace the command line's.
   if (error.empty()) {
-    if (const BeamResolution own = ResolveBeam(rowTexts); !own.ok()) error = own.error;
+    if (const BeamResolution own = ResolveBeam(read.texts); !own.ok()) error = own.error;
   }
-  const BeamTexts texts = LayerTexts(rowTexts, inputs);
+  const BeamTexts texts = LayerTexts(read.texts, context.inputs);
   BeamResolution resolved;
   if (error.empty()) {
     resolved = ResolveBeam(texts);
     if (!resolved.ok()) error = resolved.error;
   }
+  const std::optional<MapMethod> mapMethod = RowMapMethod(context, read);
+  if (error.empty() && !mapMethod) {
+    error = "map_method must be design or exact, not \"" + EscapedText(*read.mapMethod) + "\"";
+  }
   const bool inputsValid = error.empty();
+  BatchRow outcome;
   CaseResult result;
+  std::unique_ptr<RelBsfMapArray> map;
   if (inputsValid) {
     result = RunCase(session, resolved.beam);
     if (!result.ok()) error = "input refused: " + result.error;
@@ -354,47 +445,22 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
       return outcome;
     }
   }
-
-  // The row: the inputs as the case used them (a bad row: its cells as written), then the
-  // results or the cause.
+  if (error.empty() && context.withMap) {
+    // The map --map writes for this beam and method, read at the edge and the corner.
+    map = std::make_unique<RelBsfMapArray>();
+    const Outcome drawn = ComputeBeamDistribution(result.report.calculation, session.tables, *map, {}, *mapMethod);
+    if (!drawn.ok()) {
+      error = "input refused: " + RefusalText(drawn, session);
+      map.reset();
+    }
+  }
   std::ostringstream row;
   row << lineNumber;
-  const bool cellsRead = cause.empty() && cells.size() == seen.size();
-  const auto cellOf = [&](std::string_view name) {
-    std::string text;
-    for (std::size_t c = 0; c < seen.size(); ++c) {
-      if (seen[c] == name) text = cells[c];
-    }
-    return text;
-  };
-  for (const Input input : BatchOutputInputs()) {
-    std::string text;
-    if (inputsValid) {
-      const Beam& beam = resolved.beam;
-      switch (InfoOf(input).kind) {
-        case InputKind::Waveform: text = std::to_string(beam.settings.Rectification); break;
-        case InputKind::Field: if (!beam.field.IsCircle()) text = FieldText(beam.field); break;
-        case InputKind::Circle: if (beam.field.IsCircle()) text = FieldText(beam.field); break;
-        default: text = UsedText(texts, input).value_or(""); break;  // empty: not used
-      }
-    } else if (cellsRead) {
-      text = EscapedText(cellOf(InfoOf(input).name));  // a bad row's cells as written, but never raw control bytes
-    }
-    row << ',' << CsvCell(text);
-  }
-  // The results, or for a refused row only the inputs it echoes, and the cause.
-  const ResultSource source{session, result.report, texts, std::nullopt};
-  for (const ResultInfo* info : BatchResults()) {
-    std::string cell;
-    if (info->batchEcho && !inputsValid) {
-      cell = cellsRead ? CsvCell(EscapedText(cellOf(InfoOf(*info->batchEcho).name))) : "";
-    } else if (info->batchEcho || error.empty()) {
-      cell = BatchCell(info->value(source));
-    }
-    row << ',' << cell;
-  }
-  row << ',' << CsvCell(error) << "\n";
-  if (!error.empty()) outcome.refusal = error;
+  WriteInputCells(row, context, read, texts, inputsValid ? &resolved.beam : nullptr, mapMethod.value_or(context.mapMethod));
+  ResultSource source{session, result.report, texts, std::nullopt};
+  source.map = map.get();
+  WriteResultCells(row, context, read, source, inputsValid, error);
+  outcome.refusal = error;
   outcome.row = row.str();
   return outcome;
 }
@@ -442,76 +508,75 @@ std::string BatchRowJson(const std::vector<std::string>& columns, const std::str
   return JsonText(j) + "\n";
 }
 
-int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
+// Opens the batch file and reads its header into the columns' names, normalised; the exit status
+// of a usage error (with its message on err) otherwise.
+int ReadBatchHeader(const std::string& batchFile, std::ifstream& file, std::vector<std::string>& seen,
+                    std::ostream& err) {
   std::error_code ec;
-  if (std::filesystem::is_directory(options.batchFile, ec)) {
-    err << kProgram << ": \"" << options.batchFile << "\" is a folder, not a batch file\n";
+  if (std::filesystem::is_directory(batchFile, ec)) {
+    err << kProgram << ": \"" << batchFile << "\" is a folder, not a batch file\n";
     return kExitUsage;
   }
-  std::ifstream file(options.batchFile, std::ios::binary);
+  file.open(batchFile, std::ios::binary);
   if (!file) {
-    err << kProgram << ": cannot open the batch file \"" << options.batchFile << "\": " << std::strerror(errno) << "\n";
+    err << kProgram << ": cannot open the batch file \"" << batchFile << "\": " << std::strerror(errno) << "\n";
     return kExitUsage;
   }
-  const std::string where = "\"" + options.batchFile + "\" line ";
+  const std::string where = "\"" + batchFile + "\" line 1: ";
   std::string line;
-  std::vector<std::string> cells;
-  std::string cause;
   bool tooLong = false;
   if (!ReadCappedLine(file, line, tooLong)) {
-    err << kProgram << ": " << where << "1: the batch file is empty; its first line names the columns\n";
+    err << kProgram << ": " << where << "the batch file is empty; its first line names the columns\n";
     return kExitUsage;
   }
   if (tooLong) {
-    err << kProgram << ": " << where << "1: the line is longer than " << kMaxBatchLineBytes << " bytes\n";
+    err << kProgram << ": " << where << "the line is longer than " << kMaxBatchLineBytes << " bytes\n";
     return kExitUsage;
   }
   if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> cells;
+  std::string cause;
   if (!SplitCsvLine(line, cells, cause)) {
-    err << kProgram << ": " << where << "1: " << cause << "\n";
+    err << kProgram << ": " << where << cause << "\n";
     return kExitUsage;
   }
-  std::vector<std::string> seen;
   for (const std::string& raw : cells) {
     const std::string name = NormalisedName(Trim(raw));
-    BeamTexts probe;
-    if (!TextSlot(probe, name)) {
-      err << kProgram << ": " << where << "1: unknown column \"" << raw << "\"; the columns are " << BatchColumnList()
+    if (!IsBatchColumn(name)) {
+      err << kProgram << ": " << where << "unknown column \"" << raw << "\"; the columns are " << BatchColumnList()
           << "\n";
       return kExitUsage;
     }
-    for (const std::string& other : seen) {
-      if (other == name) {
-        err << kProgram << ": " << where << "1: the column \"" << name << "\" is named twice\n";
-        return kExitUsage;
-      }
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+      err << kProgram << ": " << where << "the column \"" << name << "\" is named twice\n";
+      return kExitUsage;
     }
     seen.push_back(name);
   }
+  return kExitDone;
+}
 
-  Session session;
-  if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
-
+// The output's columns: the line, the inputs, the results and the error.
+std::vector<std::string> BatchOutputColumns(bool withMap) {
   std::vector<std::string> columns{"line"};
   for (const Input input : BatchOutputInputs()) columns.push_back(InfoOf(input).name);
-  for (const ResultInfo* info : BatchResults()) columns.push_back(info->batchColumn);
+  if (withMap) columns.push_back(kMapMethodColumn);
+  for (const ResultInfo* info : BatchResults(withMap)) columns.push_back(info->batchColumn);
   columns.push_back("error");
-  if (!options.json) {
-    std::string header;
-    for (const std::string& name : columns) header += (header.empty() ? "" : ",") + name;
-    out << header << "\n";
-    if (!FlushOutput(out, err)) return kExitCannotWrite;
-  }
+  return columns;
+}
 
-  // Rows are computed on the pool and written in input order as each is ready, at most `window`
-  // held at once, so the output is the same bytes for any thread count and memory stays bounded for
-  // any length of file. Nothing is computed into a lost output: the first row that cannot be
-  // written ends the run, and the rows queued behind it are dropped unbegun.
+// The rows after the header, computed on the pool and written in input order as each is ready, at
+// most `window` held at once, so the output is the same bytes for any thread count and memory
+// stays bounded for any length of file. Nothing is computed into a lost output: the first row that
+// cannot be written ends the run, and the rows queued behind it are dropped unbegun.
+int RunBatchRows(const CliOptions& options, std::istream& file, const BatchContext& context,
+                 const std::vector<std::string>& columns, std::ostream& out, std::ostream& err) {
+  const std::string where = "\"" + options.batchFile + "\" line ";
   const unsigned threads = options.threads.value_or(AllCores());
   WorkPool pool(threads);
   OrderedResults<BatchRow> pending(pool, 8 * std::size_t{threads});
-  const BatchContext context{session, options.inputs, seen};
   int status = kExitDone;
   int stop = -1;  // the exit status that ends the run before its last row, once one does
   const auto emit = [&](const BatchRow& row, long lineNumber) {
@@ -532,6 +597,8 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
     emit(pending.Take(), lineNumbers.front());
     lineNumbers.pop_front();
   };
+  std::string line;
+  bool tooLong = false;
   for (long lineNumber = 2; stop < 0 && ReadCappedLine(file, line, tooLong); ++lineNumber) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!tooLong && Trim(line).empty()) continue;
@@ -543,8 +610,25 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
     lineNumbers.push_back(lineNumber);
   }
   while (stop < 0 && !pending.Empty()) takeOldest();
-  if (stop >= 0) return stop;
-  return status;
+  return stop >= 0 ? stop : status;
+}
+
+int RunBatch(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
+  std::ifstream file;
+  std::vector<std::string> seen;
+  if (const int status = ReadBatchHeader(options.batchFile, file, seen, err); status != kExitDone) return status;
+  Session session;
+  if (const int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
+  const bool withMap = std::find(seen.begin(), seen.end(), kMapMethodColumn) != seen.end();
+  const std::vector<std::string> columns = BatchOutputColumns(withMap);
+  if (!options.json) {
+    std::string header;
+    for (const std::string& name : columns) header += (header.empty() ? "" : ",") + name;
+    out << header << "\n";
+    if (!FlushOutput(out, err)) return kExitCannotWrite;
+  }
+  const BatchContext context{session, options.inputs, seen, withMap, options.mapMethod};
+  return RunBatchRows(options, file, context, columns, out, err);
 }
 
 }  // namespace

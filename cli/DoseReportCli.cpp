@@ -24,13 +24,6 @@ using namespace dbsf::rdsr;
 // text would otherwise act on the terminal), by the one rule of every message.
 std::string Shown(std::string_view text) { return EscapedText(text, kWholeText); }
 
-// "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
-std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
-  const std::optional<Field> field = ParseFieldText(text);
-  if (!field) return std::nullopt;
-  return FieldSize_cm{field->width_cm, field->height_cm};
-}
-
 // The report's values as the JSON writer takes them.
 Json JsonOf(const Value& v) {
   switch (v.kind) {
@@ -91,11 +84,26 @@ bool IsDoseReportCommandLine(const std::vector<std::string>& arguments) {
   return false;
 }
 
+namespace {
+
+// What the options say together, once all are read; empty when they agree.
+std::string OptionsTogetherProblem(DoseReportOptions& o, bool mapShaped) {
+  if (std::string problem = SettleSkinPlane(o); !problem.empty()) return problem;
+  if (mapShaped && o.skinMapPrefix.empty()) {
+    return "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
+  }
+  if (!o.skinMapPrefix.empty() && o.files.size() > 1) return "--skin-map maps one dose report; give one file";
+  if (o.files.empty() && !o.help) return "--rdsr needs at least one dose report file";
+  return {};
+}
+
+}  // namespace
+
 DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& arguments) {
   DoseReportParse result;
   DoseReportOptions& o = result.options;
   bool filesOnly = false;
-  bool phantomGiven = false;  // a setting of the skin-dose map
+  bool mapShaped = false;  // a setting of the skin-dose map was given
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     const std::string& argument = arguments[n];
     if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -133,146 +141,26 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       result.error = "--" + name + " needs a value";
       return result;
     }
-    // The option as the user spells it, for messages.
     const std::string option = argument.substr(0, equals);
-    // One number by the strict rule of the command line, with the option's unit allowed after it.
-    const auto number = [&](const SettingRange& range,
-                            std::initializer_list<std::string_view> units) -> std::optional<double> {
-      const StrictNumber v = ReadStrictNumber(value, units);
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      if (!range.Holds(*v.value)) {
-        result.error = OutsideRangeText(option, value, range);
-        return std::nullopt;
-      }
-      return v.value;
-    };
-    // A setting of a main-window box: the strict rule with the box's unit, then the calculator's
-    // own check of it, refused in the single-beam mode's words.
-    const auto boxSetting = [&](Box box) -> std::optional<double> {
-      const BoxInfo& info = InfoOf(box);
-      const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
-                                               : ReadStrictNumber(value, {info.unit});
-      if (!v.value) {
-        result.error = option + ": " + v.problem;
-        return std::nullopt;
-      }
-      const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
-      if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
-        result.error = outcome.message + RefusalOptions(outcome);
-        result.refused = true;
-        return std::nullopt;
-      }
-      return v.value;
-    };
     if (name == "data") {
       o.dataDirectory = value;
-    } else if (name == "device_settings") {
-      o.deviceSettingsFile = value;
-    } else if (name == "skin_plane") {
-      o.skinPlane = SkinPlaneByName(NormalisedName(value));
-      if (!o.skinPlane) {
-        result.error = "--skin-plane: \"" + value + "\" is not reference-point, table or fixed";
-        return result;
-      }
-    } else if (name == "bsf_method") {
-      const auto method = BsfMethodByName(value);
-      if (!method) {
-        result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.bsfMethod = *method;
-    } else if (name == "medium") {
-      const auto medium = DoseMediumByName(value);
-      if (!medium) {
-        result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.medium = *medium;
-    } else if (name == "support_offset") {
-      if (!(o.supportOffset_cm = number(kSupportOffsetRange_cm, {"cm"}))) return result;
-    } else if (name == "fsd") {
-      if (!(o.fixedFsd_cm = boxSetting(Box::Text9))) return result;
-    } else if (name == "angle") {
-      if (!(o.targetAngle_deg = boxSetting(Box::Text1))) return result;
-    } else if (name == "inherent_al") {
-      if (!(o.inherentAl_mm = boxSetting(Box::Text2))) return result;
-    } else if (name == "waveform") {
-      const std::optional<std::int16_t> waveform = ParseWaveformText(value);
-      if (!waveform) {
-        result.error = option + ": " + EscapedText(value) + " is not 1, 2 or 3";
-        return result;
-      }
-      o.waveform = *waveform;
-    } else if (name == "table_transmission") {
-      if (!(o.tableTransmission = number(kTableTransmissionRange, {}))) return result;
-    } else if (name == "field_source") {
-      o.fieldChoice = FieldChoiceByName(NormalisedName(value));
-      if (!o.fieldChoice) {
-        result.error = option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
     } else if (name == "skin_map") {
       if (value.empty()) {
         result.error = option + " needs a file prefix";
         return result;
       }
       o.skinMapPrefix = value;
-    } else if (name == "phantom") {
-      const auto phantom = skin::PhantomByName(NormalisedName(value));
-      if (!phantom) {
-        result.error = option + " takes plane or cylinder, not \"" + EscapedText(value) + "\"";
-        return result;
-      }
-      o.skinMap.phantom = *phantom;
-      phantomGiven = true;
-    } else if (name == "grid_mm") {
-      const auto grid = number(kSkinGridRange_mm, {"mm"});
-      if (!grid) return result;
-      o.skinMap.grid_mm = *grid;
-      phantomGiven = true;
-    } else if (name == "patient_height_cm") {
-      if (!(o.skinMap.patientHeight_cm = number(kPatientHeightRange_cm, {"cm"}))) return result;
-      phantomGiven = true;
-    } else if (name == "patient_mass_kg") {
-      if (!(o.skinMap.patientMass_kg = number(kPatientMassRange_kg, {"kg"}))) return result;
-      phantomGiven = true;
-    } else if (name == "field_consistency") {
-      if (!(o.fieldConsistencyFactor = number(kFieldConsistencyRange, {}))) return result;
-    } else if (name == "default_field") {
-      o.defaultField = DefaultFieldOf(value);
-      if (!o.defaultField) {
-        result.error = option + ": " + EscapedText(value) + " is not a side or WIDTHxHEIGHT in cm";
-        return result;
-      }
-      // Refused here, not once for each event that would take it.
-      const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
-      if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
-        result.error = option + ": " + EscapedText(value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
-                       " to " + ShortNumber(kMaxFieldSide_cm) + " cm";
-        o.defaultField.reset();
-        return result;
-      }
     } else {
-      result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
-      return result;
+      SettingProblem problem = SetReportSetting(o, name, option, SettingInput{std::nullopt, {}, value});
+      if (!problem.ok()) {
+        result.error = std::move(problem.text);
+        result.refused = problem.refused;
+        return result;
+      }
+      mapShaped = mapShaped || IsSkinMapSetting(name);
     }
   }
-  if (std::string problem = SettleSkinPlane(o); !problem.empty()) {
-    result.error = std::move(problem);
-    return result;
-  }
-  if (phantomGiven && o.skinMapPrefix.empty()) {
-    result.error = "--phantom, --grid-mm, --patient-height-cm and --patient-mass-kg shape the map of --skin-map PREFIX";
-    return result;
-  }
-  if (!o.skinMapPrefix.empty() && o.files.size() > 1) {
-    result.error = "--skin-map maps one dose report; give one file";
-    return result;
-  }
-  if (o.files.empty() && !o.help) result.error = "--rdsr needs at least one dose report file";
+  result.error = OptionsTogetherProblem(o, mapShaped);
   return result;
 }
 
@@ -289,7 +177,8 @@ std::string DoseReportUsageText() {
          "  --angle DEG              target angle (default: the window's)\n"
          "  --inherent-al MM         inherent filtration in mm Al (default: the window's)\n"
          "  --waveform 1|2|3         1 constant potential (default), 2 three-phase 12-peak, 3 single-phase\n"
-         "  --table-transmission T   factor for the table and pad, (0, 1]; default 1 (not accounted for)\n"
+         "  --table-transmission T   factor for the table and pad, (0, 1], for every event; default:\n"
+         "                           the central ray's through the map's table where known, else 1\n"
          "  --default-field WxH      field at the skin in cm for events that state none\n"
          "  --field-source S         auto (default): the collimated field where DAP / Dose (RP) agrees\n"
          "                           with it, else the field from DAP / Dose (RP), else --default-field;\n"
@@ -382,7 +271,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
-    const ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {
@@ -415,7 +305,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
           err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
-              << " cm (" << m.peakRegion << ")";
+              << " cm (" << skin::RegionName(m.peakRegion) << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
@@ -423,7 +313,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
             << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
-              << s.reason << "\n";
+              << skin::SkippedText(s) << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";

@@ -73,7 +73,8 @@ namespace dbsf::rdsr {
   X(DuplicateEventUid, "duplicate_event_uid") \
   X(CharacterSetNotConverted, "character_set_not_converted") \
   X(BsfMethodFallback, "bsf_method_fallback") \
-  X(MeasuredHvl1, "measured_hvl1")
+  X(MeasuredHvl1, "measured_hvl1") \
+  X(TableTransmissionModelled, "table_transmission_modelled")
 
 enum class FlagCode {
 #define DBSF_RDSR_FLAG_ENUMERATOR(code, name) code,

@@ -123,7 +123,14 @@ std::vector<ReportNote> ReportNotes(const DoseReportSettings& settings, const st
     case SkinPlane::FixedFsd: notes.push_back({NoteKind::SkinAtFixedFsd, settings.fixedFsd_cm.value_or(0.0)}); break;
   }
   for (const EventResult& e : events) {
-    if (e.beam.tableTransmission == 1.0) {
+    if (e.beam.tableTransmissionSource == TableTransmissionSource::TableModel) {
+      notes.push_back({NoteKind::TableModelled});
+      break;
+    }
+  }
+  for (const EventResult& e : events) {
+    if (e.beam.tableTransmissionSource == TableTransmissionSource::None ||
+        (e.beam.tableTransmissionSource != TableTransmissionSource::TableModel && e.beam.tableTransmission == 1.0)) {
       notes.push_back({NoteKind::TableNotInDose});
       break;
     }
@@ -149,6 +156,10 @@ std::string NoteText(const ReportNote& note) {
       return "The skin is taken at a fixed FSD of " + MessageNumber(note.number_cm) + " cm for every event.";
     case NoteKind::TableNotInDose:
       return "Table transmission 1: the attenuation by the table and the pad is not accounted for.";
+    case NoteKind::TableModelled:
+      return "Where an event's beam direction is known and no table transmission is given, its table transmission is "
+             "that of its central ray through the skin-dose map's table top and pad, for the event's own spectrum "
+             "(flag table_transmission_modelled); --table-transmission or a device's table_transmission replaces it.";
   }
   return "";
 }

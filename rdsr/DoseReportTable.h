@@ -43,9 +43,18 @@ std::vector<Flag> AllFlags(const EventResult& result);
 
 // What a report's output must say, as a value: the same-spot assumption of the summed entrance skin
 // dose (or, when some events have none, that the sum bounds nothing), where the skin plane was put
-// (with its distance, where it has one), and, when an event had a table transmission of 1, that
-// the table and pad are not in its dose.
-enum class NoteKind { SameSpotSum, PartialSum, SkinAtReferencePoint, SkinAtTablePlane, SkinAtFixedFsd, TableNotInDose };
+// (with its distance, where it has one), when an event's table transmission was modelled, how, and,
+// when an event had a table transmission of 1 that was not modelled, that the table and pad are not
+// in its dose.
+enum class NoteKind {
+  SameSpotSum,
+  PartialSum,
+  SkinAtReferencePoint,
+  SkinAtTablePlane,
+  SkinAtFixedFsd,
+  TableNotInDose,
+  TableModelled
+};
 struct ReportNote {
   NoteKind kind;
   double number_cm = 0;  // the support offset (SkinAtTablePlane) or the fixed FSD (SkinAtFixedFsd)

@@ -618,7 +618,10 @@ bool ResolveTube(const IrradiationEvent& event, const DeviceEntry* entry, const 
   r.inherentAl_mm = tube.inherentAl_mm.value_or(settings.inherentAl_mm);
   SetBoxNumber(s, Box::Text2, r.inherentAl_mm);
   s.Rectification = tube.waveform.value_or(settings.waveform);
-  r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission);
+  r.tableTransmission = tube.tableTransmission.value_or(settings.tableTransmission.value_or(1.0));
+  r.tableTransmissionSource = tube.tableTransmission       ? TableTransmissionSource::DeviceSettings
+                              : settings.tableTransmission ? TableTransmissionSource::Option
+                                                           : TableTransmissionSource::None;
   if (entry) r.flags.push_back({FlagCode::DeviceSettings, "from the device settings entry at line " + EntryLine(entry)});
 
   if (!event.kvp_kV) {

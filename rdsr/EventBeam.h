@@ -199,7 +199,10 @@ struct DoseReportSettings {
   double targetAngle_deg = 0.0;
   double inherentAl_mm = 0.0;
   std::int16_t waveform = 1;
-  double tableTransmission = 1.0;  // 1: the table and pad are not accounted for
+  // The user's factor for the table and pad, for every event (--table-transmission); absent: the
+  // central ray's through the modelled table where the event's beam direction is known
+  // (ModelTableTransmission), else 1 (not accounted for).
+  std::optional<double> tableTransmission;
   // The field at the skin for events that state none (none: such events are not computed).
   std::optional<FieldSize_cm> defaultField;
   FieldChoice fieldChoice = FieldChoice::Auto;
@@ -220,6 +223,10 @@ enum class ReferenceDistanceSource {
   DeviceSettings,          // reference_point_distance_cm
 };
 enum class SidSource { None, Event, FinalDistance, DeviceSettings };
+// Where an event's table transmission came from: none (1, the table not accounted for), the
+// option, the device's table_transmission, or the modelled table along the central ray
+// (ModelTableTransmission in ReportSkinMap.h; 1 where the central ray misses the table).
+enum class TableTransmissionSource { None, Option, DeviceSettings, TableModel };
 enum class FieldOrigin { None, Collimation, Shutters, Dap, DefaultField, DeviceDefaultField };
 // The column texts: "" for None, else e.g. "event", "plane_totals", "final_distance", "dap".
 const char* SourceName(ReferenceDistanceSource source);
@@ -246,6 +253,7 @@ struct ResolvedEvent {
   FieldOrigin fieldSource = FieldOrigin::None;
   std::optional<double> doseRp_Gy;
   double tableTransmission = 1.0;
+  TableTransmissionSource tableTransmissionSource = TableTransmissionSource::None;
   // Dose (RP) x (d_RP / FSD)^2 x table transmission: the air kerma free in air at the skin, without
   // backscatter (the beam's airKerma_mGy is 1000 times it).
   std::optional<double> incidentAirKerma_Gy;

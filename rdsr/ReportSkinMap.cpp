@@ -5,36 +5,38 @@
 #include "BeamCalculation.h"
 #include "EventPhysics.h"
 #include "NumberText.h"
+#include "WorkPool.h"
 
 namespace dbsf::rdsr {
 
 namespace {
 
-constexpr std::array<TableAxis, 3> kDefaultTableAxes{{{0, 1}, {1, 1}, {2, 1}}};
-
-// Why a computed event still cannot be placed on the patient; empty when it can.
-std::string NotPlacedBecause(const EventResult& r) {
-  if (!r.computed()) return "not computed: " + r.error;
-  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return "no positioner angles";
-  if (!r.event.sourceToIsocenter_mm) return "no Distance Source to Isocenter";
-  if (!r.physics.skinAirMuenRatio) return "no skin/air ratio (the data folder has no air coefficients)";
-  return "";
+// Why an event of the report cannot be placed on the patient (its `event` not yet set); nullopt
+// when it can.
+std::optional<skin::SkippedEvent> NotPlacedBecause(const EventResult& r) {
+  using skin::SkipReason;
+  if (!r.computed()) return skin::SkippedEvent{0, SkipReason::NotComputed, r.error};
+  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return skin::SkippedEvent{0, SkipReason::NoPositionerAngles};
+  if (!r.event.sourceToIsocenter_mm) return skin::SkippedEvent{0, SkipReason::NoDistanceSourceToIsocenter};
+  if (!r.physics.skinAirMuenRatio) return skin::SkippedEvent{0, SkipReason::NoAirCoefficients};
+  return std::nullopt;
 }
 
-}  // namespace
+// Where the patient, the table and the first isocentre are: what every event of the report is
+// placed by.
+struct Placement {
+  std::array<TableAxis, 3> axes = kDicomTableAxes;
+  double midline_cm = 0;
+  std::optional<std::array<double, 3>> first;  // the table position of the first event placed
+};
 
-const char* PatientValueSourceName(PatientValueSource source) {
-  switch (source) {
-    case PatientValueSource::Report: return "report";
-    case PatientValueSource::Option: return "option";
-    case PatientValueSource::Default: return "default";
-  }
-  return "default";
+std::array<double, 3> TablePositionOf(const IrradiationEvent& e) {
+  return {e.tableLateral_mm.value_or(0), e.tableLongitudinal_mm.value_or(0), e.tableHeight_mm.value_or(0)};
 }
 
-ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
-                              const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air) {
-  ReportSkinMap out;
+// The patient and the table into `out`, each default used named there.
+Placement PlaceReport(const ReportResult& report, const DoseReportSettings& reportSettings,
+                      const ReportSkinSettings& settings, ReportSkinMap& out) {
   const DeviceEntry* device = FindDevice(reportSettings.devices, report.report.device);
   const TableGeometry table = device ? device->table : TableGeometry{};
 
@@ -69,70 +71,137 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   // The first isocentre taken at the heart's level, 0.28 of the height below the top of the head.
   patient.headTopY_cm = 0.28 * patient.height_cm;
   out.defaultsUsed.push_back("the first isocentre at 0.28 of the patient's height below the top of the head");
-  const double midline = table.offset_cm.value_or(0);
+  Placement placement;
+  placement.midline_cm = table.offset_cm.value_or(0);
   if (!table.offset_cm) out.defaultsUsed.push_back("the patient's midline through the first isocentre");
   out.table.topAl_mm = table.topAl_mm.value_or(out.table.topAl_mm);
   out.table.padAl_mm = table.padAl_mm.value_or(out.table.padAl_mm);
   if (!table.topAl_mm || !table.padAl_mm) {
     out.defaultsUsed.push_back("table top " + MessageNumber(out.table.topAl_mm) + " mm Al and pad " +
-                               MessageNumber(out.table.padAl_mm) + " mm Al (assumed typical values)");
+                               MessageNumber(out.table.padAl_mm) + " mm Al (" + skin::kTableAlSource + ")");
   }
-  const std::array<TableAxis, 3> axes = table.axes.value_or(kDefaultTableAxes);
-  if (!table.axes) out.defaultsUsed.push_back("table axes " + TableAxesText(axes));
+  placement.axes = table.axes.value_or(kDicomTableAxes);
+  if (!table.axes) out.defaultsUsed.push_back("table axes " + TableAxesText(placement.axes) + " (DICOM's definitions)");
 
-  std::vector<skin::SkinEvent> events;
-  std::vector<std::string> reasons;
-  std::optional<std::array<double, 3>> first;
-  bool missingTable = false;
+  bool missingPosition = false, missingAngles = false;
   for (const EventResult& r : report.events) {
     out.eventNames.push_back(r.event.uid.empty() ? "event " + std::to_string(r.event.number) : r.event.uid);
-    skin::SkinEvent e;
-    e.name = out.eventNames.back();
-    std::string why = NotPlacedBecause(r);
-    BeamCalculation calculation;
-    if (why.empty()) {
-      if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) why = "no spectrum";
-    }
-    reasons.push_back(why);
-    if (!why.empty()) {
-      // Left for the map to count and name: a field of 0 marks it unusable.
-      events.push_back(e);
-      continue;
-    }
-    const std::array<double, 3> position{r.event.tableLateral_mm.value_or(0), r.event.tableLongitudinal_mm.value_or(0),
-                                         r.event.tableHeight_mm.value_or(0)};
-    missingTable = missingTable || !r.event.tableLateral_mm || !r.event.tableLongitudinal_mm || !r.event.tableHeight_mm;
-    if (!first) first = position;
-    double iso[3];
-    for (int k = 0; k < 3; ++k) {
-      const TableAxis a = axes[static_cast<std::size_t>(k)];
-      // The patient moves with the table: the isocentre moves the other way in patient coordinates.
-      iso[k] = -0.1 * a.sign * (position[static_cast<std::size_t>(a.tableAxis)] - (*first)[static_cast<std::size_t>(a.tableAxis)]);
-    }
-    e.isocentre = {iso[0] - midline, iso[1], iso[2]};
-    e.primary_deg = *r.event.primaryAngle_deg;
-    e.secondary_deg = *r.event.secondaryAngle_deg;
-    e.sourceToIsocentre_cm = 0.1 * *r.event.sourceToIsocenter_mm;
-    e.fieldWidth_cm = r.beam.beam.field.width_cm;
-    e.fieldHeight_cm = r.beam.beam.field.height_cm;
-    e.fieldDistance_cm = r.beam.beam.settings.FocusSurfaceDistance;
-    e.doseRP_Gy = r.beam.doseRp_Gy.value_or(0);
-    e.sourceToRP_cm = r.beam.dRp_cm.value_or(0);
-    e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource
-                                                                                           : r.physics.centralBsf.value_or(0);
-    e.skinAirRatio = *r.physics.skinAirMuenRatio;
-    e.doseWeight = calculation.Central.DoseWeight;
-    e.tubeVoltage = calculation.BinVoltage;
-    e.topGridIndex = calculation.Central.TopGridIndex;
-    events.push_back(e);
+    out.eventProblems.push_back(r.problems);
+    if (NotPlacedBecause(r)) continue;
+    if (!placement.first) placement.first = TablePositionOf(r.event);
+    missingPosition = missingPosition || !r.event.tableLateral_mm || !r.event.tableLongitudinal_mm || !r.event.tableHeight_mm;
+    missingAngles = missingAngles || !r.event.tableHeadTilt_deg || !r.event.tableHorizontalRotation_deg ||
+                    !r.event.tableCradleTilt_deg;
   }
-  if (missingTable) out.defaultsUsed.push_back("table positions not given taken as unmoved");
-  out.map = skin::ComputeSkinDoseMap(patient, out.table, events, skin::SkinMapSettings{settings.grid_mm}, tables);
+  if (missingPosition) out.defaultsUsed.push_back("table positions not given taken as unmoved");
+  if (missingAngles) out.defaultsUsed.push_back("table head tilt, horizontal rotation and cradle tilt not given taken as 0");
+  return placement;
+}
+
+// The skin event of a computed event; nullopt when it is placed, else why not.
+std::optional<skin::SkippedEvent> PlaceEvent(const EventResult& r, const Placement& placement, const DataTables& tables,
+                                             const AirCoefficients* air, skin::SkinEvent& e) {
+  if (std::optional<skin::SkippedEvent> why = NotPlacedBecause(r)) return why;
+  BeamCalculation calculation;
+  if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) {
+    return skin::SkippedEvent{0, skin::SkipReason::NoSpectrum};
+  }
+  const std::array<double, 3> position = TablePositionOf(r.event);
+  double iso[3];
+  for (int k = 0; k < 3; ++k) {
+    const TableAxis a = placement.axes[static_cast<std::size_t>(k)];
+    const auto axis = static_cast<std::size_t>(a.tableAxis);
+    // The patient moves with the table: the isocentre moves the other way in patient coordinates.
+    iso[k] = -0.1 * a.sign * (position[axis] - (*placement.first)[axis]);
+  }
+  e.isocentre = {iso[0] - placement.midline_cm, iso[1], iso[2]};
+  e.primary_deg = *r.event.primaryAngle_deg;
+  e.secondary_deg = *r.event.secondaryAngle_deg;
+  e.tableHeadTilt_deg = r.event.tableHeadTilt_deg.value_or(0);
+  e.tableHorizontalRotation_deg = r.event.tableHorizontalRotation_deg.value_or(0);
+  e.tableCradleTilt_deg = r.event.tableCradleTilt_deg.value_or(0);
+  e.sourceToIsocentre_cm = 0.1 * *r.event.sourceToIsocenter_mm;
+  e.fieldWidth_cm = r.beam.beam.field.width_cm;
+  e.fieldHeight_cm = r.beam.beam.field.height_cm;
+  e.fieldDistance_cm = r.beam.beam.settings.FocusSurfaceDistance;
+  e.doseRP_Gy = r.beam.doseRp_Gy.value_or(0);
+  e.sourceToRP_cm = r.beam.dRp_cm.value_or(0);
+  e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource
+                                                                                         : r.physics.centralBsf.value_or(0);
+  e.skinAirRatio = *r.physics.skinAirMuenRatio;
+  e.doseWeight = calculation.Central.DoseWeight;
+  e.tubeVoltage = calculation.BinVoltage;
+  e.topGridIndex = calculation.Central.TopGridIndex;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* PatientValueSourceName(PatientValueSource source) {
+  switch (source) {
+    case PatientValueSource::Report: return "report";
+    case PatientValueSource::Option: return "option";
+    case PatientValueSource::Default: return "default";
+  }
+  return "default";
+}
+
+ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
+                              const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air) {
+  ReportSkinMap out;
+  const Placement placement = PlaceReport(report, reportSettings, settings, out);
+  std::vector<skin::SkinEvent> events(report.events.size());
+  std::vector<std::optional<skin::SkippedEvent>> reasons(report.events.size());
+  ParallelFor(report.events.size(), AllCores(), [&](std::size_t k) {
+    skin::SkinEvent& e = events[k];
+    e.name = out.eventNames[k];
+    // An event not placed is left for the map to count and name: a field of 0 marks it unusable.
+    reasons[k] = PlaceEvent(report.events[k], placement, tables, air, e);
+  });
+  out.map = skin::ComputeSkinDoseMap(out.patient, out.table, events, skin::SkinMapSettings{settings.grid_mm}, tables);
   // The map names an event it could not place by its own check; the reason read here says more.
   for (skin::SkippedEvent& s : out.map.skipped) {
-    if (!reasons[s.event].empty()) s.reason = reasons[s.event];
+    if (const std::optional<skin::SkippedEvent>& why = reasons[s.event]) {
+      s.reason = why->reason;
+      s.detail = why->detail;
+    }
   }
   return out;
+}
+
+void ModelTableTransmission(ReportResult& report, const DoseReportSettings& reportSettings,
+                            const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air) {
+  ReportSkinMap placed;
+  const Placement placement = PlaceReport(report, reportSettings, settings, placed);
+  bool changed = false;
+  std::vector<char> modelled(report.events.size(), 0);
+  ParallelFor(report.events.size(), AllCores(), [&](std::size_t k) {
+    EventResult& r = report.events[k];
+    if (r.beam.tableTransmissionSource != TableTransmissionSource::None || !r.computed()) return;
+    skin::SkinEvent e;
+    if (PlaceEvent(r, placement, tables, air, e)) return;
+    const skin::CentralRay ray = skin::CentralRayThroughTable(placed.patient, placed.table, e, tables);
+    const double T = ray.transmission;
+    r.beam.tableTransmission = T;
+    r.beam.tableTransmissionSource = TableTransmissionSource::TableModel;
+    const auto scale = [T](std::optional<double>& value) {
+      if (value) *value *= T;
+    };
+    scale(r.beam.incidentAirKerma_Gy);
+    if (r.beam.incidentAirKerma_Gy) r.beam.beam.airKerma_mGy = 1000.0 * *r.beam.incidentAirKerma_Gy;
+    scale(r.physics.entranceSurfaceAirKerma_Gy);
+    scale(r.physics.entranceSkinDose_Gy);
+    scale(r.entranceSkinDose_Gy);
+    r.beam.flags.push_back(
+        {FlagCode::TableTransmissionModelled,
+         ray.pathFactor ? "the central ray through the table top and pad, " +
+                              MessageNumber(placed.table.topAl_mm + placed.table.padAl_mm) + " mm Al at " +
+                              MessageNumber(*ray.pathFactor) + " times their thickness"
+                        : "the central ray misses the table"});
+    modelled[k] = 1;
+  });
+  for (char m : modelled) changed = changed || m;
+  if (changed) report.totals = SumEvents(report.report, report.events);
 }
 
 }  // namespace dbsf::rdsr

@@ -7,9 +7,19 @@
 // The isocentre of each event in patient coordinates follows from the table's travel since the first
 // placed event: the patient moves with the table, so the isocentre moves the other way. The table
 // axes, the midline offset, the table-top height and the table's and pad's aluminium equivalents are
-// the device settings' (else the defaults below, each named in `defaultsUsed`).
+// the device settings' (else the defaults below, each named in `defaultsUsed`). The table's own
+// angles (head tilt, horizontal rotation, cradle tilt) turn the patient about each isocentre, 0
+// where the report gives none.
+//
+// The default table axes follow DICOM's definitions of the table positions (PS3.3 C.8.19.6.11, and
+// the same words for the dose report's Table Longitudinal / Lateral / Height Position, codes
+// 113751-113753): the longitudinal position grows as the table moves towards LAO (the patient's
+// left, +x), the lateral position as it moves towards CRA (the head, +y): "longitudinal" and
+// "lateral" as seen by an operator standing beside the table and facing the patient (PS3.3
+// C.8.7.4.1.3); the height grows as the table moves down (-z).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,6 +29,9 @@
 #include "SkinDoseMap.h"
 
 namespace dbsf::rdsr {
+
+// "+longitudinal +lateral -height": the table positions onto x, y and z as DICOM defines them.
+inline constexpr std::array<TableAxis, 3> kDicomTableAxes{{{1, 1}, {0, 1}, {2, -1}}};
 
 // Where the patient's height or mass came from: the report's Patient's Size / Weight, the options,
 // or the default adult.
@@ -41,6 +54,9 @@ struct ReportSkinMap {
   PatientValueSource heightFrom = PatientValueSource::Default, massFrom = PatientValueSource::Default;
   skin::TableModel table;
   std::vector<std::string> eventNames;    // per event of the report: its UID, else "event N"
+  // Per event of the report: why it has no number, as values (empty: computed), for a front end to
+  // name a NotComputed reason in its own language.
+  std::vector<std::vector<EventProblem>> eventProblems;
   std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value
 };
 
@@ -48,5 +64,17 @@ struct ReportSkinMap {
 // `reportSettings`: the run's settings, whose device entries give the table geometry.
 ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
                               const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air);
+
+// The table transmission of each event's row, where the user gives none: that of the event's
+// central ray through the table top and pad of the skin-dose map (the same patient, table and
+// placement, the event's own modelled spectrum, the ray's real path), 1 where the central ray
+// misses the table. Each such row's incident air kerma, entrance-surface air kerma and entrance
+// skin dose take the factor, its table_transmission says it, a table_transmission_modelled flag
+// gives the path, and the totals are summed again. The user's factor (the device's
+// table_transmission, else --table-transmission) stands for every event as given: it is what
+// was measured or decided for that table. An event without positioner angles or Distance Source
+// to Isocenter keeps 1, and the notes say its table is not accounted for.
+void ModelTableTransmission(ReportResult& report, const DoseReportSettings& reportSettings,
+                            const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air);
 
 }  // namespace dbsf::rdsr

@@ -118,7 +118,8 @@ Value SettingsValue(const DoseReportSettings& s) {
   v.Add("target_angle_deg", Value::Of(s.targetAngle_deg));
   v.Add("inherent_al_mm", Value::Of(s.inherentAl_mm));
   v.Add("waveform", Value::Count(static_cast<std::int64_t>(s.waveform)));
-  v.Add("table_transmission", Value::Of(s.tableTransmission));
+  // The factor of the events whose table is not modelled (each row says its own).
+  v.Add("table_transmission", Value::Of(s.tableTransmission.value_or(1.0)));
   v.Add("default_field_cm", s.defaultField ? Value::List()
                                                  .Add(Value::Of(s.defaultField->width_cm))
                                                  .Add(Value::Of(s.defaultField->height_cm))
@@ -141,14 +142,14 @@ Value SkinMapValue(const ReportSkinMap& s, const std::vector<std::string>& files
                                .Add("x_cm", Value::Of(p.x))
                                .Add("y_cm", Value::Of(p.y))
                                .Add("z_cm", Value::Of(p.z))
-                               .Add("region", Value::Of(m.peakRegion)));
+                               .Add("region", Value::Of(skin::RegionName(m.peakRegion))));
   } else {
     v.Add("peak_location", Value{});
   }
   v.Add("events_used", Value::Count(m.eventsUsed));
   v.Add("events_skipped", Value::Count(m.skipped.size()));
   v.Add("skipped", ListOf(m.skipped, [&](const skin::SkippedEvent& e) {
-          return Value::Object().Add("event", Value::Of(s.eventNames[e.event])).Add("reason", Value::Of(e.reason));
+          return Value::Object().Add("event", Value::Of(s.eventNames[e.event])).Add("reason", Value::Of(skin::SkippedText(e)));
         }));
   v.Add("peak_contributions", ListOf(m.peakContributions, [&](const skin::Contribution& c) {
           return Value::Object()

@@ -7,6 +7,7 @@
 #include "CentralBsf.h"
 #include "Distribution.h"
 #include "ExactDistribution.h"
+#include "WorkPool.h"
 
 namespace dbsf::skin {
 
@@ -99,7 +100,7 @@ class CornerTables {
   static constexpr double kMaxSide_cm = 30;
   static constexpr int kNodes = 151;
 
-  CornerTables(const DataTables& t, int top, double maxSide_cm) : m_top(std::min(top, kGridCount)) {
+  CornerTables(const DataTables& t, int top, double maxSide_cm, unsigned threads) : m_top(std::min(top, kGridCount)) {
     m_nodes = std::min(kNodes, static_cast<int>(std::ceil(std::min(maxSide_cm, kMaxSide_cm) / kStep_cm)) + 2);
     m_values.assign(static_cast<std::size_t>(m_nodes) * m_nodes * (m_top + 1), 0.0);
     std::vector<RingArray> prefix(m_top + 1);
@@ -107,8 +108,10 @@ class CornerTables {
       prefix[k][0] = 0;
       for (int r = 1; r <= kRingCount; ++r) prefix[k][r] = prefix[k][r - 1] + t.DiffBsf[k][r];
     }
-    std::vector<double> sums(m_top + 1);
-    for (int i = 0; i < m_nodes; ++i) {
+    // Row i fills every node whose larger index is i: the rows share no slot.
+    ParallelFor(static_cast<std::size_t>(m_nodes), threads, [&](std::size_t row) {
+      const int i = static_cast<int>(row);
+      std::vector<double> sums(m_top + 1);
       for (int j = 0; j <= i; ++j) {
         const double a = std::min(i * kStep_cm, kMaxSide_cm), b = std::min(j * kStep_cm, kMaxSide_cm);
         std::fill(sums.begin(), sums.end(), 0.0);
@@ -130,7 +133,7 @@ class CornerTables {
           m_values[Index(k, j, i)] = sums[k];
         }
       }
-    }
+    });
   }
 
   int Top() const { return m_top; }
@@ -217,12 +220,6 @@ class PreparedEvent {
     return PointDose(m_event, f.distance2, T, rel);
   }
 
-  double CentralTransmission() const {
-    const Vec3 p = m_g.source + (m_event.sourceToIsocentre_cm + 100) * m_g.axis;
-    const std::optional<double> path = TablePath(m_patient, m_table, m_g.source, p);
-    return path ? Transmission(*path) : 1;
-  }
-
  private:
   static constexpr int kPathNodes = 81;
   static constexpr double kPathStep = 0.05;  // path factors 1 to 5
@@ -277,7 +274,7 @@ void FindPeak(const PatientModel& patient, const std::vector<std::size_t>& used,
   }
   map.peakContributions.clear();
   if (map.dose_Gy.empty()) return;
-  map.peakRegion = RegionName(patient, map.position[map.peakIndex], map.normal[map.peakIndex]);
+  map.peakRegion = RegionOf(patient, map.position[map.peakIndex], map.normal[map.peakIndex]);
   if (!(map.peak_Gy > 0)) return;
   for (std::size_t k : used) {
     const double d = doseOf(k, map.position[map.peakIndex], map.normal[map.peakIndex]);
@@ -291,11 +288,10 @@ void FindPeak(const PatientModel& patient, const std::vector<std::size_t>& used,
 std::vector<std::size_t> UsableEvents(const std::vector<SkinEvent>& events, SkinMap& map) {
   std::vector<std::size_t> used;
   for (std::size_t k = 0; k < events.size(); ++k) {
-    std::string why = UnusableBecause(events[k]);
-    if (why.empty()) {
-      used.push_back(k);
+    if (const std::optional<SkipReason> why = UnusableBecause(events[k])) {
+      map.skipped.push_back({k, *why});
     } else {
-      map.skipped.push_back({k, std::move(why)});
+      used.push_back(k);
     }
   }
   map.eventsUsed = used.size();
@@ -328,47 +324,133 @@ TrunkSize TrunkSizeOf(double height_cm, double mass_kg) {
   return {40 * scale, 20 * scale};
 }
 
-std::string RegionName(const PatientModel& patient, Vec3 position, Vec3 normal) {
-  std::string side;
+SkinRegion RegionOf(const PatientModel& patient, Vec3 position, Vec3 normal) {
+  SkinRegion region;
   if (std::abs(normal.z) >= std::abs(normal.x)) {
-    side = normal.z < 0 ? "posterior" : "anterior";
+    region.side = normal.z < 0 ? Side::Posterior : Side::Anterior;
   } else {
-    side = normal.x > 0 ? "left" : "right";
+    region.side = normal.x > 0 ? Side::Left : Side::Right;
   }
   const double below = (patient.headTopY_cm - position.y) / patient.height_cm;
-  const char* level = below < 1 - 0.818 ? "head" : below < 1 - 0.630 ? "chest" : below < 1 - 0.530 ? "abdomen"
-                    : below < 1 - 0.480 ? "pelvis" : "legs";
-  return side + " " + level;
+  region.level = below < 1 - 0.818   ? BodyLevel::Head
+                 : below < 1 - 0.630 ? BodyLevel::Chest
+                 : below < 1 - 0.530 ? BodyLevel::Abdomen
+                 : below < 1 - 0.480 ? BodyLevel::Pelvis
+                                     : BodyLevel::Legs;
+  return region;
 }
 
-std::string UnusableBecause(const SkinEvent& e) {
-  const auto finite = [](double v) { return std::isfinite(v); };
-  if (!finite(e.primary_deg) || !finite(e.secondary_deg)) return "no positioner angles";
-  if (!finite(e.isocentre.x) || !finite(e.isocentre.y) || !finite(e.isocentre.z)) return "no table position";
-  if (!(e.sourceToIsocentre_cm > 0) || !finite(e.sourceToIsocentre_cm)) return "no distance from the source to the isocentre";
-  if (!(e.fieldWidth_cm > 0 && e.fieldHeight_cm > 0 && e.fieldDistance_cm > 0) || !finite(e.fieldWidth_cm) ||
-      !finite(e.fieldHeight_cm) || !finite(e.fieldDistance_cm)) {
-    return "no usable field size";
+const char* SideName(Side side) {
+  switch (side) {
+    case Side::Posterior: return "posterior";
+    case Side::Anterior: return "anterior";
+    case Side::Left: return "left";
+    case Side::Right: return "right";
   }
-  if (!(e.doseRP_Gy >= 0) || !finite(e.doseRP_Gy)) return "no Dose (RP)";
-  if (!(e.sourceToRP_cm > 0) || !finite(e.sourceToRP_cm)) return "no distance from the source to the reference point";
-  if (!(e.centralBsf > 0) || !finite(e.centralBsf) || !(e.skinAirRatio > 0) || !finite(e.skinAirRatio)) {
-    return "no BSF or skin/air ratio for the beam";
+  return "posterior";
+}
+
+const char* LevelName(BodyLevel level) {
+  switch (level) {
+    case BodyLevel::Head: return "head";
+    case BodyLevel::Chest: return "chest";
+    case BodyLevel::Abdomen: return "abdomen";
+    case BodyLevel::Pelvis: return "pelvis";
+    case BodyLevel::Legs: return "legs";
+  }
+  return "chest";
+}
+
+std::string RegionName(const std::optional<SkinRegion>& region) {
+  return region ? std::string(SideName(region->side)) + " " + LevelName(region->level) : std::string();
+}
+
+const char* SkipReasonText(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::NoPositionerAngles: return "no positioner angles";
+    case SkipReason::NoTablePosition: return "no table position";
+    case SkipReason::NoUsableTableAngles: return "no usable table angles";
+    case SkipReason::NoSourceToIsocentre: return "no distance from the source to the isocentre";
+    case SkipReason::NoUsableField: return "no usable field size";
+    case SkipReason::NoDoseRp: return "no Dose (RP)";
+    case SkipReason::NoSourceToReference: return "no distance from the source to the reference point";
+    case SkipReason::NoBsfOrSkinAirRatio: return "no BSF or skin/air ratio for the beam";
+    case SkipReason::NotComputed: return "not computed";
+    case SkipReason::NoDistanceSourceToIsocenter: return "no Distance Source to Isocenter";
+    case SkipReason::NoAirCoefficients: return "no skin/air ratio (the data folder has no air coefficients)";
+    case SkipReason::NoSpectrum: return "no spectrum";
   }
   return "";
+}
+
+std::string SkippedText(const SkippedEvent& skipped) {
+  std::string text = SkipReasonText(skipped.reason);
+  if (!skipped.detail.empty()) text += ": " + skipped.detail;
+  return text;
+}
+
+std::optional<SkipReason> UnusableBecause(const SkinEvent& e) {
+  const auto finite = [](double v) { return std::isfinite(v); };
+  if (!finite(e.primary_deg) || !finite(e.secondary_deg)) return SkipReason::NoPositionerAngles;
+  if (!finite(e.isocentre.x) || !finite(e.isocentre.y) || !finite(e.isocentre.z)) return SkipReason::NoTablePosition;
+  if (!finite(e.tableHeadTilt_deg) || !finite(e.tableHorizontalRotation_deg) || !finite(e.tableCradleTilt_deg)) {
+    return SkipReason::NoUsableTableAngles;
+  }
+  if (!(e.sourceToIsocentre_cm > 0) || !finite(e.sourceToIsocentre_cm)) return SkipReason::NoSourceToIsocentre;
+  if (!(e.fieldWidth_cm > 0 && e.fieldHeight_cm > 0 && e.fieldDistance_cm > 0) || !finite(e.fieldWidth_cm) ||
+      !finite(e.fieldHeight_cm) || !finite(e.fieldDistance_cm)) {
+    return SkipReason::NoUsableField;
+  }
+  if (!(e.doseRP_Gy >= 0) || !finite(e.doseRP_Gy)) return SkipReason::NoDoseRp;
+  if (!(e.sourceToRP_cm > 0) || !finite(e.sourceToRP_cm)) return SkipReason::NoSourceToReference;
+  if (!(e.centralBsf > 0) || !finite(e.centralBsf) || !(e.skinAirRatio > 0) || !finite(e.skinAirRatio)) {
+    return SkipReason::NoBsfOrSkinAirRatio;
+  }
+  return std::nullopt;
+}
+
+Rotation TableRotation(double headTilt_deg, double horizontalRotation_deg, double cradleTilt_deg) {
+  const double h = headTilt_deg * kDegree, r = horizontalRotation_deg * kDegree, c = cradleTilt_deg * kDegree;
+  // Rz(-r): clockwise seen from above (z up, the patient's left to the viewer's right, the head at
+  // the top) turns the head towards the patient's left.
+  const auto turn = [&](Vec3 v) { return Vec3{std::cos(r) * v.x + std::sin(r) * v.y, -std::sin(r) * v.x + std::cos(r) * v.y, v.z}; };
+  // Rx(h): the head (+y) up towards +z.
+  const auto tilt = [&](Vec3 v) { return Vec3{v.x, std::cos(h) * v.y - std::sin(h) * v.z, std::sin(h) * v.y + std::cos(h) * v.z}; };
+  // Ry(c) with the left side (+x) up towards +z.
+  const auto cradle = [&](Vec3 v) { return Vec3{std::cos(c) * v.x - std::sin(c) * v.z, v.y, std::sin(c) * v.x + std::cos(c) * v.z}; };
+  const auto apply = [&](Vec3 v) { return turn(tilt(cradle(v))); };
+  Rotation R;
+  R.x = apply({1, 0, 0});
+  R.y = apply({0, 1, 0});
+  R.z = apply({0, 0, 1});
+  return R;
 }
 
 EventGeometry GeometryOf(const SkinEvent& e) {
   const double a = e.primary_deg * kDegree, b = e.secondary_deg * kDegree;
   EventGeometry g;
-  // Towards the image receptor: +z at 0/0, +x at LAO 90, +y at cranial 90.
-  g.axis = {std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)};
-  g.across = {std::cos(a), 0, -std::sin(a)};
+  // In the room, towards the image receptor: +z at 0/0, +x at LAO 90, +y at cranial 90; then into
+  // patient coordinates, the table (and the patient on it) turned about the isocentre.
+  const Rotation R = TableRotation(e.tableHeadTilt_deg, e.tableHorizontalRotation_deg, e.tableCradleTilt_deg);
+  g.axis = R.ToPatient({std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)});
+  g.across = R.ToPatient({std::cos(a), 0, -std::sin(a)});
   g.along = Cross(g.axis, g.across);
   g.source = e.isocentre - e.sourceToIsocentre_cm * g.axis;
   g.tanHalfWidth = 0.5 * e.fieldWidth_cm / e.fieldDistance_cm;
   g.tanHalfHeight = 0.5 * e.fieldHeight_cm / e.fieldDistance_cm;
   return g;
+}
+
+CentralRay CentralRayThroughTable(const PatientModel& patient, const TableModel& table, const SkinEvent& e,
+                                  const DataTables& t) {
+  const EventGeometry g = GeometryOf(e);
+  // A point well beyond the isocentre on the axis: the ray from the focus to it crosses the table
+  // top wherever the central ray does on its way through the patient.
+  const Vec3 beyond = g.source + (e.sourceToIsocentre_cm + 100) * g.axis;
+  CentralRay ray;
+  ray.pathFactor = TablePath(patient, table, g.source, beyond);
+  if (ray.pathFactor) ray.transmission = TableTransmission(e.doseWeight, e.tubeVoltage, table, *ray.pathFactor, t);
+  return ray;
 }
 
 double TableTransmission(const BinArray& w, double tubeVoltage, const TableModel& table, double pathFactor,
@@ -456,18 +538,28 @@ SkinMap ComputeSkinDoseMap(const PatientModel& patient, const TableModel& table,
     const double far = e.sourceToIsocentre_cm + patient.thickness_cm + patient.width_cm;
     maxSide = std::max(maxSide, far * (e.fieldWidth_cm + e.fieldHeight_cm) / e.fieldDistance_cm);
   }
-  const CornerTables corners(t, top, maxSide);
-  std::vector<PreparedEvent> prepared;
-  prepared.reserve(used.size());
-  for (std::size_t k : used) prepared.emplace_back(events[k], patient, table, corners, t);
-  for (std::size_t n = 0; n < used.size(); ++n) map.centralTransmission[used[n]] = prepared[n].CentralTransmission();
-
-  for (const PreparedEvent& e : prepared) {
-    for (std::size_t i = 0; i < map.position.size(); ++i) map.dose_Gy[i] += e.DoseAt(map.position[i], map.normal[i]);
+  const unsigned threads = settings.threads == 0 ? AllCores() : settings.threads;
+  const CornerTables corners(t, top, maxSide, threads);
+  // Each event prepared on its own (in its own slot), then each point summed over the events in
+  // their order by one thread: the same additions in the same order for any thread count.
+  std::vector<std::optional<PreparedEvent>> prepared(used.size());
+  ParallelFor(used.size(), threads, [&](std::size_t n) { prepared[n].emplace(events[used[n]], patient, table, corners, t); });
+  for (std::size_t n = 0; n < used.size(); ++n) {
+    map.centralTransmission[used[n]] = CentralRayThroughTable(patient, table, events[used[n]], t).transmission;
   }
+  constexpr std::size_t kPointsPerJob = 256;
+  const std::size_t points = map.position.size();
+  ParallelFor((points + kPointsPerJob - 1) / kPointsPerJob, threads, [&](std::size_t job) {
+    const std::size_t end = std::min(points, (job + 1) * kPointsPerJob);
+    for (std::size_t i = job * kPointsPerJob; i < end; ++i) {
+      double sum = 0;
+      for (const std::optional<PreparedEvent>& e : prepared) sum += e->DoseAt(map.position[i], map.normal[i]);
+      map.dose_Gy[i] = sum;
+    }
+  });
   FindPeak(patient, used, map, [&](std::size_t k, Vec3 p, Vec3 n) {
     const std::size_t at = static_cast<std::size_t>(std::find(used.begin(), used.end(), k) - used.begin());
-    return prepared[at].DoseAt(p, n);
+    return prepared[at]->DoseAt(p, n);
   });
   return map;
 }

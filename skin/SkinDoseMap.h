@@ -20,6 +20,13 @@
 // positive towards the patient's left (LAO), the secondary positive towards the head (cranial); both
 // name where the image receptor is, so 0/0 is the beam from posterior to anterior with the source
 // below the table, and at LAO 90 the beam enters the patient's right side.
+//
+// The table's own angles (DICOM's Table Head Tilt, Horizontal Rotation and Cradle Tilt Angle) turn
+// the table, and the patient lying on it, about the event's isocentre; the beam stays where the
+// positioner puts it in the room. The map is drawn on the patient, so each event's beam is turned
+// the other way into patient coordinates (TableRotation), where the table top stays the plane below
+// the patient. The collimator's rotation is not in the dose report, so a field's sides stay along
+// the positioner's axes.
 #pragma once
 
 #include <array>
@@ -59,6 +66,8 @@ inline constexpr double kDefaultPatientHeight_cm = 176;
 inline constexpr double kDefaultPatientMass_kg = 73;
 
 // The table and pad the patient lies on, as aluminium equivalents for the transmission.
+// Where the defaults come from, as the outputs name it.
+inline constexpr const char* kTableAlSource = "assumed typical values";
 struct TableModel {
   double topAl_mm = 1.0;   // carbon-fibre table top (an assumed typical value; set it per device)
   double padAl_mm = 0.5;   // foam pad (an assumed typical value; set it per device)
@@ -76,18 +85,34 @@ struct PatientModel {
   double sheetWidth_cm = 60, sheetLength_cm = 200;  // plane: the sheet, centred on the patient's middle
 };
 
-// The region of a skin point: "posterior", "anterior", "left" or "right" by its outward normal, and
-// "head", "chest", "abdomen", "pelvis" or "legs" by its height below the top of the head, after the
-// body-segment proportions of Drillis and Contini (1966) as given by Winter (Biomechanics and Motor
-// Control of Human Movement, 4th ed., 2009, fig. 4.1): shoulder at 0.818 H from the floor, elbow
-// (about the waist) 0.630 H, hip joint 0.530 H, and 0.480 H taken for the crotch.
-std::string RegionName(const PatientModel& patient, Vec3 position, Vec3 normal);
+// The region of a skin point: the side it faces by its outward normal, and its level by its height
+// below the top of the head, after the body-segment proportions of Drillis and Contini (1966) as
+// given by Winter (Biomechanics and Motor Control of Human Movement, 4th ed., 2009, fig. 4.1):
+// shoulder at 0.818 H from the floor, elbow (about the waist) 0.630 H, hip joint 0.530 H, and
+// 0.480 H taken for the crotch. A value, so that each front end names it in its own language.
+enum class Side { Posterior, Anterior, Left, Right };
+enum class BodyLevel { Head, Chest, Abdomen, Pelvis, Legs };
+struct SkinRegion {
+  Side side = Side::Posterior;
+  BodyLevel level = BodyLevel::Chest;
+  bool operator==(const SkinRegion&) const = default;
+};
+SkinRegion RegionOf(const PatientModel& patient, Vec3 position, Vec3 normal);
+const char* SideName(Side side);        // "posterior", "anterior", "left", "right"
+const char* LevelName(BodyLevel level);  // "head", "chest", "abdomen", "pelvis", "legs"
+// The outputs' name of a region: side and level ("posterior chest"); empty for none (a map with
+// no event placed has no peak).
+std::string RegionName(const std::optional<SkinRegion>& region);
 
 // One irradiation event as the map needs it.
 struct SkinEvent {
   std::string name;  // how the outputs name it (its UID or its number)
   Vec3 isocentre;    // patient coordinates, cm
   double primary_deg = 0, secondary_deg = 0;
+  // DICOM (PS3.3, C.8.19.6.11): head tilt positive with the head of the table up; horizontal
+  // rotation positive clockwise seen from above the table; cradle tilt positive with the table's
+  // left side up. 0: the table level and along the room's axes.
+  double tableHeadTilt_deg = 0, tableHorizontalRotation_deg = 0, tableCradleTilt_deg = 0;
   double sourceToIsocentre_cm = 0;
   // The collimated field: width along the primary axis (x at 0/0), height along the secondary
   // (y at 0/0), at fieldDistance_cm from the focus.
@@ -102,8 +127,27 @@ struct SkinEvent {
   int topGridIndex = 0;
 };
 
-// Why an event cannot be placed (empty: it can).
-std::string UnusableBecause(const SkinEvent& event);
+// Why an event adds nothing to the map: the map's own checks of the event (UnusableBecause), then
+// those of the dose report that made the events (rdsr::SkinMapOfReport).
+enum class SkipReason {
+  NoPositionerAngles,
+  NoTablePosition,
+  NoUsableTableAngles,
+  NoSourceToIsocentre,      // not a positive, finite distance
+  NoUsableField,
+  NoDoseRp,
+  NoSourceToReference,
+  NoBsfOrSkinAirRatio,
+  NotComputed,              // the event has no number; the detail says why
+  NoDistanceSourceToIsocenter,  // the report gives none
+  NoAirCoefficients,        // no skin/air ratio: the data folder has no air coefficients
+  NoSpectrum,
+};
+// The English of a reason, as the outputs write it.
+const char* SkipReasonText(SkipReason reason);
+
+// Why an event cannot be placed (nullopt: it can).
+std::optional<SkipReason> UnusableBecause(const SkinEvent& event);
 
 // Where an event's beam is: the focus, the axis from focus to receptor, the field's axes.
 struct EventGeometry {
@@ -112,8 +156,21 @@ struct EventGeometry {
 };
 EventGeometry GeometryOf(const SkinEvent& event);
 
+// The table's turn, as the room's image of the patient's axes: columns x, y, z of
+// Rz(-rotation) Rx(head tilt) Ry(cradle tilt), the horizontal rotation first, then the head tilt
+// about the turned table's left-right axis, then the cradle tilt about its long axis. A room vector
+// v is R^T v in patient coordinates.
+struct Rotation {
+  Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  Vec3 ToPatient(Vec3 room) const { return {Dot(x, room), Dot(y, room), Dot(z, room)}; }
+};
+Rotation TableRotation(double headTilt_deg, double horizontalRotation_deg, double cradleTilt_deg);
+
 struct SkinMapSettings {
   double grid_mm = 5;
+  // Worker threads for the sums (0: all cores). The map is the same, byte for byte, for any count:
+  // each point's dose is summed over the events in their order by one thread.
+  unsigned threads = 0;
 };
 
 // Each event's share at the peak point.
@@ -125,8 +182,11 @@ struct Contribution {
 
 struct SkippedEvent {
   std::size_t event = 0;
-  std::string reason;
+  SkipReason reason = SkipReason::NoUsableField;
+  std::string detail = {};  // NotComputed: the event's own reasons, in English
 };
+// The English of a skipped event's reason with its detail ("not computed: ...").
+std::string SkippedText(const SkippedEvent& skipped);
 
 struct SkinMap {
   Phantom phantom = Phantom::Plane;
@@ -142,7 +202,7 @@ struct SkinMap {
 
   double peak_Gy = 0;
   std::size_t peakIndex = 0;
-  std::string peakRegion;
+  std::optional<SkinRegion> peakRegion;  // none when no skin point was laid out or no event placed
   std::vector<Contribution> peakContributions;  // largest first, events that add to the peak
   std::vector<double> centralTransmission;      // per event: T of its central ray (1: misses the table)
   std::size_t eventsUsed = 0;
@@ -161,6 +221,17 @@ SkinMap ComputeSkinDoseMap(const PatientModel& patient, const TableModel& table,
 SkinMap ComputeSkinDoseMapDirect(const PatientModel& patient, const TableModel& table,
                                  const std::vector<SkinEvent>& events, const SkinMapSettings& settings,
                                  const DataTables& tables);
+
+// The central ray of an event through the table: its path factor (1 / cos of its angle to the
+// table's normal) where it crosses the table top on its way from the focus to the patient, and the
+// transmission of the table top and pad along it for the event's own spectrum (1 where it misses
+// the table). The map's per-event central-ray T and the dose report's per-event rows both take it.
+struct CentralRay {
+  std::optional<double> pathFactor;
+  double transmission = 1;
+};
+CentralRay CentralRayThroughTable(const PatientModel& patient, const TableModel& table, const SkinEvent& event,
+                                  const DataTables& tables);
 
 // The transmission of the table top and pad for a beam's skin-dose weights along a path `pathFactor`
 // times their thickness: sum w_i exp(-mu_Al,i t L) / sum w_i.

@@ -28,6 +28,7 @@
 #include "Form1.h"
 #include "MainActions.h"
 #include "NumberText.h"
+#include "ReportSkinMap.h"
 #include "ResultCsv.h"
 #include "SpectrumWindow.h"
 
@@ -144,7 +145,8 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_waveform->addItem(QCoreApplication::translate("Form1", "単相全波"));
   m_waveform->setCurrentIndex(defaults.waveform - 1);
   right->addRow(QCoreApplication::translate("DoseReportWindow", "高電圧波形"), m_waveform);
-  m_tableTransmission = edit("TableTransmission", Number(defaults.tableTransmission));
+  m_tableTransmission = edit("TableTransmission", defaults.tableTransmission ? Number(*defaults.tableTransmission) : QString());
+  m_tableTransmission->setPlaceholderText(QCoreApplication::translate("DoseReportWindow", "空欄: 照射方向から計算"));
   right->addRow(QCoreApplication::translate("DoseReportWindow", "寝台・マットの透過率"), m_tableTransmission);
   connect(m_skinPlane, &QComboBox::currentIndexChanged, this, &DoseReportWindow::recompute);
   connect(m_waveform, &QComboBox::currentIndexChanged, this, &DoseReportWindow::recompute);
@@ -368,8 +370,8 @@ std::optional<rdsr::DoseReportSettings> DoseReportWindow::settingsFromFields(QSt
   s.targetAngle_deg = angle->value_or(s.targetAngle_deg);
   s.inherentAl_mm = inherent->value_or(s.inherentAl_mm);
   s.waveform = static_cast<std::int16_t>(m_waveform->currentIndex() + 1);
-  s.tableTransmission = transmission->value_or(1);
-  if (!(s.tableTransmission > 0 && s.tableTransmission <= 1)) {
+  s.tableTransmission = *transmission;  // empty: modelled where the beam direction is known
+  if (s.tableTransmission && !(*s.tableTransmission > 0 && *s.tableTransmission <= 1)) {
     if (problem) *problem = QCoreApplication::translate("DoseReportWindow", "寝台・マットの透過率は 0 より大きく 1 以下にしてください");
     return std::nullopt;
   }
@@ -400,6 +402,7 @@ void DoseReportWindow::recompute() {
   const bool several = m_reports.size() > 1;
   for (OpenReport& open : m_reports) {
     open.result = rdsr::ComputeReport(open.report, *settings, calculator);
+    rdsr::ModelTableTransmission(*open.result, *settings, rdsr::ReportSkinSettings{}, m_form1.calculator().Tables(), air);
     events += open.result->events.size();
     notComputed += open.result->notComputed();
     // The notes of every report, each once; what one report's reading tolerated or flagged, with its file.

@@ -78,7 +78,9 @@ def read_dose_report(path, *, tables=None, skin_plane=None, support_offset=None,
         angle               target angle, degrees (default: the window's 12)
         inherent_al         inherent filtration, mm Al (default: the window's 2.5)
         waveform            1, 2 or 3 (default 1)
-        table_transmission  factor for the table and pad, (0, 1] (default 1: not accounted for)
+        table_transmission  factor for the table and pad, (0, 1], for every event (default: the
+                            central ray's through the skin-dose map's table where the beam
+                            direction is known, else 1)
         default_field       field at the skin, cm, for events that state none: a side or (w, h)
         field_source        "auto" (default: the collimated field where DAP / Dose (RP) agrees with
                             it, else the field from DAP / Dose (RP)), "collimation" or "dap"

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ TEST_F(SkinMapTest, OnePaEventOnThePlaneIsItsEntranceDoseTimesTheFieldsShape) {
   EXPECT_NEAR(map.peak_Gy, entrance, 1e-9 * entrance);
   EXPECT_NEAR(map.position[map.peakIndex].x, 0, 1e-12);
   EXPECT_NEAR(map.position[map.peakIndex].y, 0, 1e-12);
-  EXPECT_EQ(map.peakRegion.rfind("posterior", 0), 0u) << map.peakRegion;
+  ASSERT_TRUE(map.peakRegion.has_value());
+  EXPECT_EQ(map.peakRegion->side, Side::Posterior) << RegionName(map.peakRegion);
   EXPECT_EQ(map.eventsUsed, 1u);
   ASSERT_EQ(map.peakContributions.size(), 1u);
   EXPECT_NEAR(map.peakContributions[0].share, 1, 1e-12);
@@ -98,8 +100,8 @@ TEST_F(SkinMapTest, LateralEventsLandOnTheSideFacingTheSource) {
   // DICOM: the angle names where the receptor is. LAO 90: receptor at the patient's left, the beam
   // enters on the right (x < 0); RAO 90 the other way.
   const PatientModel patient = Patient(Phantom::Cylinder);
-  const struct { const char* name; double primary; double sideSign; const char* region; } cases[] = {
-      {"LAO 90", 90, -1, "right"}, {"RAO 90", -90, +1, "left"}};
+  const struct { const char* name; double primary; double sideSign; Side side; } cases[] = {
+      {"LAO 90", 90, -1, Side::Right}, {"RAO 90", -90, +1, Side::Left}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SkinEvent e = PaEvent();
@@ -111,7 +113,8 @@ TEST_F(SkinMapTest, LateralEventsLandOnTheSideFacingTheSource) {
         ASSERT_GT(c.sideSign * map.position[i].x, 15) << i;
       }
     }
-    EXPECT_EQ(map.peakRegion.rfind(c.region, 0), 0u) << map.peakRegion;
+    ASSERT_TRUE(map.peakRegion.has_value());
+    EXPECT_EQ(map.peakRegion->side, c.side) << RegionName(map.peakRegion);
     // The central ray meets the skin 75 - 20 = 55 cm from the focus; the nearest skin point of the
     // grid lies a fraction of a step beside it.
     const double entrance = (60.0 / 55) * (60.0 / 55) * 1.3 * 1.06;
@@ -249,6 +252,98 @@ TEST_F(SkinMapTest, AgreesWithTheStraightforwardLoop) {
   EXPECT_EQ(fast.peakIndex, direct.peakIndex);
 }
 
+// The table's angles turn the patient under a beam that stays where the positioner puts it. By
+// hand, for a vertical PA beam (focus 75 cm below the isocentre, field half-angle atan 0.1) and the
+// back 10 cm below the isocentre: with the table tilted by a about the patient's left-right axis
+// (head tilt) or long axis (cradle tilt), the beam meets the back at a from its normal, so the
+// spot's edges along that axis lie at -75 sin a + (75 cos a - 10) tan(a +- atan 0.1) (towards the
+// feet for the head up, towards the right for the left side up); level, at +-6.5 cm.
+TEST_F(SkinMapTest, TableAnglesTurnThePatientUnderTheBeam) {
+  const PatientModel patient = Patient(Phantom::Plane);
+  const double degree = std::numbers::pi / 180, delta = std::atan(0.1);
+  const auto edges = [&](double a_deg) {
+    const double a = a_deg * degree;
+    const double depth = 75 * std::cos(a) - 10;
+    return std::pair{-75 * std::sin(a) + depth * std::tan(a - delta), -75 * std::sin(a) + depth * std::tan(a + delta)};
+  };
+  const struct {
+    const char* name;
+    double head, cradle;
+    bool alongY;  // the spot's extent read along y (else along x)
+  } cases[] = {
+      {"level", 0, 0, true},
+      {"head up 20", 20, 0, true},
+      {"head down 12", -12, 0, true},
+      {"left side up 15", 0, 15, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinEvent e = PaEvent();
+    e.tableHeadTilt_deg = c.head;
+    e.tableCradleTilt_deg = c.cradle;
+    const SkinMap map = Map(patient, {e}, NoTable(), 1);
+    double low = 1e9, high = -1e9;
+    for (std::size_t i = 0; i < map.dose_Gy.size(); ++i) {
+      const Vec3 p = map.position[i];
+      if (map.dose_Gy[i] <= 0 || std::abs(c.alongY ? p.x : p.y) > 1e-9) continue;
+      low = std::min(low, c.alongY ? p.y : p.x);
+      high = std::max(high, c.alongY ? p.y : p.x);
+    }
+    const auto [lowExpected, highExpected] = edges(c.alongY ? c.head : c.cradle);
+    EXPECT_NEAR(low, lowExpected, 0.1);  // on a 1 mm grid
+    EXPECT_NEAR(high, highExpected, 0.1);
+  }
+  // A turn in the horizontal plane leaves a vertical beam where it is but turns the field on the
+  // patient: at 45 deg clockwise the 13 cm square's corner points along the patient's axes, so
+  // (9, 0) cm comes inside (6.36 cm from both sides' centres) and (6, 6) cm falls outside (8.49 cm).
+  SkinEvent turned = PaEvent();
+  turned.tableHorizontalRotation_deg = 45;
+  const SkinMap level = Map(patient, {PaEvent()}, NoTable(), 10);
+  const SkinMap rotated = Map(patient, {turned}, NoTable(), 10);
+  const auto doseAt = [](const SkinMap& map, double x, double y) {
+    for (std::size_t i = 0; i < map.dose_Gy.size(); ++i) {
+      if (std::abs(map.position[i].x - x) < 1e-9 && std::abs(map.position[i].y - y) < 1e-9) return map.dose_Gy[i];
+    }
+    return -1.0;
+  };
+  EXPECT_EQ(doseAt(level, 9, 0), 0.0);
+  EXPECT_GT(doseAt(rotated, 9, 0), 0.0);
+  EXPECT_GT(doseAt(level, 6, 6), 0.0);
+  EXPECT_EQ(doseAt(rotated, 6, 6), 0.0);
+  EXPECT_NEAR(rotated.peak_Gy, level.peak_Gy, 1e-12 * level.peak_Gy);  // the central ray unmoved
+}
+
+// The sums run on the worker pool: every point's dose is the same double for any thread count.
+TEST_F(SkinMapTest, TheSameMapForAnyThreadCount) {
+  const PatientModel patient = Patient(Phantom::Cylinder);
+  std::vector<SkinEvent> events;
+  for (int k = 0; k < 12; ++k) {
+    SkinEvent e = PaEvent();
+    e.primary_deg = -50 + 9 * k;
+    e.secondary_deg = (k % 5) * 7 - 14;
+    e.isocentre = {0.5 * (k % 3), 3.0 * k - 15, 0};
+    e.tableHeadTilt_deg = (k % 4) * 2;
+    e.doseWeight[60 + 5 * k] = 0.5;
+    events.push_back(e);
+  }
+  const TableModel table;
+  SkinMap maps[3];
+  const unsigned threads[3] = {1, 3, 8};
+  for (int n = 0; n < 3; ++n) maps[n] = ComputeSkinDoseMap(patient, table, events, SkinMapSettings{5, threads[n]}, tables);
+  ASSERT_GT(maps[0].peak_Gy, 0);
+  for (int n = 1; n < 3; ++n) {
+    SCOPED_TRACE(threads[n]);
+    ASSERT_EQ(maps[n].dose_Gy.size(), maps[0].dose_Gy.size());
+    EXPECT_EQ(std::memcmp(maps[n].dose_Gy.data(), maps[0].dose_Gy.data(), maps[0].dose_Gy.size() * sizeof(double)), 0);
+    EXPECT_EQ(maps[n].peakIndex, maps[0].peakIndex);
+    EXPECT_EQ(maps[n].centralTransmission, maps[0].centralTransmission);
+    ASSERT_EQ(maps[n].peakContributions.size(), maps[0].peakContributions.size());
+    for (std::size_t k = 0; k < maps[0].peakContributions.size(); ++k) {
+      EXPECT_EQ(maps[n].peakContributions[k].dose_Gy, maps[0].peakContributions[k].dose_Gy);
+    }
+  }
+}
+
 TEST_F(SkinMapTest, EventsThatCannotBePlacedAreCountedAndNamed) {
   const PatientModel patient = Patient(Phantom::Plane);
   SkinEvent noField = PaEvent();
@@ -261,9 +356,13 @@ TEST_F(SkinMapTest, EventsThatCannotBePlacedAreCountedAndNamed) {
   EXPECT_EQ(map.eventsUsed, 1u);
   ASSERT_EQ(map.skipped.size(), 3u);
   EXPECT_EQ(map.skipped[0].event, 0u);
-  EXPECT_EQ(map.skipped[0].reason, "no usable field size");
-  EXPECT_EQ(map.skipped[1].reason, "no distance from the source to the isocentre");
-  EXPECT_EQ(map.skipped[2].reason, "no positioner angles");
+  EXPECT_EQ(map.skipped[0].reason, SkipReason::NoUsableField);
+  EXPECT_EQ(map.skipped[1].reason, SkipReason::NoSourceToIsocentre);
+  EXPECT_EQ(map.skipped[2].reason, SkipReason::NoPositionerAngles);
+  // As the outputs write them.
+  EXPECT_EQ(SkippedText(map.skipped[0]), "no usable field size");
+  EXPECT_EQ(SkippedText(map.skipped[1]), "no distance from the source to the isocentre");
+  EXPECT_EQ(SkippedText(SkippedEvent{0, SkipReason::NotComputed, "no KVP"}), "not computed: no KVP");
   EXPECT_NEAR(map.peak_Gy, Map(patient, {PaEvent()}).peak_Gy, 1e-15);
 }
 
@@ -274,10 +373,17 @@ TEST(SkinModel, TrunkAndRegions) {
   PatientModel p;
   p.height_cm = 100;
   p.headTopY_cm = 0;
-  const struct { double y; Vec3 normal; const char* region; } cases[] = {
-      {-10, {0, 0, -1}, "posterior head"}, {-30, {0, 0, 1}, "anterior chest"}, {-40, {1, 0, 0.2}, "left abdomen"},
-      {-50, {-1, 0, 0}, "right pelvis"},   {-70, {0, 0, -1}, "posterior legs"}};
-  for (const auto& c : cases) EXPECT_EQ(RegionName(p, {0, c.y, 0}, c.normal), c.region) << c.y;
+  const struct { double y; Vec3 normal; SkinRegion region; const char* name; } cases[] = {
+      {-10, {0, 0, -1}, {Side::Posterior, BodyLevel::Head}, "posterior head"},
+      {-30, {0, 0, 1}, {Side::Anterior, BodyLevel::Chest}, "anterior chest"},
+      {-40, {1, 0, 0.2}, {Side::Left, BodyLevel::Abdomen}, "left abdomen"},
+      {-50, {-1, 0, 0}, {Side::Right, BodyLevel::Pelvis}, "right pelvis"},
+      {-70, {0, 0, -1}, {Side::Posterior, BodyLevel::Legs}, "posterior legs"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(RegionOf(p, {0, c.y, 0}, c.normal) == c.region) << c.y;
+    EXPECT_EQ(RegionName(c.region), c.name) << c.y;
+  }
+  EXPECT_EQ(RegionName(std::nullopt), "");  // no peak, no region
 }
 
 }  // namespace

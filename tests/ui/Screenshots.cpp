@@ -199,11 +199,11 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
     // feet, RAO 20 cranial 15, and the mouse over the peak.
     using namespace dbsf::rdsr::testing;
     FixtureReport procedure;
-    const struct { const char* primary; const char* secondary; const char* longitudinal; } beams[] = {
+    const struct { const char* primary; const char* secondary; const char* alongTable; } beams[] = {
         {"0", "0", "0"}, {"30", "0", "0"}, {"0", "0", "100"}, {"-20", "15", "0"}};
     int k = 0;
     for (const auto& b : beams) {
-      FixtureEvent e = PlacedEvent("1.2.3.60." + std::to_string(++k), b.primary, b.secondary, b.longitudinal);
+      FixtureEvent e = PlacedEvent("1.2.3.60." + std::to_string(++k), b.primary, b.secondary, b.alongTable);
       e.fieldWidth = Num{"250", "mm"};  // at the 1000 mm SID
       e.fieldHeight = Num{"200", "mm"};
       e.dap.reset();

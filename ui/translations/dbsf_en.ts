@@ -278,6 +278,14 @@
       <translation>Table transmission 1: the attenuation by the table and the pad is not accounted for.</translation>
     </message>
     <message>
+      <source>照射方向がわかり透過率の指定がない照射では、寝台・マットの透過率を、皮膚線量マップの寝台とマットを中心線が通る透過率として、その照射のスペクトルから計算しました（フラグ table_transmission_modelled）。--table-transmission か装置設定の table_transmission があればそれを使います。</source>
+      <translation>Where an event's beam direction is known and no table transmission is given, its table transmission is that of its central ray through the skin-dose map's table top and pad, for the event's own spectrum (flag table_transmission_modelled); --table-transmission or a device's table_transmission replaces it.</translation>
+    </message>
+    <message>
+      <source>寝台・マットの透過率を中心線の経路から計算しました</source>
+      <translation>table transmission modelled along the central ray</translation>
+    </message>
+    <message>
       <source>換算できない単位の数値は使いません</source>
       <translation>a number in a unit that cannot be converted is not used</translation>
     </message>
@@ -471,6 +479,10 @@
     <message>
       <source>寝台・マットの透過率</source>
       <translation>Table and mattress transmission</translation>
+    </message>
+    <message>
+      <source>空欄: 照射方向から計算</source>
+      <translation>empty: modelled from the beam direction</translation>
     </message>
     <message>
       <source>選択した照射を主画面で計算する</source>
@@ -1033,6 +1045,90 @@ Box to correct: </translation>
       <source>最初の線量レポート %1 のマップです</source>
       <translation>The map of the first dose report, %1</translation>
     </message>
+    <message>
+      <source>%1%2</source>
+      <translation>%2 %1</translation>
+    </message>
+    <message>
+      <source>背面</source>
+      <translation>posterior</translation>
+    </message>
+    <message>
+      <source>前面</source>
+      <translation>anterior</translation>
+    </message>
+    <message>
+      <source>左側面</source>
+      <translation>left</translation>
+    </message>
+    <message>
+      <source>右側面</source>
+      <translation>right</translation>
+    </message>
+    <message>
+      <source>頭部</source>
+      <translation>head</translation>
+    </message>
+    <message>
+      <source>胸部</source>
+      <translation>chest</translation>
+    </message>
+    <message>
+      <source>腹部</source>
+      <translation>abdomen</translation>
+    </message>
+    <message>
+      <source>骨盤部</source>
+      <translation>pelvis</translation>
+    </message>
+    <message>
+      <source>下肢</source>
+      <translation>legs</translation>
+    </message>
+    <message>
+      <source>Ｃアームの角度がありません</source>
+      <translation>no positioner angles</translation>
+    </message>
+    <message>
+      <source>寝台の位置がありません</source>
+      <translation>no table position</translation>
+    </message>
+    <message>
+      <source>寝台の傾き・回転の角度が使えません</source>
+      <translation>no usable table angles</translation>
+    </message>
+    <message>
+      <source>線源からアイソセンタまでの距離が使えません</source>
+      <translation>no distance from the source to the isocentre</translation>
+    </message>
+    <message>
+      <source>使える照射野の大きさがありません</source>
+      <translation>no usable field size</translation>
+    </message>
+    <message>
+      <source>Dose (RP) がありません</source>
+      <translation>no Dose (RP)</translation>
+    </message>
+    <message>
+      <source>線源から基準点までの距離がありません</source>
+      <translation>no distance from the source to the reference point</translation>
+    </message>
+    <message>
+      <source>この線束の BSF または皮膚/空気の比がありません</source>
+      <translation>no BSF or skin/air ratio for the beam</translation>
+    </message>
+    <message>
+      <source>線源からアイソセンタまでの距離（Distance Source to Isocenter）がありません</source>
+      <translation>no Distance Source to Isocenter</translation>
+    </message>
+    <message>
+      <source>皮膚/空気の比がありません（データフォルダに空気の係数がありません）</source>
+      <translation>no skin/air ratio (the data folder has no air coefficients)</translation>
+    </message>
+    <message>
+      <source>Ｘ線スペクトルが得られません</source>
+      <translation>no spectrum</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -1071,6 +1167,14 @@ Box to correct: </translation>
     <message>
       <source>  空気カーマは 0 以上の有限の数値にしてください  </source>
       <translation>  The air kerma must be a finite number of 0 or more  </translation>
+    </message>
+    <message>
+      <source>  空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です  </source>
+      <translation>  The air kerma is above 10⁹ mGy (1 MGy), far beyond any exposure of a patient  </translation>
+    </message>
+    <message>
+      <source>  %1が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  </source>
+      <translation>  %1 is below 0.0001 cm (1 µm), nearer than any focal spot comes to a surface  </translation>
     </message>
     <message>
       <source>  この半価層に合う付加フィルタが見つかりません  </source>
