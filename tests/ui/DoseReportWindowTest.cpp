@@ -1101,6 +1101,23 @@ class DoseReportWindowTest : public QObject {
     QCOMPARE(w.reports().size(), std::size_t(1));
     QVERIFY(w.csv().toStdString() == ui::DoseReportCsv(files.report.string(), computed));
     QCOMPARE(w.events()->rowCount(), 12);
+
+    // A changed field computes the reports again on the thread, as a direct computation does.
+    bool sawComputing = false;
+    QTimer::singleShot(0, [&] {
+      sawComputing = w.reading() && w.findChild<QLabel*>("State")->text().startsWith(QStringLiteral("線量を計算しています（1 / 1）"));
+    });
+    auto* angle = w.findChild<QLineEdit*>("TargetAngle");
+    angle->setText("16");
+    emit angle->editingFinished();
+    QVERIFY(sawComputing && !w.reading());
+    const std::optional<rdsr::DoseReportSettings> changed = w.settingsFromFields(nullptr);
+    QVERIFY(changed && changed->targetAngle_deg == 16);
+    const rdsr::ReportResult again = ui::ComputeOpenReport(*direct.report, *changed, main.form1.calculator().Tables(),
+                                                           air ? &*air : nullptr, main.form1.pointSourceTables());
+    QVERIFY(w.csv().toStdString() == ui::DoseReportCsv(files.report.string(), again));
+    QVERIFY(w.csv().toStdString() != ui::DoseReportCsv(files.report.string(), computed));
+    QVERIFY2(w.findChild<QLabel*>("State")->text().contains(QStringLiteral("notes.dcm")), "the file that could not be read is still named");
   }
 
   // Cancel during the reading of a large report stops it before its end, in either language: the
