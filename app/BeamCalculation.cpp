@@ -126,7 +126,7 @@ Outcome CheckBeamExtras(const Beam& beam) {
                   "air_kerma");
   }
   if (beam.airKerma_mGy && *beam.airKerma_mGy > kMaxAirKerma_mGy) {
-    return Refuse(Refusal::AirKermaUnusable, std::nullopt,
+    return Refuse(Refusal::AirKermaTooHigh, std::nullopt,
                   "the air kerma " + FullPrecision(*beam.airKerma_mGy) + " mGy is above " + FullPrecision(kMaxAirKerma_mGy) +
                       " mGy (1 MGy), far beyond any exposure of a patient",
                   "air_kerma");
@@ -143,7 +143,7 @@ Outcome CalculateResolved(const Beam& beam, const DataTables& t, BeamCalculation
   if (Outcome finite = CheckFinite(s); !finite.ok()) return finite;
   if (Outcome meaning = CheckMeaning(s, mono); !meaning.ok()) return meaning;
   if (s.FocusSurfaceDistance < kMinFocusSurfaceDistance_cm) {
-    return Refuse(Refusal::NonFiniteResult, Box::Text9,
+    return Refuse(Refusal::FocusSurfaceTooNear, Box::Text9,
                   "the focus-surface distance " + FullPrecision(s.FocusSurfaceDistance) + " cm is below " +
                       MessageNumber(kMinFocusSurfaceDistance_cm) +
                       " cm (1 um), nearer than any focal spot comes to a surface; the BSF would be 1 plus rounding");

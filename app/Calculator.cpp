@@ -191,6 +191,10 @@ const char* JapanesePattern(const Outcome& outcome) {
     case Refusal::MonoEnergyOutOfRange:
       return QT_TRANSLATE_NOOP("Messages", "  単一エネルギーは 1 keV から 150 keV にしてください  ");
     case Refusal::AirKermaUnusable: return QT_TRANSLATE_NOOP("Messages", "  空気カーマは 0 以上の有限の数値にしてください  ");
+    case Refusal::AirKermaTooHigh:
+      return QT_TRANSLATE_NOOP("Messages", "  空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です  ");
+    case Refusal::FocusSurfaceTooNear:
+      return QT_TRANSLATE_NOOP("Messages", "  %1が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  ");
     case Refusal::Hvl1Unusable: return QT_TRANSLATE_NOOP("Messages", "  この半価層に合う付加フィルタが見つかりません  ");
     case Refusal::NoAirCoefficients:
       return QT_TRANSLATE_NOOP("Messages", "  空気の質量エネルギー吸収係数のデータファイルがありません  ");
@@ -203,7 +207,8 @@ const char* JapanesePattern(const Outcome& outcome) {
 Box BlamedBox(const Outcome& outcome) {
   if (outcome.box) return *outcome.box;
   switch (outcome.refusal) {
-    case Refusal::DistanceNotPositive: return Box::Text9;
+    case Refusal::DistanceNotPositive:
+    case Refusal::FocusSurfaceTooNear: return Box::Text9;
     case Refusal::NegativeThickness: return Box::Text23;
     default: return Box::Text5;
   }

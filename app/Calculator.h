@@ -96,6 +96,8 @@ enum class Refusal {
   FieldOutOfRange,        // a field side or diameter outside 1 to 40 cm
   MonoEnergyOutOfRange,   // a monoenergetic energy outside 1 to 150 keV
   AirKermaUnusable,       // an air kerma that is negative or not finite
+  AirKermaTooHigh,        // an air kerma above kMaxAirKerma_mGy (1 MGy): no exposure of a patient
+  FocusSurfaceTooNear,    // a focus-surface distance below kMinFocusSurfaceDistance_cm (1 um)
   Hvl1Unusable,           // a measured HVL1 that is not finite, or that no added aluminium reaches
   NoAirCoefficients,      // a figure needs MuEn-Air.dat and the data folder has none
   NoDistribution,         // the field has no distribution (a circle)

@@ -24,13 +24,6 @@ using namespace dbsf::rdsr;
 // text would otherwise act on the terminal), by the one rule of every message.
 std::string Shown(std::string_view text) { return EscapedText(text, kWholeText); }
 
-// "20" (a square) or "12.4x17" (width x height) in cm, as --field reads it.
-std::optional<FieldSize_cm> DefaultFieldOf(const std::string& text) {
-  const std::optional<Field> field = ParseFieldText(text);
-  if (!field) return std::nullopt;
-  return FieldSize_cm{field->width_cm, field->height_cm};
-}
-
 // The report's values as the JSON writer takes them.
 Json JsonOf(const Value& v) {
   switch (v.kind) {
@@ -93,142 +86,6 @@ bool IsDoseReportCommandLine(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// One option's value, read for the setting it gives; a value the setting does not take leaves its
-// message (and, for a setting the calculator refuses, `refused`) in the parse and reads as false.
-struct OptionValue {
-  const std::string& option;  // as the user spells it, for messages
-  const std::string& value;
-  DoseReportParse& parse;
-
-  bool Fail(std::string error) const {
-    parse.error = std::move(error);
-    return false;
-  }
-  // One number by the strict rule of the command line, with the option's unit allowed after it.
-  std::optional<double> Number(const SettingRange& range, std::initializer_list<std::string_view> units) const {
-    const StrictNumber v = ReadStrictNumber(value, units);
-    if (!v.value) {
-      Fail(option + ": " + v.problem);
-      return std::nullopt;
-    }
-    if (!range.Holds(*v.value)) {
-      Fail(OutsideRangeText(option, value, range));
-      return std::nullopt;
-    }
-    return v.value;
-  }
-  // A setting of a main-window box: the strict rule with the box's unit, then the calculator's own
-  // check of it, refused in the single-beam mode's words.
-  std::optional<double> BoxSetting(Box box) const {
-    const BoxInfo& info = InfoOf(box);
-    const StrictNumber v = box == Box::Text1 ? ReadStrictNumber(value, {info.unit, "deg"})
-                                             : ReadStrictNumber(value, {info.unit});
-    if (!v.value) {
-      Fail(option + ": " + v.problem);
-      return std::nullopt;
-    }
-    const double setting = info.factor == 1 ? *v.value : *v.value * 0.1;  // as the box commits it
-    if (const Outcome outcome = CheckSetting(box, setting); !outcome.ok()) {
-      parse.refused = true;
-      Fail(outcome.message + RefusalOptions(outcome));
-      return std::nullopt;
-    }
-    return v.value;
-  }
-  // `to` set to the number read (nullopt when it cannot be); whether it was read.
-  bool Into(std::optional<double>& to, std::optional<double> read) const {
-    to = read;
-    return to.has_value();
-  }
-};
-
-// --default-field: a side or WIDTHxHEIGHT in cm, each side within the field's range, refused here
-// rather than once for each event that would take it.
-bool ReadDefaultField(const OptionValue& v, DoseReportOptions& o) {
-  o.defaultField = DefaultFieldOf(v.value);
-  if (!o.defaultField) return v.Fail(v.option + ": " + EscapedText(v.value) + " is not a side or WIDTHxHEIGHT in cm");
-  const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
-  if (!inRange(o.defaultField->width_cm) || !inRange(o.defaultField->height_cm)) {
-    o.defaultField.reset();
-    return v.Fail(v.option + ": " + EscapedText(v.value) + ": each side must be from " + ShortNumber(kMinFieldSide_cm) +
-                  " to " + ShortNumber(kMaxFieldSide_cm) + " cm");
-  }
-  return true;
-}
-
-// The settings of the events' beams and of the report; nullopt for a name that is none of them.
-std::optional<bool> ReadReportSetting(const std::string& name, const OptionValue& v, DoseReportOptions& o) {
-  const std::string& value = v.value;
-  if (name == "data") {
-    o.dataDirectory = value;
-  } else if (name == "device_settings") {
-    o.deviceSettingsFile = value;
-  } else if (name == "skin_plane") {
-    o.skinPlane = SkinPlaneByName(NormalisedName(value));
-    if (!o.skinPlane) return v.Fail("--skin-plane: \"" + value + "\" is not reference-point, table or fixed");
-  } else if (name == "bsf_method") {
-    const auto method = BsfMethodByName(value);
-    if (!method) return v.Fail("--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"");
-    o.bsfMethod = *method;
-  } else if (name == "medium") {
-    const auto medium = DoseMediumByName(value);
-    if (!medium) return v.Fail("--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"");
-    o.medium = *medium;
-  } else if (name == "support_offset") {
-    return v.Into(o.supportOffset_cm, v.Number(kSupportOffsetRange_cm, {"cm"}));
-  } else if (name == "fsd") {
-    return v.Into(o.fixedFsd_cm, v.BoxSetting(Box::Text9));
-  } else if (name == "angle") {
-    return v.Into(o.targetAngle_deg, v.BoxSetting(Box::Text1));
-  } else if (name == "inherent_al") {
-    return v.Into(o.inherentAl_mm, v.BoxSetting(Box::Text2));
-  } else if (name == "waveform") {
-    const std::optional<std::int16_t> waveform = ParseWaveformText(value);
-    if (!waveform) return v.Fail(v.option + ": " + EscapedText(value) + " is not 1, 2 or 3");
-    o.waveform = *waveform;
-  } else if (name == "table_transmission") {
-    return v.Into(o.tableTransmission, v.Number(kTableTransmissionRange, {}));
-  } else if (name == "field_source") {
-    o.fieldChoice = FieldChoiceByName(NormalisedName(value));
-    if (!o.fieldChoice) return v.Fail(v.option + " takes collimation, dap or auto, not \"" + EscapedText(value) + "\"");
-  } else if (name == "field_consistency") {
-    return v.Into(o.fieldConsistencyFactor, v.Number(kFieldConsistencyRange, {}));
-  } else if (name == "default_field") {
-    return ReadDefaultField(v, o);
-  } else {
-    return std::nullopt;
-  }
-  return true;
-}
-
-// The skin-dose map's file prefix and the settings that shape it (`shapesMap` set for those);
-// nullopt for a name that is none of them.
-std::optional<bool> ReadSkinMapSetting(const std::string& name, const OptionValue& v, DoseReportOptions& o,
-                                       bool& shapesMap) {
-  if (name == "skin_map") {
-    if (v.value.empty()) return v.Fail(v.option + " needs a file prefix");
-    o.skinMapPrefix = v.value;
-    return true;
-  }
-  if (name != "phantom" && name != "grid_mm" && name != "patient_height_cm" && name != "patient_mass_kg") {
-    return std::nullopt;
-  }
-  shapesMap = true;
-  if (name == "phantom") {
-    const auto phantom = skin::PhantomByName(NormalisedName(v.value));
-    if (!phantom) return v.Fail(v.option + " takes plane or cylinder, not \"" + EscapedText(v.value) + "\"");
-    o.skinMap.phantom = *phantom;
-    return true;
-  }
-  if (name == "grid_mm") {
-    const auto grid = v.Number(kSkinGridRange_mm, {"mm"});
-    if (grid) o.skinMap.grid_mm = *grid;
-    return grid.has_value();
-  }
-  if (name == "patient_height_cm") return v.Into(o.skinMap.patientHeight_cm, v.Number(kPatientHeightRange_cm, {"cm"}));
-  return v.Into(o.skinMap.patientMass_kg, v.Number(kPatientMassRange_kg, {"kg"}));
-}
-
 // What the options say together, once all are read; empty when they agree.
 std::string OptionsTogetherProblem(DoseReportOptions& o, bool mapShaped) {
   if (std::string problem = SettleSkinPlane(o); !problem.empty()) return problem;
@@ -285,11 +142,23 @@ DoseReportParse ParseDoseReportCommandLine(const std::vector<std::string>& argum
       return result;
     }
     const std::string option = argument.substr(0, equals);
-    const OptionValue v{option, value, result};
-    std::optional<bool> read = ReadReportSetting(name, v, o);
-    if (!read) read = ReadSkinMapSetting(name, v, o, mapShaped);
-    if (!read) result.error = "unknown option --" + name + " in the dose-report mode (see --rdsr --help)";
-    if (!read || !*read) return result;
+    if (name == "data") {
+      o.dataDirectory = value;
+    } else if (name == "skin_map") {
+      if (value.empty()) {
+        result.error = option + " needs a file prefix";
+        return result;
+      }
+      o.skinMapPrefix = value;
+    } else {
+      SettingProblem problem = SetReportSetting(o, name, option, SettingInput{std::nullopt, {}, value});
+      if (!problem.ok()) {
+        result.error = std::move(problem.text);
+        result.refused = problem.refused;
+        return result;
+      }
+      mapShaped = mapShaped || IsSkinMapSetting(name);
+    }
   }
   result.error = OptionsTogetherProblem(o, mapShaped);
   return result;
@@ -436,7 +305,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
         if (!m.position.empty()) {
           const skin::Vec3& p = m.position[m.peakIndex];
           err << " at x " << MessageNumber(p.x) << ", y " << MessageNumber(p.y) << ", z " << MessageNumber(p.z)
-              << " cm (" << m.peakRegion << ")";
+              << " cm (" << skin::RegionName(m.peakRegion) << ")";
         }
         err << "; " << m.eventsUsed << " events placed, " << m.skipped.size() << " not\n";
         err << kProgram << ": " << file << ": skin-dose map patient: " << MessageNumber(skinMap.patient.height_cm)
@@ -444,7 +313,7 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
             << PatientValueSourceName(skinMap.massFrom) << ")\n";
         for (const skin::SkippedEvent& s : m.skipped) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
-              << s.reason << "\n";
+              << skin::SkippedText(s) << "\n";
         }
         for (const std::string& d : skinMap.defaultsUsed) {
           err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";

@@ -636,167 +636,39 @@ struct ReportSetting {
   std::string shown;
 };
 
-// The settings as numbers, checked by the rules and in the words of the dose-report mode's options,
-// in the order given; the first refusal is the message.
-class ReportSettingsReader {
- public:
-  explicit ReportSettingsReader(rdsr::ReportOptions& options) : o(options) {}
+bool IsNumber(const py::handle& value) {
+  return !PyBool_Check(value.ptr()) && (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value));
+}
 
-  std::string Read(const ReportSetting& s) {
-    option = "--" + s.name;
-    std::replace(option.begin(), option.end(), '_', '-');
-    setting = &s;
-    const std::string& text = s.shown;
-    if (s.name == "device_settings") {
-      o.deviceSettingsFile = text;
-    } else if (s.name == "skin_plane") {
-      if (!(o.skinPlane = rdsr::SkinPlaneByName(NormalisedName(text)))) {
-        return "--skin-plane: \"" + text + "\" is not reference-point, table or fixed";
+// A Python number as a double (an int too large for one: infinite).
+double NumberOf(const py::handle& value) {
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::numeric_limits<double>::infinity();
+  }
+  return number;
+}
+
+// The setting as rdsr takes it: a Python number as the number it is (a waveform only as an int: 2.0
+// is no waveform), a default field's side or sides as numbers; anything else as its text.
+rdsr::SettingInput InputOf(const ReportSetting& s) {
+  rdsr::SettingInput in;
+  in.shown = s.shown;
+  if (s.name == "default_field") {
+    if (IsNumber(s.value)) {
+      in.sides = {NumberOf(s.value)};
+    } else if (py::isinstance<py::tuple>(s.value)) {
+      const auto sides = py::reinterpret_borrow<py::tuple>(s.value);
+      if (!sides.empty() && std::all_of(sides.begin(), sides.end(), [](const py::handle& v) { return IsNumber(v); })) {
+        for (const py::handle side : sides) in.sides.push_back(NumberOf(side));
       }
-    } else if (s.name == "bsf_method") {
-      const auto method = BsfMethodByName(text);
-      if (!method) return "--bsf-method takes design or point-source, not \"" + EscapedText(text) + "\"";
-      o.bsfMethod = *method;
-    } else if (s.name == "medium") {
-      const auto medium = DoseMediumByName(text);
-      if (!medium) return "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(text) + "\"";
-      o.medium = *medium;
-    } else if (s.name == "field_source") {
-      if (!(o.fieldChoice = rdsr::FieldChoiceByName(NormalisedName(text)))) {
-        return option + " takes collimation, dap or auto, not \"" + EscapedText(text) + "\"";
-      }
-    } else if (s.name == "phantom") {
-      const auto phantom = skin::PhantomByName(NormalisedName(text));
-      if (!phantom) return option + " takes plane or cylinder, not \"" + EscapedText(text) + "\"";
-      o.skinMap.phantom = *phantom;
-    } else if (s.name == "waveform") {
-      // An int 1, 2 or 3, or its text; a float (2.0) is no waveform.
-      std::optional<std::int16_t> waveform;
-      if (IsNumber(s.value)) {
-        if (py::isinstance<py::int_>(s.value)) {
-          const long code = PyLong_AsLong(s.value.ptr());
-          if (PyErr_Occurred()) PyErr_Clear();
-          if (code >= 1 && code <= 3) waveform = static_cast<std::int16_t>(code);
-        }
-      } else {
-        waveform = ParseWaveformText(text);
-      }
-      if (!waveform) return option + ": " + EscapedText(text) + " is not 1, 2 or 3";
-      o.waveform = *waveform;
-    } else if (s.name == "default_field") {
-      return ReadDefaultField();
-    } else if (s.name == "support_offset") {
-      return Ranged(o.supportOffset_cm, rdsr::kSupportOffsetRange_cm, {"cm"});
-    } else if (s.name == "table_transmission") {
-      return Ranged(o.tableTransmission, rdsr::kTableTransmissionRange, {});
-    } else if (s.name == "field_consistency") {
-      return Ranged(o.fieldConsistencyFactor, rdsr::kFieldConsistencyRange, {});
-    } else if (s.name == "grid_mm") {
-      std::optional<double> grid;
-      if (std::string problem = Ranged(grid, rdsr::kSkinGridRange_mm, {"mm"}); !problem.empty()) return problem;
-      o.skinMap.grid_mm = *grid;
-    } else if (s.name == "patient_height_cm") {
-      return Ranged(o.skinMap.patientHeight_cm, rdsr::kPatientHeightRange_cm, {"cm"});
-    } else if (s.name == "patient_mass_kg") {
-      return Ranged(o.skinMap.patientMass_kg, rdsr::kPatientMassRange_kg, {"kg"});
-    } else if (s.name == "fsd") {
-      return BoxSetting(o.fixedFsd_cm, Box::Text9);
-    } else if (s.name == "angle") {
-      return BoxSetting(o.targetAngle_deg, Box::Text1);
-    } else if (s.name == "inherent_al") {
-      return BoxSetting(o.inherentAl_mm, Box::Text2);
-    } else {
-      return "unknown option --" + s.name + " in the dose-report mode (see --rdsr --help)";
     }
-    return {};
+  } else if (IsNumber(s.value) && (s.name != "waveform" || py::isinstance<py::int_>(s.value))) {
+    in.number = NumberOf(s.value);
   }
-
- private:
-  static bool IsNumber(const py::handle& value) {
-    return !PyBool_Check(value.ptr()) && (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value));
-  }
-
-  // A Python number as a double (an int too large for one: infinite); empty for anything else.
-  static std::optional<double> NumberOf(const py::handle& value) {
-    if (!IsNumber(value)) return std::nullopt;
-    const double number = PyFloat_AsDouble(value.ptr());
-    if (PyErr_Occurred()) {
-      PyErr_Clear();
-      return std::numeric_limits<double>::infinity();
-    }
-    return number;
-  }
-
-  // The setting's number: a Python number as it is, a text by the strict rule with the units. A
-  // number that is not finite is refused in the words the strict rule has for the text it shows as.
-  std::optional<double> Number(std::initializer_list<std::string_view> units, std::string& problem) const {
-    const std::optional<double> given = NumberOf(setting->value);
-    if (given && std::isfinite(*given)) return given;
-    const StrictNumber read = ReadStrictNumber(setting->shown, units);
-    if (given || !read.value) {
-      problem = option + ": " + (read.problem.empty() ? "\"" + EscapedText(setting->shown) + "\" is not a finite number" : read.problem);
-      return std::nullopt;
-    }
-    return read.value;
-  }
-
-  std::string Ranged(std::optional<double>& out, const rdsr::SettingRange& range,
-                     std::initializer_list<std::string_view> units) const {
-    std::string problem;
-    const std::optional<double> v = Number(units, problem);
-    if (!v) return problem;
-    if (!range.Holds(*v)) return rdsr::OutsideRangeText(option, setting->shown, range);
-    out = v;
-    return {};
-  }
-
-  // A setting of a main-window box: the calculator's own check of it, in the single-beam words.
-  std::string BoxSetting(std::optional<double>& out, Box box) const {
-    const BoxInfo& info = InfoOf(box);
-    std::string problem;
-    const std::optional<double> v =
-        box == Box::Text1 ? Number({info.unit, "deg"}, problem) : Number({info.unit}, problem);
-    if (!v) return problem;
-    const double value = info.factor == 1 ? *v : *v * 0.1;  // as the box commits it
-    if (const Outcome outcome = CheckSetting(box, value); !outcome.ok()) return outcome.message + RefusalOptions(outcome);
-    out = v;
-    return {};
-  }
-
-  // A side, a (side,) or a (width, height) of numbers, or the text of one ("20", "12.4x17").
-  std::string ReadDefaultField() {
-    std::optional<rdsr::FieldSize_cm> field;
-    const py::handle value = setting->value;
-    std::vector<std::optional<double>> sides;
-    if (py::isinstance<py::tuple>(value)) {
-      for (const py::handle side : py::reinterpret_borrow<py::tuple>(value)) sides.push_back(NumberOf(side));
-    } else if (IsNumber(value)) {
-      sides.push_back(NumberOf(value));
-    }
-    const bool numbers = !sides.empty() && std::all_of(sides.begin(), sides.end(), [](const auto& s) { return s.has_value(); });
-    if (numbers) {
-      const auto finite = [](const std::optional<double>& s) { return std::isfinite(*s); };
-      if (sides.size() <= 2 && std::all_of(sides.begin(), sides.end(), finite)) {
-        field = rdsr::FieldSize_cm{*sides.front(), *sides.back()};
-      }
-    } else if (const std::optional<Field> read = ParseFieldText(setting->shown)) {
-      field = rdsr::FieldSize_cm{read->width_cm, read->height_cm};
-    }
-    const std::string shown = EscapedText(setting->shown);
-    if (!field) return option + ": " + shown + " is not a side or WIDTHxHEIGHT in cm";
-    const auto inRange = [](double side) { return side >= kMinFieldSide_cm && side <= kMaxFieldSide_cm; };
-    if (!inRange(field->width_cm) || !inRange(field->height_cm)) {
-      return option + ": " + shown + ": each side must be from " + MessageNumber(kMinFieldSide_cm) + " to " +
-             MessageNumber(kMaxFieldSide_cm) + " cm";
-    }
-    o.defaultField = field;
-    return {};
-  }
-
-  rdsr::ReportOptions& o;
-  std::string option;  // "--fsd": the option of the setting, as the messages name it
-  const ReportSetting* setting = nullptr;
-};
+  return in;
+}
 
 // The reports of `paths` with these settings, on these tables: (reports, settings, error). Each
 // report a dict of rdsr::ReportValue (with its skin_map summary and the map's arrays under
@@ -816,10 +688,14 @@ py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& 
       throw py::value_error("\"" + EscapedText(*text, kWholeText) + "\": a file name or setting cannot hold a NUL");
     }
   }
+  // In the order given, in the words of the dose-report mode's options; the first refusal is the message.
   rdsr::ReportOptions options;
-  ReportSettingsReader reader(options);
   for (const ReportSetting& s : settingsGiven) {
-    if (std::string problem = reader.Read(s); !problem.empty()) throw py::value_error(problem);
+    std::string option = "--" + s.name;
+    std::replace(option.begin(), option.end(), '_', '-');
+    if (rdsr::SettingProblem p = rdsr::SetReportSetting(options, s.name, option, InputOf(s)); !p.ok()) {
+      throw py::value_error(p.text);
+    }
   }
   if (std::string problem = rdsr::SettleSkinPlane(options); !problem.empty()) throw py::value_error(problem);
   rdsr::DoseReportSettings settings = rdsr::SettingsFrom(options);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BeamCalculation.h"
 #include "DataTables.h"
@@ -65,6 +66,32 @@ inline constexpr SettingRange kPatientMassRange_kg{1.0, 400.0};
 // why the combination cannot hold (a fixed FSD with another plane, a fixed plane without an FSD, a
 // support offset off the table plane), in the words of the options that name them; empty when it holds.
 std::string SettleSkinPlane(ReportOptions& options);
+
+// One setting as a front end hands it: its own number where it has one (absent: `shown` is read by
+// the strict number rule, with the setting's unit allowed after it), or the sides of a default field
+// (one: a square); `shown` is the value as the user wrote it, what the messages show, and the text
+// read where no number is given.
+struct SettingInput {
+  std::optional<double> number;
+  std::vector<double> sides;
+  std::string shown;
+};
+struct SettingProblem {
+  std::string text;      // empty: the setting holds
+  bool refused = false;  // refused by the calculator's own check (CheckSetting), in the single-beam words
+  bool ok() const { return text.empty(); }
+};
+// Sets the setting `keyword` (the option's name without "--", '-' read as '_'): the names
+// skin_plane, field_source, bsf_method, medium, phantom and device_settings; the numbers
+// support_offset, fsd, angle, inherent_al, table_transmission, field_consistency, grid_mm,
+// patient_height_cm and patient_mass_kg, each checked by its range or by the calculator's check of
+// its box; waveform (1, 2 or 3) and default_field (a side or WIDTHxHEIGHT, 1 to 40 cm). `option`
+// names it in the messages ("--fsd"). A number that is not finite is refused in the words the
+// strict rule has for the text it shows as.
+SettingProblem SetReportSetting(ReportOptions& options, std::string_view keyword, std::string_view option,
+                                const SettingInput& input);
+// Whether the keyword shapes the skin-dose map (phantom, grid_mm, patient_height_cm, patient_mass_kg).
+bool IsSkinMapSetting(std::string_view keyword);
 
 // The options laid over the defaults (the window's target angle, inherent filtration, waveform).
 DoseReportSettings SettingsFrom(const ReportOptions& options);

@@ -11,13 +11,15 @@ namespace dbsf::rdsr {
 
 namespace {
 
-// Why a computed event still cannot be placed on the patient; empty when it can.
-std::string NotPlacedBecause(const EventResult& r) {
-  if (!r.computed()) return "not computed: " + r.error;
-  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return "no positioner angles";
-  if (!r.event.sourceToIsocenter_mm) return "no Distance Source to Isocenter";
-  if (!r.physics.skinAirMuenRatio) return "no skin/air ratio (the data folder has no air coefficients)";
-  return "";
+// Why an event of the report cannot be placed on the patient (its `event` not yet set); nullopt
+// when it can.
+std::optional<skin::SkippedEvent> NotPlacedBecause(const EventResult& r) {
+  using skin::SkipReason;
+  if (!r.computed()) return skin::SkippedEvent{0, SkipReason::NotComputed, r.error};
+  if (!r.event.primaryAngle_deg || !r.event.secondaryAngle_deg) return skin::SkippedEvent{0, SkipReason::NoPositionerAngles};
+  if (!r.event.sourceToIsocenter_mm) return skin::SkippedEvent{0, SkipReason::NoDistanceSourceToIsocenter};
+  if (!r.physics.skinAirMuenRatio) return skin::SkippedEvent{0, SkipReason::NoAirCoefficients};
+  return std::nullopt;
 }
 
 // Where the patient, the table and the first isocentre are: what every event of the report is
@@ -84,7 +86,8 @@ Placement PlaceReport(const ReportResult& report, const DoseReportSettings& repo
   bool missingPosition = false, missingAngles = false;
   for (const EventResult& r : report.events) {
     out.eventNames.push_back(r.event.uid.empty() ? "event " + std::to_string(r.event.number) : r.event.uid);
-    if (!NotPlacedBecause(r).empty()) continue;
+    out.eventProblems.push_back(r.problems);
+    if (NotPlacedBecause(r)) continue;
     if (!placement.first) placement.first = TablePositionOf(r.event);
     missingPosition = missingPosition || !r.event.tableLateral_mm || !r.event.tableLongitudinal_mm || !r.event.tableHeight_mm;
     missingAngles = missingAngles || !r.event.tableHeadTilt_deg || !r.event.tableHorizontalRotation_deg ||
@@ -95,13 +98,14 @@ Placement PlaceReport(const ReportResult& report, const DoseReportSettings& repo
   return placement;
 }
 
-// The skin event of a computed event; empty when it is placed, else why not.
-std::string PlaceEvent(const EventResult& r, const Placement& placement, const DataTables& tables,
-                       const AirCoefficients* air, skin::SkinEvent& e) {
-  std::string why = NotPlacedBecause(r);
-  if (!why.empty()) return why;
+// The skin event of a computed event; nullopt when it is placed, else why not.
+std::optional<skin::SkippedEvent> PlaceEvent(const EventResult& r, const Placement& placement, const DataTables& tables,
+                                             const AirCoefficients* air, skin::SkinEvent& e) {
+  if (std::optional<skin::SkippedEvent> why = NotPlacedBecause(r)) return why;
   BeamCalculation calculation;
-  if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) return "no spectrum";
+  if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) {
+    return skin::SkippedEvent{0, skin::SkipReason::NoSpectrum};
+  }
   const std::array<double, 3> position = TablePositionOf(r.event);
   double iso[3];
   for (int k = 0; k < 3; ++k) {
@@ -128,7 +132,7 @@ std::string PlaceEvent(const EventResult& r, const Placement& placement, const D
   e.doseWeight = calculation.Central.DoseWeight;
   e.tubeVoltage = calculation.BinVoltage;
   e.topGridIndex = calculation.Central.TopGridIndex;
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -147,7 +151,7 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   ReportSkinMap out;
   const Placement placement = PlaceReport(report, reportSettings, settings, out);
   std::vector<skin::SkinEvent> events(report.events.size());
-  std::vector<std::string> reasons(report.events.size());
+  std::vector<std::optional<skin::SkippedEvent>> reasons(report.events.size());
   ParallelFor(report.events.size(), AllCores(), [&](std::size_t k) {
     skin::SkinEvent& e = events[k];
     e.name = out.eventNames[k];
@@ -157,7 +161,10 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
   out.map = skin::ComputeSkinDoseMap(out.patient, out.table, events, skin::SkinMapSettings{settings.grid_mm}, tables);
   // The map names an event it could not place by its own check; the reason read here says more.
   for (skin::SkippedEvent& s : out.map.skipped) {
-    if (!reasons[s.event].empty()) s.reason = reasons[s.event];
+    if (const std::optional<skin::SkippedEvent>& why = reasons[s.event]) {
+      s.reason = why->reason;
+      s.detail = why->detail;
+    }
   }
   return out;
 }
@@ -172,7 +179,7 @@ void ModelTableTransmission(ReportResult& report, const DoseReportSettings& repo
     EventResult& r = report.events[k];
     if (r.beam.tableTransmissionSource != TableTransmissionSource::None || !r.computed()) return;
     skin::SkinEvent e;
-    if (!PlaceEvent(r, placement, tables, air, e).empty()) return;
+    if (PlaceEvent(r, placement, tables, air, e)) return;
     const skin::CentralRay ray = skin::CentralRayThroughTable(placed.patient, placed.table, e, tables);
     const double T = ray.transmission;
     r.beam.tableTransmission = T;

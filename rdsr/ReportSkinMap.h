@@ -54,6 +54,9 @@ struct ReportSkinMap {
   PatientValueSource heightFrom = PatientValueSource::Default, massFrom = PatientValueSource::Default;
   skin::TableModel table;
   std::vector<std::string> eventNames;    // per event of the report: its UID, else "event N"
+  // Per event of the report: why it has no number, as values (empty: computed), for a front end to
+  // name a NotComputed reason in its own language.
+  std::vector<std::vector<EventProblem>> eventProblems;
   std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value
 };
 

@@ -142,14 +142,14 @@ Value SkinMapValue(const ReportSkinMap& s, const std::vector<std::string>& files
                                .Add("x_cm", Value::Of(p.x))
                                .Add("y_cm", Value::Of(p.y))
                                .Add("z_cm", Value::Of(p.z))
-                               .Add("region", Value::Of(m.peakRegion)));
+                               .Add("region", Value::Of(skin::RegionName(m.peakRegion))));
   } else {
     v.Add("peak_location", Value{});
   }
   v.Add("events_used", Value::Count(m.eventsUsed));
   v.Add("events_skipped", Value::Count(m.skipped.size()));
   v.Add("skipped", ListOf(m.skipped, [&](const skin::SkippedEvent& e) {
-          return Value::Object().Add("event", Value::Of(s.eventNames[e.event])).Add("reason", Value::Of(e.reason));
+          return Value::Object().Add("event", Value::Of(s.eventNames[e.event])).Add("reason", Value::Of(skin::SkippedText(e)));
         }));
   v.Add("peak_contributions", ListOf(m.peakContributions, [&](const skin::Contribution& c) {
           return Value::Object()

@@ -274,7 +274,7 @@ void FindPeak(const PatientModel& patient, const std::vector<std::size_t>& used,
   }
   map.peakContributions.clear();
   if (map.dose_Gy.empty()) return;
-  map.peakRegion = RegionName(patient, map.position[map.peakIndex], map.normal[map.peakIndex]);
+  map.peakRegion = RegionOf(patient, map.position[map.peakIndex], map.normal[map.peakIndex]);
   if (!(map.peak_Gy > 0)) return;
   for (std::size_t k : used) {
     const double d = doseOf(k, map.position[map.peakIndex], map.normal[map.peakIndex]);
@@ -288,11 +288,10 @@ void FindPeak(const PatientModel& patient, const std::vector<std::size_t>& used,
 std::vector<std::size_t> UsableEvents(const std::vector<SkinEvent>& events, SkinMap& map) {
   std::vector<std::size_t> used;
   for (std::size_t k = 0; k < events.size(); ++k) {
-    std::string why = UnusableBecause(events[k]);
-    if (why.empty()) {
-      used.push_back(k);
+    if (const std::optional<SkipReason> why = UnusableBecause(events[k])) {
+      map.skipped.push_back({k, *why});
     } else {
-      map.skipped.push_back({k, std::move(why)});
+      used.push_back(k);
     }
   }
   map.eventsUsed = used.size();
@@ -325,37 +324,89 @@ TrunkSize TrunkSizeOf(double height_cm, double mass_kg) {
   return {40 * scale, 20 * scale};
 }
 
-std::string RegionName(const PatientModel& patient, Vec3 position, Vec3 normal) {
-  std::string side;
+SkinRegion RegionOf(const PatientModel& patient, Vec3 position, Vec3 normal) {
+  SkinRegion region;
   if (std::abs(normal.z) >= std::abs(normal.x)) {
-    side = normal.z < 0 ? "posterior" : "anterior";
+    region.side = normal.z < 0 ? Side::Posterior : Side::Anterior;
   } else {
-    side = normal.x > 0 ? "left" : "right";
+    region.side = normal.x > 0 ? Side::Left : Side::Right;
   }
   const double below = (patient.headTopY_cm - position.y) / patient.height_cm;
-  const char* level = below < 1 - 0.818 ? "head" : below < 1 - 0.630 ? "chest" : below < 1 - 0.530 ? "abdomen"
-                    : below < 1 - 0.480 ? "pelvis" : "legs";
-  return side + " " + level;
+  region.level = below < 1 - 0.818   ? BodyLevel::Head
+                 : below < 1 - 0.630 ? BodyLevel::Chest
+                 : below < 1 - 0.530 ? BodyLevel::Abdomen
+                 : below < 1 - 0.480 ? BodyLevel::Pelvis
+                                     : BodyLevel::Legs;
+  return region;
 }
 
-std::string UnusableBecause(const SkinEvent& e) {
-  const auto finite = [](double v) { return std::isfinite(v); };
-  if (!finite(e.primary_deg) || !finite(e.secondary_deg)) return "no positioner angles";
-  if (!finite(e.isocentre.x) || !finite(e.isocentre.y) || !finite(e.isocentre.z)) return "no table position";
-  if (!finite(e.tableHeadTilt_deg) || !finite(e.tableHorizontalRotation_deg) || !finite(e.tableCradleTilt_deg)) {
-    return "no usable table angles";
+const char* SideName(Side side) {
+  switch (side) {
+    case Side::Posterior: return "posterior";
+    case Side::Anterior: return "anterior";
+    case Side::Left: return "left";
+    case Side::Right: return "right";
   }
-  if (!(e.sourceToIsocentre_cm > 0) || !finite(e.sourceToIsocentre_cm)) return "no distance from the source to the isocentre";
-  if (!(e.fieldWidth_cm > 0 && e.fieldHeight_cm > 0 && e.fieldDistance_cm > 0) || !finite(e.fieldWidth_cm) ||
-      !finite(e.fieldHeight_cm) || !finite(e.fieldDistance_cm)) {
-    return "no usable field size";
+  return "posterior";
+}
+
+const char* LevelName(BodyLevel level) {
+  switch (level) {
+    case BodyLevel::Head: return "head";
+    case BodyLevel::Chest: return "chest";
+    case BodyLevel::Abdomen: return "abdomen";
+    case BodyLevel::Pelvis: return "pelvis";
+    case BodyLevel::Legs: return "legs";
   }
-  if (!(e.doseRP_Gy >= 0) || !finite(e.doseRP_Gy)) return "no Dose (RP)";
-  if (!(e.sourceToRP_cm > 0) || !finite(e.sourceToRP_cm)) return "no distance from the source to the reference point";
-  if (!(e.centralBsf > 0) || !finite(e.centralBsf) || !(e.skinAirRatio > 0) || !finite(e.skinAirRatio)) {
-    return "no BSF or skin/air ratio for the beam";
+  return "chest";
+}
+
+std::string RegionName(const std::optional<SkinRegion>& region) {
+  return region ? std::string(SideName(region->side)) + " " + LevelName(region->level) : std::string();
+}
+
+const char* SkipReasonText(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::NoPositionerAngles: return "no positioner angles";
+    case SkipReason::NoTablePosition: return "no table position";
+    case SkipReason::NoUsableTableAngles: return "no usable table angles";
+    case SkipReason::NoSourceToIsocentre: return "no distance from the source to the isocentre";
+    case SkipReason::NoUsableField: return "no usable field size";
+    case SkipReason::NoDoseRp: return "no Dose (RP)";
+    case SkipReason::NoSourceToReference: return "no distance from the source to the reference point";
+    case SkipReason::NoBsfOrSkinAirRatio: return "no BSF or skin/air ratio for the beam";
+    case SkipReason::NotComputed: return "not computed";
+    case SkipReason::NoDistanceSourceToIsocenter: return "no Distance Source to Isocenter";
+    case SkipReason::NoAirCoefficients: return "no skin/air ratio (the data folder has no air coefficients)";
+    case SkipReason::NoSpectrum: return "no spectrum";
   }
   return "";
+}
+
+std::string SkippedText(const SkippedEvent& skipped) {
+  std::string text = SkipReasonText(skipped.reason);
+  if (!skipped.detail.empty()) text += ": " + skipped.detail;
+  return text;
+}
+
+std::optional<SkipReason> UnusableBecause(const SkinEvent& e) {
+  const auto finite = [](double v) { return std::isfinite(v); };
+  if (!finite(e.primary_deg) || !finite(e.secondary_deg)) return SkipReason::NoPositionerAngles;
+  if (!finite(e.isocentre.x) || !finite(e.isocentre.y) || !finite(e.isocentre.z)) return SkipReason::NoTablePosition;
+  if (!finite(e.tableHeadTilt_deg) || !finite(e.tableHorizontalRotation_deg) || !finite(e.tableCradleTilt_deg)) {
+    return SkipReason::NoUsableTableAngles;
+  }
+  if (!(e.sourceToIsocentre_cm > 0) || !finite(e.sourceToIsocentre_cm)) return SkipReason::NoSourceToIsocentre;
+  if (!(e.fieldWidth_cm > 0 && e.fieldHeight_cm > 0 && e.fieldDistance_cm > 0) || !finite(e.fieldWidth_cm) ||
+      !finite(e.fieldHeight_cm) || !finite(e.fieldDistance_cm)) {
+    return SkipReason::NoUsableField;
+  }
+  if (!(e.doseRP_Gy >= 0) || !finite(e.doseRP_Gy)) return SkipReason::NoDoseRp;
+  if (!(e.sourceToRP_cm > 0) || !finite(e.sourceToRP_cm)) return SkipReason::NoSourceToReference;
+  if (!(e.centralBsf > 0) || !finite(e.centralBsf) || !(e.skinAirRatio > 0) || !finite(e.skinAirRatio)) {
+    return SkipReason::NoBsfOrSkinAirRatio;
+  }
+  return std::nullopt;
 }
 
 Rotation TableRotation(double headTilt_deg, double horizontalRotation_deg, double cradleTilt_deg) {

@@ -85,12 +85,24 @@ struct PatientModel {
   double sheetWidth_cm = 60, sheetLength_cm = 200;  // plane: the sheet, centred on the patient's middle
 };
 
-// The region of a skin point: "posterior", "anterior", "left" or "right" by its outward normal, and
-// "head", "chest", "abdomen", "pelvis" or "legs" by its height below the top of the head, after the
-// body-segment proportions of Drillis and Contini (1966) as given by Winter (Biomechanics and Motor
-// Control of Human Movement, 4th ed., 2009, fig. 4.1): shoulder at 0.818 H from the floor, elbow
-// (about the waist) 0.630 H, hip joint 0.530 H, and 0.480 H taken for the crotch.
-std::string RegionName(const PatientModel& patient, Vec3 position, Vec3 normal);
+// The region of a skin point: the side it faces by its outward normal, and its level by its height
+// below the top of the head, after the body-segment proportions of Drillis and Contini (1966) as
+// given by Winter (Biomechanics and Motor Control of Human Movement, 4th ed., 2009, fig. 4.1):
+// shoulder at 0.818 H from the floor, elbow (about the waist) 0.630 H, hip joint 0.530 H, and
+// 0.480 H taken for the crotch. A value, so that each front end names it in its own language.
+enum class Side { Posterior, Anterior, Left, Right };
+enum class BodyLevel { Head, Chest, Abdomen, Pelvis, Legs };
+struct SkinRegion {
+  Side side = Side::Posterior;
+  BodyLevel level = BodyLevel::Chest;
+  bool operator==(const SkinRegion&) const = default;
+};
+SkinRegion RegionOf(const PatientModel& patient, Vec3 position, Vec3 normal);
+const char* SideName(Side side);        // "posterior", "anterior", "left", "right"
+const char* LevelName(BodyLevel level);  // "head", "chest", "abdomen", "pelvis", "legs"
+// The outputs' name of a region: side and level ("posterior chest"); empty for none (a map with
+// no event placed has no peak).
+std::string RegionName(const std::optional<SkinRegion>& region);
 
 // One irradiation event as the map needs it.
 struct SkinEvent {
@@ -115,8 +127,27 @@ struct SkinEvent {
   int topGridIndex = 0;
 };
 
-// Why an event cannot be placed (empty: it can).
-std::string UnusableBecause(const SkinEvent& event);
+// Why an event adds nothing to the map: the map's own checks of the event (UnusableBecause), then
+// those of the dose report that made the events (rdsr::SkinMapOfReport).
+enum class SkipReason {
+  NoPositionerAngles,
+  NoTablePosition,
+  NoUsableTableAngles,
+  NoSourceToIsocentre,      // not a positive, finite distance
+  NoUsableField,
+  NoDoseRp,
+  NoSourceToReference,
+  NoBsfOrSkinAirRatio,
+  NotComputed,              // the event has no number; the detail says why
+  NoDistanceSourceToIsocenter,  // the report gives none
+  NoAirCoefficients,        // no skin/air ratio: the data folder has no air coefficients
+  NoSpectrum,
+};
+// The English of a reason, as the outputs write it.
+const char* SkipReasonText(SkipReason reason);
+
+// Why an event cannot be placed (nullopt: it can).
+std::optional<SkipReason> UnusableBecause(const SkinEvent& event);
 
 // Where an event's beam is: the focus, the axis from focus to receptor, the field's axes.
 struct EventGeometry {
@@ -151,8 +182,11 @@ struct Contribution {
 
 struct SkippedEvent {
   std::size_t event = 0;
-  std::string reason;
+  SkipReason reason = SkipReason::NoUsableField;
+  std::string detail = {};  // NotComputed: the event's own reasons, in English
 };
+// The English of a skipped event's reason with its detail ("not computed: ...").
+std::string SkippedText(const SkippedEvent& skipped);
 
 struct SkinMap {
   Phantom phantom = Phantom::Plane;
@@ -168,7 +202,7 @@ struct SkinMap {
 
   double peak_Gy = 0;
   std::size_t peakIndex = 0;
-  std::string peakRegion;
+  std::optional<SkinRegion> peakRegion;  // none when no skin point was laid out or no event placed
   std::vector<Contribution> peakContributions;  // largest first, events that add to the peak
   std::vector<double> centralTransmission;      // per event: T of its central ray (1: misses the table)
   std::size_t eventsUsed = 0;

@@ -121,8 +121,12 @@ QString ShownPlane(rdsr::Plane plane) {
 
 QString ShownReason(const rdsr::EventResult& event) {
   if (event.computed()) return QString();
+  return ShownReason(event.problems, event.error);
+}
+
+QString ShownReason(const std::vector<rdsr::EventProblem>& problems, const std::string& error) {
   // The reasons as values where the core gives them; its English otherwise.
-  const QString reason = event.problems.empty() ? QString::fromStdString(event.error) : EventProblemsShownText(event.problems);
+  const QString reason = problems.empty() ? QString::fromStdString(error) : EventProblemsShownText(problems);
   return QCoreApplication::translate("DoseReportWindow", "計算できません: %1").arg(reason);
 }
 

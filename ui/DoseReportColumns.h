@@ -33,6 +33,8 @@ QString ShownPlane(rdsr::Plane plane);
 
 // Why the event has no number, in the program's language; empty when it was computed.
 QString ShownReason(const rdsr::EventResult& event);
+// The same for an event's reasons as values (its English `error` where there are none).
+QString ShownReason(const std::vector<rdsr::EventProblem>& problems, const std::string& error);
 
 // A number in a fixed number of decimals, and "—" for none.
 QString FixedOrDash(const std::optional<double>& value, int decimals);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "DoseReportColumns.h"
 #include "Language.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
@@ -263,6 +264,64 @@ QString EventProblemsShownText(const std::vector<rdsr::EventProblem>& problems) 
   QStringList texts;
   for (const rdsr::EventProblem& p : problems) texts << EventProblemShownText(p);
   return texts.join(QStringLiteral("; "));
+}
+
+namespace {
+
+QString SkinTr(const char* text) { return QCoreApplication::translate("SkinMapTab", text); }
+
+const char* SideJapanese(skin::Side side) {
+  switch (side) {
+    case skin::Side::Posterior: return QT_TRANSLATE_NOOP("SkinMapTab", "背面");
+    case skin::Side::Anterior: return QT_TRANSLATE_NOOP("SkinMapTab", "前面");
+    case skin::Side::Left: return QT_TRANSLATE_NOOP("SkinMapTab", "左側面");
+    case skin::Side::Right: return QT_TRANSLATE_NOOP("SkinMapTab", "右側面");
+  }
+  return "";
+}
+
+const char* LevelJapanese(skin::BodyLevel level) {
+  switch (level) {
+    case skin::BodyLevel::Head: return QT_TRANSLATE_NOOP("SkinMapTab", "頭部");
+    case skin::BodyLevel::Chest: return QT_TRANSLATE_NOOP("SkinMapTab", "胸部");
+    case skin::BodyLevel::Abdomen: return QT_TRANSLATE_NOOP("SkinMapTab", "腹部");
+    case skin::BodyLevel::Pelvis: return QT_TRANSLATE_NOOP("SkinMapTab", "骨盤部");
+    case skin::BodyLevel::Legs: return QT_TRANSLATE_NOOP("SkinMapTab", "下肢");
+  }
+  return "";
+}
+
+const char* SkipJapanese(skin::SkipReason reason) {
+  using skin::SkipReason;
+  switch (reason) {
+    case SkipReason::NoPositionerAngles: return QT_TRANSLATE_NOOP("SkinMapTab", "Ｃアームの角度がありません");
+    case SkipReason::NoTablePosition: return QT_TRANSLATE_NOOP("SkinMapTab", "寝台の位置がありません");
+    case SkipReason::NoUsableTableAngles: return QT_TRANSLATE_NOOP("SkinMapTab", "寝台の傾き・回転の角度が使えません");
+    case SkipReason::NoSourceToIsocentre: return QT_TRANSLATE_NOOP("SkinMapTab", "線源からアイソセンタまでの距離が使えません");
+    case SkipReason::NoUsableField: return QT_TRANSLATE_NOOP("SkinMapTab", "使える照射野の大きさがありません");
+    case SkipReason::NoDoseRp: return QT_TRANSLATE_NOOP("SkinMapTab", "Dose (RP) がありません");
+    case SkipReason::NoSourceToReference: return QT_TRANSLATE_NOOP("SkinMapTab", "線源から基準点までの距離がありません");
+    case SkipReason::NoBsfOrSkinAirRatio: return QT_TRANSLATE_NOOP("SkinMapTab", "この線束の BSF または皮膚/空気の比がありません");
+    case SkipReason::NotComputed: return "";  // the event's own reasons (ShownReason)
+    case SkipReason::NoDistanceSourceToIsocenter:
+      return QT_TRANSLATE_NOOP("SkinMapTab", "線源からアイソセンタまでの距離（Distance Source to Isocenter）がありません");
+    case SkipReason::NoAirCoefficients:
+      return QT_TRANSLATE_NOOP("SkinMapTab", "皮膚/空気の比がありません（データフォルダに空気の係数がありません）");
+    case SkipReason::NoSpectrum: return QT_TRANSLATE_NOOP("SkinMapTab", "Ｘ線スペクトルが得られません");
+  }
+  return "";
+}
+
+}  // namespace
+
+QString SkinRegionShownText(skin::SkinRegion region) {
+  // Japanese names the level first (胸部背面), English the side ("posterior chest").
+  return SkinTr("%1%2").arg(SkinTr(LevelJapanese(region.level)), SkinTr(SideJapanese(region.side)));
+}
+
+QString SkippedShownText(const skin::SkippedEvent& skipped, const std::vector<rdsr::EventProblem>& problems) {
+  if (skipped.reason == skin::SkipReason::NotComputed) return ShownReason(problems, skipped.detail);
+  return SkinTr(SkipJapanese(skipped.reason));
 }
 
 }  // namespace dbsf::ui

@@ -13,6 +13,7 @@
 #include "DoseReport.h"
 #include "DoseReportTable.h"
 #include "EventBeam.h"
+#include "SkinDoseMap.h"
 
 namespace dbsf::ui {
 
@@ -37,5 +38,13 @@ QString SummaryShownText(const rdsr::ReportSummary& summary);
 // and names, joined by "; ".
 QString EventProblemShownText(const rdsr::EventProblem& problem);
 QString EventProblemsShownText(const std::vector<rdsr::EventProblem>& problems);
+
+// Where on the patient a skin point is ("胸部背面" / "posterior chest"), from its region.
+QString SkinRegionShownText(skin::SkinRegion region);
+
+// Why the skin-dose map left an event out, in the program's language; `problems`: the event's own
+// reasons as values, which name a NotComputed event's cause (the skipped event's English detail
+// where there are none).
+QString SkippedShownText(const skin::SkippedEvent& skipped, const std::vector<rdsr::EventProblem>& problems);
 
 }  // namespace dbsf::ui

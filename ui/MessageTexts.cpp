@@ -32,7 +32,8 @@ QString RowCaption(Box box) {
 QString MessageText(const Outcome& outcome) {
   const QString pattern = Tr(JapanesePattern(outcome));
   switch (outcome.refusal) {
-    case Refusal::DistanceNotPositive: return pattern.arg(RowCaption(BlamedBox(outcome)));
+    case Refusal::DistanceNotPositive:
+    case Refusal::FocusSurfaceTooNear: return pattern.arg(RowCaption(BlamedBox(outcome)));
     case Refusal::NegativeThickness: return pattern.arg(RowCaption(BlamedBox(outcome)), Unit(BlamedBox(outcome)));
     case Refusal::NoSpectrum: {
       if (outcome.boxes.size() > 1) {
@@ -53,7 +54,8 @@ const std::vector<Refusal>& AllRefusals() {
       Refusal::TargetAngleUnusable, Refusal::TargetAngleOutOfRange, Refusal::DistanceNotPositive,
       Refusal::NegativeThickness,   Refusal::NoSpectrum,       Refusal::NoSkinDose,
       Refusal::NonFiniteResult,     Refusal::NoCalculation,    Refusal::FieldOutOfRange,
-      Refusal::MonoEnergyOutOfRange, Refusal::AirKermaUnusable, Refusal::Hvl1Unusable,
+      Refusal::MonoEnergyOutOfRange, Refusal::AirKermaUnusable, Refusal::AirKermaTooHigh,
+      Refusal::FocusSurfaceTooNear, Refusal::Hvl1Unusable,
       Refusal::NoAirCoefficients,   Refusal::NoDistribution};
   return all;
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DoseReportTexts.h"
 #include "FileChoice.h"
 #include "NumberText.h"
 #include "SkinMapFiles.h"
@@ -272,7 +273,7 @@ void SkinMapTab::showMap() {
   } else {
     const skin::Vec3& p = m.position[m.peakIndex];
     text = Translated("ピーク皮膚線量 %1 Gy（%2, x %3, y %4, z %5 cm）")
-               .arg(DoseText(m.peak_Gy), QString::fromStdString(m.peakRegion), Fixed(p.x, 1), Fixed(p.y, 1), Fixed(p.z, 1));
+               .arg(DoseText(m.peak_Gy), m.peakRegion ? SkinRegionShownText(*m.peakRegion) : QString(), Fixed(p.x, 1), Fixed(p.y, 1), Fixed(p.z, 1));
   }
   text += QStringLiteral("\n") + Translated("配置した照射 %1 件、配置できない照射 %2 件").arg(m.eventsUsed).arg(m.skipped.size());
   const auto from = [](rdsr::PatientValueSource source) {
@@ -285,7 +286,8 @@ void SkinMapTab::showMap() {
                                            Fixed(m_map->mass_kg, 1), from(m_map->massFrom));
   QStringList tip;
   for (const skin::SkippedEvent& s : m.skipped) {
-    tip << QStringLiteral("%1: %2").arg(QString::fromStdString(m_map->eventNames[s.event]), QString::fromStdString(s.reason));
+    tip << QStringLiteral("%1: %2").arg(QString::fromStdString(m_map->eventNames[s.event]),
+                                        SkippedShownText(s, m_map->eventProblems[s.event]));
   }
   for (const std::string& d : m_map->defaultsUsed) tip << Translated("既定値: %1").arg(QString::fromStdString(d));
   m_peak->setText(text);

@@ -174,7 +174,7 @@ TEST_F(BeamOperations, RefusalsNameTheInputAndLeaveTheResultAlone) {
       {"circle", round, Refusal::FieldOutOfRange, "circle"},
       {"energy", low, Refusal::MonoEnergyOutOfRange, "mono_kev"},
       {"air kerma", kerma, Refusal::AirKermaUnusable, "air_kerma"},
-      {"air kerma that overflows the dose", huge, Refusal::AirKermaUnusable, "air_kerma"},
+      {"air kerma that overflows the dose", huge, Refusal::AirKermaTooHigh, "air_kerma"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -50,7 +50,8 @@ SETTINGS = {
 @pytest.mark.parametrize("name", SETTINGS)
 def test_the_report_is_the_programs(tables, procedure, name):
     keywords, options = SETTINGS[name]
-    assert dbsf.read_dose_report(procedure, tables=tables, **keywords) == cli_report(procedure, *options)
+    # repr, not ==: 2 and 2.0 are equal, but the program's JSON writes one of them.
+    assert repr(dbsf.read_dose_report(procedure, tables=tables, **keywords)) == repr(cli_report(procedure, *options))
 
 
 def test_each_event_is_the_beam_the_module_computes(tables, procedure):

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "EventPhysics.h"
 #include "ReportOptions.h"
@@ -95,6 +99,70 @@ TEST(EventPhysics, ARangeRefusalShowsTheValueAsWrittenAndTheEnds) {
             "--field-consistency: 0.5 is outside [1, 1e+06]");
   // A control character in the value is escaped, not written to the terminal.
   EXPECT_EQ(OutsideRangeText("--grid-mm", "99\x1b", kSkinGridRange_mm), "--grid-mm: 99\\x1B is outside [1, 50]");
+}
+
+// A front end that hands a number gets what the command line gets from the number's text: the same
+// setting, or the same refusal in the same words with the same kind.
+TEST(EventPhysics, ASettingGivenAsANumberIsTheSettingOfItsText) {
+  struct Case {
+    const char* keyword;
+    std::optional<double> number;
+    std::vector<double> sides;
+    const char* shown;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"fsd", 70, {}, "70"},
+      {"fsd", 0, {}, "0"},                     // the calculator's own refusal
+      {"angle", 90, {}, "90"},
+      {"angle", inf, {}, "inf"},               // the strict rule's words for "inf"
+      {"inherent_al", std::nan(""), {}, "nan"},
+      {"inherent_al", inf, {}, "1e999"},       // a whole number too large for a double
+      {"support_offset", -100.5, {}, "-100.5"},
+      {"table_transmission", 1e-300, {}, "1e-300"},
+      {"table_transmission", 0, {}, "0"},
+      {"field_consistency", 1, {}, "1"},
+      {"grid_mm", 50, {}, "50"},
+      {"patient_mass_kg", 400.5, {}, "400.5"},
+      {"waveform", 3, {}, "3"},
+      {"waveform", 4, {}, "4"},
+      {"default_field", std::nullopt, {20}, "20"},
+      {"default_field", std::nullopt, {12.5, 40}, "12.5x40"},
+      {"default_field", std::nullopt, {0.5, 20}, "0.5x20"},
+      {"default_field", std::nullopt, {10, inf}, "10x1e999"},
+      {"default_field", std::nullopt, {10, 10, 10}, "10x10x10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + " " + c.shown);
+    ReportOptions byNumber, byText;
+    const SettingProblem n = SetReportSetting(byNumber, c.keyword, "--option", SettingInput{c.number, c.sides, c.shown});
+    const SettingProblem t = SetReportSetting(byText, c.keyword, "--option", SettingInput{std::nullopt, {}, c.shown});
+    EXPECT_EQ(n.text, t.text);
+    EXPECT_EQ(n.refused, t.refused);
+    EXPECT_EQ(SettingsFrom(byNumber).fixedFsd_cm, SettingsFrom(byText).fixedFsd_cm);
+    EXPECT_EQ(byNumber.targetAngle_deg, byText.targetAngle_deg);
+    EXPECT_EQ(byNumber.inherentAl_mm, byText.inherentAl_mm);
+    EXPECT_EQ(byNumber.supportOffset_cm, byText.supportOffset_cm);
+    EXPECT_EQ(byNumber.tableTransmission, byText.tableTransmission);
+    EXPECT_EQ(byNumber.fieldConsistencyFactor, byText.fieldConsistencyFactor);
+    EXPECT_EQ(byNumber.skinMap.grid_mm, byText.skinMap.grid_mm);
+    EXPECT_EQ(byNumber.skinMap.patientMass_kg, byText.skinMap.patientMass_kg);
+    EXPECT_EQ(byNumber.waveform, byText.waveform);
+    EXPECT_EQ(byNumber.defaultField.has_value(), byText.defaultField.has_value());
+    if (byNumber.defaultField && byText.defaultField) {
+      EXPECT_EQ(byNumber.defaultField->width_cm, byText.defaultField->width_cm);
+      EXPECT_EQ(byNumber.defaultField->height_cm, byText.defaultField->height_cm);
+    }
+  }
+  // Two of the words, written out: the strict rule's for a number that is not finite, the range's
+  // with the value as shown.
+  ReportOptions o;
+  EXPECT_EQ(SetReportSetting(o, "angle", "--angle", SettingInput{inf, {}, "inf"}).text,
+            "--angle: \"inf\" is not a decimal number (optionally followed by \xE5\xBA\xA6 or deg)");
+  EXPECT_EQ(SetReportSetting(o, "table_transmission", "--table-transmission", SettingInput{1.5, {}, "1.5"}).text,
+            "--table-transmission: 1.5 is outside (0, 1]");
+  EXPECT_EQ(SetReportSetting(o, "grid", "--grid", SettingInput{5, {}, "5"}).text,
+            "unknown option --grid in the dose-report mode (see --rdsr --help)");
 }
 
 TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {

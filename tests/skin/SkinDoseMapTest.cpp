@@ -69,7 +69,8 @@ TEST_F(SkinMapTest, OnePaEventOnThePlaneIsItsEntranceDoseTimesTheFieldsShape) {
   EXPECT_NEAR(map.peak_Gy, entrance, 1e-9 * entrance);
   EXPECT_NEAR(map.position[map.peakIndex].x, 0, 1e-12);
   EXPECT_NEAR(map.position[map.peakIndex].y, 0, 1e-12);
-  EXPECT_EQ(map.peakRegion.rfind("posterior", 0), 0u) << map.peakRegion;
+  ASSERT_TRUE(map.peakRegion.has_value());
+  EXPECT_EQ(map.peakRegion->side, Side::Posterior) << RegionName(map.peakRegion);
   EXPECT_EQ(map.eventsUsed, 1u);
   ASSERT_EQ(map.peakContributions.size(), 1u);
   EXPECT_NEAR(map.peakContributions[0].share, 1, 1e-12);
@@ -99,8 +100,8 @@ TEST_F(SkinMapTest, LateralEventsLandOnTheSideFacingTheSource) {
   // DICOM: the angle names where the receptor is. LAO 90: receptor at the patient's left, the beam
   // enters on the right (x < 0); RAO 90 the other way.
   const PatientModel patient = Patient(Phantom::Cylinder);
-  const struct { const char* name; double primary; double sideSign; const char* region; } cases[] = {
-      {"LAO 90", 90, -1, "right"}, {"RAO 90", -90, +1, "left"}};
+  const struct { const char* name; double primary; double sideSign; Side side; } cases[] = {
+      {"LAO 90", 90, -1, Side::Right}, {"RAO 90", -90, +1, Side::Left}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SkinEvent e = PaEvent();
@@ -112,7 +113,8 @@ TEST_F(SkinMapTest, LateralEventsLandOnTheSideFacingTheSource) {
         ASSERT_GT(c.sideSign * map.position[i].x, 15) << i;
       }
     }
-    EXPECT_EQ(map.peakRegion.rfind(c.region, 0), 0u) << map.peakRegion;
+    ASSERT_TRUE(map.peakRegion.has_value());
+    EXPECT_EQ(map.peakRegion->side, c.side) << RegionName(map.peakRegion);
     // The central ray meets the skin 75 - 20 = 55 cm from the focus; the nearest skin point of the
     // grid lies a fraction of a step beside it.
     const double entrance = (60.0 / 55) * (60.0 / 55) * 1.3 * 1.06;
@@ -354,9 +356,13 @@ TEST_F(SkinMapTest, EventsThatCannotBePlacedAreCountedAndNamed) {
   EXPECT_EQ(map.eventsUsed, 1u);
   ASSERT_EQ(map.skipped.size(), 3u);
   EXPECT_EQ(map.skipped[0].event, 0u);
-  EXPECT_EQ(map.skipped[0].reason, "no usable field size");
-  EXPECT_EQ(map.skipped[1].reason, "no distance from the source to the isocentre");
-  EXPECT_EQ(map.skipped[2].reason, "no positioner angles");
+  EXPECT_EQ(map.skipped[0].reason, SkipReason::NoUsableField);
+  EXPECT_EQ(map.skipped[1].reason, SkipReason::NoSourceToIsocentre);
+  EXPECT_EQ(map.skipped[2].reason, SkipReason::NoPositionerAngles);
+  // As the outputs write them.
+  EXPECT_EQ(SkippedText(map.skipped[0]), "no usable field size");
+  EXPECT_EQ(SkippedText(map.skipped[1]), "no distance from the source to the isocentre");
+  EXPECT_EQ(SkippedText(SkippedEvent{0, SkipReason::NotComputed, "no KVP"}), "not computed: no KVP");
   EXPECT_NEAR(map.peak_Gy, Map(patient, {PaEvent()}).peak_Gy, 1e-15);
 }
 
@@ -367,10 +373,17 @@ TEST(SkinModel, TrunkAndRegions) {
   PatientModel p;
   p.height_cm = 100;
   p.headTopY_cm = 0;
-  const struct { double y; Vec3 normal; const char* region; } cases[] = {
-      {-10, {0, 0, -1}, "posterior head"}, {-30, {0, 0, 1}, "anterior chest"}, {-40, {1, 0, 0.2}, "left abdomen"},
-      {-50, {-1, 0, 0}, "right pelvis"},   {-70, {0, 0, -1}, "posterior legs"}};
-  for (const auto& c : cases) EXPECT_EQ(RegionName(p, {0, c.y, 0}, c.normal), c.region) << c.y;
+  const struct { double y; Vec3 normal; SkinRegion region; const char* name; } cases[] = {
+      {-10, {0, 0, -1}, {Side::Posterior, BodyLevel::Head}, "posterior head"},
+      {-30, {0, 0, 1}, {Side::Anterior, BodyLevel::Chest}, "anterior chest"},
+      {-40, {1, 0, 0.2}, {Side::Left, BodyLevel::Abdomen}, "left abdomen"},
+      {-50, {-1, 0, 0}, {Side::Right, BodyLevel::Pelvis}, "right pelvis"},
+      {-70, {0, 0, -1}, {Side::Posterior, BodyLevel::Legs}, "posterior legs"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(RegionOf(p, {0, c.y, 0}, c.normal) == c.region) << c.y;
+    EXPECT_EQ(RegionName(c.region), c.name) << c.y;
+  }
+  EXPECT_EQ(RegionName(std::nullopt), "");  // no peak, no region
 }
 
 }  // namespace

@@ -987,7 +987,14 @@ class DoseReportWindowTest : public QObject {
     };
     QVERIFY2(std::fabs(shownDose(peakLabel->text(), QStringLiteral("ピーク皮膚線量 ")) - peak) <= 5e-4 * peak, qPrintable(peakLabel->text()));
     QVERIFY2(peakLabel->text().contains(QStringLiteral("配置した照射 2 件、配置できない照射 1 件")), qPrintable(peakLabel->text()));
-    QVERIFY(peakLabel->toolTip().contains(QStringLiteral("1.2.3.50.3: no positioner angles")));
+    QVERIFY2(peakLabel->toolTip().contains(QStringLiteral("1.2.3.50.3: Ｃアームの角度がありません")), qPrintable(peakLabel->toolTip()));
+    // The peak's region is the command line's, in Japanese.
+    const std::map<QString, QString> japaneseRegion = {
+        {"posterior chest", "胸部背面"}, {"posterior abdomen", "腹部背面"}, {"posterior head", "頭部背面"},
+        {"posterior pelvis", "骨盤部背面"}, {"posterior legs", "下肢背面"}};
+    const QString cliRegion = skinJson["peak_location"].toObject()["region"].toString();
+    QVERIFY2(japaneseRegion.count(cliRegion), qPrintable(cliRegion));
+    QVERIFY2(peakLabel->text().contains(QStringLiteral("（%1, x ").arg(japaneseRegion.at(cliRegion))), qPrintable(peakLabel->text()));
     // The report gives no size or weight: the default adult of 176 cm and 73 kg, and it says so.
     QVERIFY2(peakLabel->text().contains(QStringLiteral("患者の身長 176.0 cm（既定の成人）、体重 73.0 kg（既定の成人）")), qPrintable(peakLabel->text()));
 
@@ -1041,6 +1048,64 @@ class DoseReportWindowTest : public QObject {
     QVERIFY2(peakLabel->text().contains(QStringLiteral("1 から 50 mm")), qPrintable(peakLabel->text()));
   }
 
+  // Every region and every reason of the map from its value, in Japanese and in English (the
+  // command line's words); an event that has no number says why in its own reasons' words.
+  void skinMapRegionsAndReasonsAreShownFromTheirValues() {
+    using skin::BodyLevel;
+    using skin::Side;
+    using skin::SkipReason;
+    struct Region {
+      skin::SkinRegion region;
+      const char* japanese;
+      const char* english;
+    };
+    const Region regions[] = {
+        {{Side::Posterior, BodyLevel::Head}, "頭部背面", "posterior head"},
+        {{Side::Anterior, BodyLevel::Chest}, "胸部前面", "anterior chest"},
+        {{Side::Left, BodyLevel::Abdomen}, "腹部左側面", "left abdomen"},
+        {{Side::Right, BodyLevel::Pelvis}, "骨盤部右側面", "right pelvis"},
+        {{Side::Posterior, BodyLevel::Legs}, "下肢背面", "posterior legs"},
+    };
+    struct Reason {
+      SkipReason reason;
+      const char* japanese;
+      const char* english;
+    };
+    const Reason reasons[] = {
+        {SkipReason::NoPositionerAngles, "Ｃアームの角度がありません", "no positioner angles"},
+        {SkipReason::NoTablePosition, "寝台の位置がありません", "no table position"},
+        {SkipReason::NoUsableTableAngles, "寝台の傾き・回転の角度が使えません", "no usable table angles"},
+        {SkipReason::NoSourceToIsocentre, "線源からアイソセンタまでの距離が使えません", "no distance from the source to the isocentre"},
+        {SkipReason::NoUsableField, "使える照射野の大きさがありません", "no usable field size"},
+        {SkipReason::NoDoseRp, "Dose (RP) がありません", "no Dose (RP)"},
+        {SkipReason::NoSourceToReference, "線源から基準点までの距離がありません", "no distance from the source to the reference point"},
+        {SkipReason::NoBsfOrSkinAirRatio, "この線束の BSF または皮膚/空気の比がありません", "no BSF or skin/air ratio for the beam"},
+        {SkipReason::NoDistanceSourceToIsocenter, "線源からアイソセンタまでの距離（Distance Source to Isocenter）がありません",
+         "no Distance Source to Isocenter"},
+        {SkipReason::NoAirCoefficients, "皮膚/空気の比がありません（データフォルダに空気の係数がありません）",
+         "no skin/air ratio (the data folder has no air coefficients)"},
+        {SkipReason::NoSpectrum, "Ｘ線スペクトルが得られません", "no spectrum"},
+    };
+    const skin::SkippedEvent notComputed{0, SkipReason::NotComputed, "no KVP"};
+    const std::vector<rdsr::EventProblem> noKvp = {rdsr::EventProblem{rdsr::EventProblemKind::NoKvp}};
+    ui::Translations translations;
+    for (const ui::Language language : {ui::Language::Japanese, ui::Language::English}) {
+      QVERIFY(translations.install(language));
+      const bool japanese = language == ui::Language::Japanese;
+      for (const Region& r : regions) {
+        QCOMPARE(ui::SkinRegionShownText(r.region), QString::fromUtf8(japanese ? r.japanese : r.english));
+        QCOMPARE(skin::RegionName(r.region), std::string(r.english));  // the command line's words
+      }
+      for (const Reason& r : reasons) {
+        const skin::SkippedEvent skipped{3, r.reason};
+        QCOMPARE(ui::SkippedShownText(skipped, {}), QString::fromUtf8(japanese ? r.japanese : r.english));
+        QCOMPARE(skin::SkippedText(skipped), std::string(r.english));
+      }
+      QCOMPARE(ui::SkippedShownText(notComputed, noKvp),
+               japanese ? QStringLiteral("計算できません: 管電圧（KVP）がありません") : QStringLiteral("Not computed: no KVP"));
+    }
+  }
+
   void theSkinMapTabSpeaksEnglish() {
     Files files;
     const std::filesystem::path report = WriteTwoSpotProcedure(files.dir);
@@ -1055,6 +1120,11 @@ class DoseReportWindowTest : public QObject {
     QVERIFY(uitest::ShowActive(w));
     const QString peak = w.findChild<QLabel*>("SkinPeak")->text();
     QVERIFY2(peak.startsWith(QStringLiteral("Peak skin dose ")) && peak.contains(QStringLiteral("2 events placed, 1 not placed")), qPrintable(peak));
+    // The region and the reason in the command line's words.
+    const skin::SkinMap& map = w.skinMapTab()->map()->map;
+    QVERIFY2(peak.contains(QStringLiteral("(%1, x ").arg(QString::fromStdString(skin::RegionName(map.peakRegion)))), qPrintable(peak));
+    QVERIFY2(w.findChild<QLabel*>("SkinPeak")->toolTip().contains(QStringLiteral("1.2.3.50.3: no positioner angles")),
+             qPrintable(w.findChild<QLabel*>("SkinPeak")->toolTip()));
     QCOMPARE(w.findChild<QComboBox*>("SkinPhantom")->itemText(1), QStringLiteral("Elliptic cylinder (trunk)"));
     QCOMPARE(w.findChild<QPushButton*>("SaveSkinPng")->text(), QStringLiteral("Save as PNG..."));
   }

@@ -88,6 +88,27 @@ class LanguageTest : public QObject {
     // A row named in English.
     QCOMPARE(ui::MessageText(Outcome{Refusal::DistanceNotPositive, Box::Text9, "", ""}),
              QString("  Focus-skin distance must be more than 0 cm  "));
+    // The two limits of the core have texts of their own, the same statement in both languages.
+    struct Exact {
+      Refusal refusal;
+      std::optional<Box> box;
+      const char* japanese;
+      const char* english;
+    };
+    const Exact exact[] = {
+        {Refusal::AirKermaTooHigh, std::nullopt, "  空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です  ",
+         "  The air kerma is above 10⁹ mGy (1 MGy), far beyond any exposure of a patient  "},
+        {Refusal::FocusSurfaceTooNear, Box::Text9, "  焦点-入射表面間距離が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  ",
+         "  Focus-skin distance is below 0.0001 cm (1 µm), nearer than any focal spot comes to a surface  "},
+    };
+    for (const Exact& e : exact) {
+      const Outcome o{e.refusal, e.box, "", ""};
+      QCOMPARE(ui::MessageText(o), QString::fromUtf8(e.english));
+      QVERIFY(translations.install(Language::Japanese));
+      QCOMPARE(ui::MessageText(o), QString::fromUtf8(e.japanese));
+      QCOMPARE(QString::fromStdString(JapaneseMessage(o)), QString::fromUtf8(e.japanese));
+      QVERIFY(translations.install(Language::English));
+    }
   }
 
   void englishHasTheProgramsTranslationAndQtsOwnTexts() {

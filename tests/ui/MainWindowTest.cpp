@@ -489,6 +489,7 @@ class MainWindowTest : public QObject {
         {"copper negative", {{"Text4", "-0.1"}}, "  付加フィルタ（ 銅 ）は 0 mm 以上にしてください  ", "付加フィルタ（ 銅 ）", &S::AddedCu, -0.1 * 0.1, "Text4"},
         {"focus-surface distance 0", {{"Text9", "0"}}, "  焦点-入射表面間距離は 0 cm より大きくしてください  ", "焦点-入射表面間距離", &S::FocusSurfaceDistance, 0, "Text9"},
         {"focus-surface distance negative", {{"Text9", "-80"}}, "  焦点-入射表面間距離は 0 cm より大きくしてください  ", "焦点-入射表面間距離", &S::FocusSurfaceDistance, -80, "Text9"},
+        {"focus-surface distance below 1 um", {{"Text9", "0.00005"}}, "  焦点-入射表面間距離が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  ", "焦点-入射表面間距離", &S::FocusSurfaceDistance, 0.00005, "Text9"},
         {"focus-receptor distance 0", {{"Text8", "0"}, {"Text23", "0"}}, "  焦点-受像器間距離は 0 cm より大きくしてください  ", "焦点-受像器間距離", &S::SubjectThickness, 0, "Text8"},
         // No spectrum: the box whose filter stops every photon, or both filters that only together do
         // (the synthetic coefficients at 74.5 keV: Al 0.409 /cm, Cu 1.645 /cm; e^-745 underflows).

@@ -121,6 +121,7 @@ class SpectrumWindowTest : public QObject {
         {"a large kerma of an interventional procedure", "1250", "1250", nullptr},
         {"not a number", "2.5 mGy", nullptr, "mGy の数値で入力してください"},
         {"negative", "-1", nullptr, "0 以上の有限の数値"},
+        {"above 1 MGy", "1000000001", nullptr, "空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です"},
     };
     for (const Row& row : rows) {
       WithSpectrum w;

@@ -1045,6 +1045,90 @@ Box to correct: </translation>
       <source>最初の線量レポート %1 のマップです</source>
       <translation>The map of the first dose report, %1</translation>
     </message>
+    <message>
+      <source>%1%2</source>
+      <translation>%2 %1</translation>
+    </message>
+    <message>
+      <source>背面</source>
+      <translation>posterior</translation>
+    </message>
+    <message>
+      <source>前面</source>
+      <translation>anterior</translation>
+    </message>
+    <message>
+      <source>左側面</source>
+      <translation>left</translation>
+    </message>
+    <message>
+      <source>右側面</source>
+      <translation>right</translation>
+    </message>
+    <message>
+      <source>頭部</source>
+      <translation>head</translation>
+    </message>
+    <message>
+      <source>胸部</source>
+      <translation>chest</translation>
+    </message>
+    <message>
+      <source>腹部</source>
+      <translation>abdomen</translation>
+    </message>
+    <message>
+      <source>骨盤部</source>
+      <translation>pelvis</translation>
+    </message>
+    <message>
+      <source>下肢</source>
+      <translation>legs</translation>
+    </message>
+    <message>
+      <source>Ｃアームの角度がありません</source>
+      <translation>no positioner angles</translation>
+    </message>
+    <message>
+      <source>寝台の位置がありません</source>
+      <translation>no table position</translation>
+    </message>
+    <message>
+      <source>寝台の傾き・回転の角度が使えません</source>
+      <translation>no usable table angles</translation>
+    </message>
+    <message>
+      <source>線源からアイソセンタまでの距離が使えません</source>
+      <translation>no distance from the source to the isocentre</translation>
+    </message>
+    <message>
+      <source>使える照射野の大きさがありません</source>
+      <translation>no usable field size</translation>
+    </message>
+    <message>
+      <source>Dose (RP) がありません</source>
+      <translation>no Dose (RP)</translation>
+    </message>
+    <message>
+      <source>線源から基準点までの距離がありません</source>
+      <translation>no distance from the source to the reference point</translation>
+    </message>
+    <message>
+      <source>この線束の BSF または皮膚/空気の比がありません</source>
+      <translation>no BSF or skin/air ratio for the beam</translation>
+    </message>
+    <message>
+      <source>線源からアイソセンタまでの距離（Distance Source to Isocenter）がありません</source>
+      <translation>no Distance Source to Isocenter</translation>
+    </message>
+    <message>
+      <source>皮膚/空気の比がありません（データフォルダに空気の係数がありません）</source>
+      <translation>no skin/air ratio (the data folder has no air coefficients)</translation>
+    </message>
+    <message>
+      <source>Ｘ線スペクトルが得られません</source>
+      <translation>no spectrum</translation>
+    </message>
   </context>
   <context>
     <name>Messages</name>
@@ -1083,6 +1167,14 @@ Box to correct: </translation>
     <message>
       <source>  空気カーマは 0 以上の有限の数値にしてください  </source>
       <translation>  The air kerma must be a finite number of 0 or more  </translation>
+    </message>
+    <message>
+      <source>  空気カーマが 10⁹ mGy（1 MGy）を超えています：患者の被ばくとしてあり得ない値です  </source>
+      <translation>  The air kerma is above 10⁹ mGy (1 MGy), far beyond any exposure of a patient  </translation>
+    </message>
+    <message>
+      <source>  %1が 0.0001 cm（1 µm）未満です：焦点がこれほど表面に近づくことはありません  </source>
+      <translation>  %1 is below 0.0001 cm (1 µm), nearer than any focal spot comes to a surface  </translation>
     </message>
     <message>
       <source>  この半価層に合う付加フィルタが見つかりません  </source>
