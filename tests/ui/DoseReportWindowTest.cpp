@@ -984,6 +984,13 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
+    // Its PA beams cross the table: the window's rows take the map's table transmission as the
+    // command line's do (the same bytes), below 1 for the two placed events.
+    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
+    QVERIFY(w.csv().toStdString() == rows.out);
+    const auto csvRows = CsvRows(rows.out);
+    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
+    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(1), QStringLiteral("皮膚線量マップ"));
@@ -1277,6 +1284,13 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
+    // Its PA beams cross the table: the window's rows take the map's table transmission as the
+    // command line's do (the same bytes), below 1 for the two placed events.
+    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
+    QVERIFY(w.csv().toStdString() == rows.out);
+    const auto csvRows = CsvRows(rows.out);
+    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
+    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QCOMPARE(tabs->tabText(1), QStringLiteral("Skin dose map"));
     tabs->setCurrentIndex(1);
