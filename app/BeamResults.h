@@ -70,6 +70,7 @@ struct ResultSource {
   const BeamReport& report;
   const BeamTexts& inputs;                  // the texts the case used (the JSON's "inputs")
   std::optional<MapMethod> distribution;    // the map computed with the case, if one was
+  const RelBsfMapArray* map = nullptr;      // that map, where the results read from it
 };
 
 struct ResultInfo {
@@ -84,6 +85,7 @@ struct ResultInfo {
   const char* batchColumn;
   int batchPlace;
   std::optional<Input> batchEcho;
+  bool batchWithMapOnly;  // a column only of a batch whose header names map_method
   // Python: its place among BeamResult's fields (0: not one) and among Tables.beams' columns.
   int pythonPlace;
   int framePlace;
@@ -95,6 +97,11 @@ struct ResultInfo {
 
 // Every result, in the order of the JSON.
 std::span<const ResultInfo> BeamResults();
+
+// The map's point at the field's edge on the x axis (the edge midpoint, y = 0) and at its corner:
+// the outermost whole millimetre inside each half side, as the map lays out its points.
+double EdgeMidpointPercent(const RelBsfMapArray& map, const Field& field);
+double CornerPercent(const RelBsfMapArray& map, const Field& field);
 
 // The rows of one output in the order of their places there.
 std::vector<const ResultInfo*> ResultsInPlaceOrder(int ResultInfo::*place);

@@ -145,11 +145,19 @@ std::string BatchCell(const ResultValue& v) {
   }
 }
 
-// The batch's result columns, in their order.
-const std::vector<const ResultInfo*>& BatchResults() {
+// The batch's result columns, in their order; those of the map only with it.
+std::vector<const ResultInfo*> BatchResults(bool withMap = true) {
   static const std::vector<const ResultInfo*> rows = ResultsInPlaceOrder(&ResultInfo::batchPlace);
-  return rows;
+  std::vector<const ResultInfo*> out;
+  for (const ResultInfo* info : rows) {
+    if (withMap || !info->batchWithMapOnly) out.push_back(info);
+  }
+  return out;
 }
+
+// The batch's own column beside the beam's inputs: which map the row's edge and corner are read
+// from.
+constexpr const char* kMapMethodColumn = "map_method";
 
 }  // namespace
 
@@ -278,6 +286,11 @@ std::optional<std::string>* TextSlot(BeamTexts& texts, std::string_view name) {
   return nullptr;
 }
 
+bool IsBatchColumn(std::string_view name) {
+  BeamTexts probe;
+  return name == kMapMethodColumn || TextSlot(probe, name);
+}
+
 // A batch line longer than this is refused by its number rather than held whole.
 constexpr std::size_t kMaxBatchLineBytes = 64 * 1024;
 
@@ -309,6 +322,8 @@ struct BatchContext {
   const Session& session;
   const BeamTexts& inputs;              // the command line's settings, under each row's own
   const std::vector<std::string>& seen;  // the header's column names, normalised
+  bool withMap;                          // the header names map_method: each row's map is computed
+  MapMethod mapMethod;                   // the command line's, for a row whose map_method is empty
 };
 
 // One batch line as read: its cells, the row's own texts, and the error that refuses it before
@@ -317,6 +332,7 @@ struct RowCells {
   std::vector<std::string> cells;
   bool cellsRead = false;  // the cells were split and match the header one to one
   BeamTexts texts;         // the row's own, empty cells left out
+  std::optional<std::string> mapMethod;  // the row's map_method cell, when not empty
   std::string error;
 
   // A bad row's cell under a column as written, but never with raw control bytes.
@@ -342,15 +358,20 @@ RowCells ReadBatchLine(const std::vector<std::string>& seen, const std::string& 
     row.cellsRead = true;
     for (std::size_t c = 0; c < seen.size(); ++c) {
       if (Trim(row.cells[c]).empty()) continue;  // an empty cell takes the default, like a missing column
-      *TextSlot(row.texts, seen[c]) = row.cells[c];
+      if (seen[c] == kMapMethodColumn) {
+        row.mapMethod = row.cells[c];
+      } else {
+        *TextSlot(row.texts, seen[c]) = row.cells[c];
+      }
     }
   }
   return row;
 }
 
 // The row's inputs as the case used them; a row whose inputs are not valid: its cells as written.
-void WriteInputCells(std::ostream& row, const std::vector<std::string>& seen, const RowCells& read,
-                     const BeamTexts& texts, const Beam* beam) {
+void WriteInputCells(std::ostream& row, const BatchContext& context, const RowCells& read, const BeamTexts& texts,
+                     const Beam* beam, MapMethod mapMethod) {
+  const std::vector<std::string>& seen = context.seen;
   for (const Input input : BatchOutputInputs()) {
     std::string text;
     if (beam) {
@@ -365,13 +386,17 @@ void WriteInputCells(std::ostream& row, const std::vector<std::string>& seen, co
     }
     row << ',' << CsvCell(text);
   }
+  if (context.withMap) {
+    row << ',' << CsvCell(beam ? std::string(MapMethodName(mapMethod)) : read.cellsRead ? read.Shown(seen, kMapMethodColumn) : "");
+  }
 }
 
 // The results; a refused row: only the inputs a result column echoes (as written when they are
 // not valid), and then the cause.
-void WriteResultCells(std::ostream& row, const std::vector<std::string>& seen, const RowCells& read,
+void WriteResultCells(std::ostream& row, const BatchContext& context, const RowCells& read,
                       const ResultSource& source, bool inputsValid, const std::string& error) {
-  for (const ResultInfo* info : BatchResults()) {
+  const std::vector<std::string>& seen = context.seen;
+  for (const ResultInfo* info : BatchResults(context.withMap)) {
     std::string cell;
     if (info->batchEcho && !inputsValid) {
       cell = read.cellsRead ? CsvCell(read.Shown(seen, InfoOf(*info->batchEcho).name)) : "";
@@ -381,6 +406,12 @@ void WriteResultCells(std::ostream& row, const std::vector<std::string>& seen, c
     row << ',' << cell;
   }
   row << ',' << CsvCell(error) << "\n";
+}
+
+// The row's map method: its own cell, else the command line's; nullopt for a cell that names none.
+std::optional<MapMethod> RowMapMethod(const BatchContext& context, const RowCells& read) {
+  if (!read.mapMethod) return context.mapMethod;
+  return MapMethodByName(TrimBlanks(*read.mapMethod));
 }
 
 BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std::string& line, bool tooLong) {
@@ -398,9 +429,14 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
     resolved = ResolveBeam(texts);
     if (!resolved.ok()) error = resolved.error;
   }
+  const std::optional<MapMethod> mapMethod = RowMapMethod(context, read);
+  if (error.empty() && !mapMethod) {
+    error = "map_method must be design or exact, not \"" + EscapedText(*read.mapMethod) + "\"";
+  }
   const bool inputsValid = error.empty();
   BatchRow outcome;
   CaseResult result;
+  std::unique_ptr<RelBsfMapArray> map;
   if (inputsValid) {
     result = RunCase(session, resolved.beam);
     if (!result.ok()) error = "input refused: " + result.error;
@@ -409,11 +445,21 @@ BatchRow ComputeBatchRow(const BatchContext& context, long lineNumber, const std
       return outcome;
     }
   }
+  if (error.empty() && context.withMap) {
+    // The map --map writes for this beam and method, read at the edge and the corner.
+    map = std::make_unique<RelBsfMapArray>();
+    const Outcome drawn = ComputeBeamDistribution(result.report.calculation, session.tables, *map, {}, *mapMethod);
+    if (!drawn.ok()) {
+      error = "input refused: " + RefusalText(drawn, session);
+      map.reset();
+    }
+  }
   std::ostringstream row;
   row << lineNumber;
-  WriteInputCells(row, context.seen, read, texts, inputsValid ? &resolved.beam : nullptr);
-  WriteResultCells(row, context.seen, read, ResultSource{session, result.report, texts, std::nullopt}, inputsValid,
-                   error);
+  WriteInputCells(row, context, read, texts, inputsValid ? &resolved.beam : nullptr, mapMethod.value_or(context.mapMethod));
+  ResultSource source{session, result.report, texts, std::nullopt};
+  source.map = map.get();
+  WriteResultCells(row, context, read, source, inputsValid, error);
   outcome.refusal = error;
   outcome.row = row.str();
   return outcome;
@@ -497,8 +543,7 @@ int ReadBatchHeader(const std::string& batchFile, std::ifstream& file, std::vect
   }
   for (const std::string& raw : cells) {
     const std::string name = NormalisedName(Trim(raw));
-    BeamTexts probe;
-    if (!TextSlot(probe, name)) {
+    if (!IsBatchColumn(name)) {
       err << kProgram << ": " << where << "unknown column \"" << raw << "\"; the columns are " << BatchColumnList()
           << "\n";
       return kExitUsage;
@@ -513,10 +558,11 @@ int ReadBatchHeader(const std::string& batchFile, std::ifstream& file, std::vect
 }
 
 // The output's columns: the line, the inputs, the results and the error.
-std::vector<std::string> BatchOutputColumns() {
+std::vector<std::string> BatchOutputColumns(bool withMap) {
   std::vector<std::string> columns{"line"};
   for (const Input input : BatchOutputInputs()) columns.push_back(InfoOf(input).name);
-  for (const ResultInfo* info : BatchResults()) columns.push_back(info->batchColumn);
+  if (withMap) columns.push_back(kMapMethodColumn);
+  for (const ResultInfo* info : BatchResults(withMap)) columns.push_back(info->batchColumn);
   columns.push_back("error");
   return columns;
 }
@@ -573,14 +619,15 @@ int RunBatch(const CliOptions& options, const std::string& programPath, std::ost
   if (const int status = ReadBatchHeader(options.batchFile, file, seen, err); status != kExitDone) return status;
   Session session;
   if (const int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
-  const std::vector<std::string> columns = BatchOutputColumns();
+  const bool withMap = std::find(seen.begin(), seen.end(), kMapMethodColumn) != seen.end();
+  const std::vector<std::string> columns = BatchOutputColumns(withMap);
   if (!options.json) {
     std::string header;
     for (const std::string& name : columns) header += (header.empty() ? "" : ",") + name;
     out << header << "\n";
     if (!FlushOutput(out, err)) return kExitCannotWrite;
   }
-  const BatchContext context{session, options.inputs, seen};
+  const BatchContext context{session, options.inputs, seen, withMap, options.mapMethod};
   return RunBatchRows(options, file, context, columns, out, err);
 }
 
