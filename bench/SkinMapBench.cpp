@@ -3,6 +3,8 @@
 // formed afresh) on the first events of the same procedure; both report their time per event, so
 // one run gives the ratio:
 //   taskset -c 2 dbsf_bench_skin_map
+// The fast map also runs on the worker pool: SkinMapFast/500/1 on one thread and SkinMapFast/500/0
+// on all cores (run without taskset for that pair) give the parallel speed-up in the same run.
 // The procedure: spectra from the model at 60 to 110 kV with 0 to 0.9 mm Cu, fields of 10 to 25 cm at
 // the receptor, angles over LAO/RAO 60 and cranial/caudal 30, the table moving along the patient.
 #include <benchmark/benchmark.h>
@@ -67,13 +69,15 @@ PatientModel Cylinder() {
   return p;
 }
 
+// range(0): the events; range(1): the threads of the fast map (0: all cores).
 template <class Compute>
 void Map(benchmark::State& state, Compute compute) {
   const std::vector<SkinEvent> events = Procedure(static_cast<std::size_t>(state.range(0)));
   const PatientModel patient = Cylinder();
   const TableModel table;
+  const SkinMapSettings settings{5, static_cast<unsigned>(state.range(1))};
   for (auto _ : state) {
-    const SkinMap map = compute(patient, table, events, SkinMapSettings{5}, Tables());
+    const SkinMap map = compute(patient, table, events, settings, Tables());
     benchmark::DoNotOptimize(map.peak_Gy);
   }
   state.counters["events"] = static_cast<double>(events.size());
@@ -85,8 +89,8 @@ void Map(benchmark::State& state, Compute compute) {
 void SkinMapFast(benchmark::State& state) { Map(state, ComputeSkinDoseMap); }
 void SkinMapStraightforward(benchmark::State& state) { Map(state, ComputeSkinDoseMapDirect); }
 
-BENCHMARK(SkinMapFast)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(SkinMapStraightforward)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SkinMapFast)->Args({500, 1})->Args({500, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SkinMapStraightforward)->Args({5, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -135,7 +135,7 @@ struct TableGeometry {
   std::optional<double> topBelowIsocentre_cm;     // the table top's upper face below the first isocentre
   std::optional<double> topAl_mm, padAl_mm;       // aluminium equivalents of the table top and the pad
 };
-// "+lateral +longitudinal +height" (the default), or another order and signs of the three names,
+// "+longitudinal +lateral -height" (the default, kDicomTableAxes), or another order and signs of the three names,
 // separated by blanks or commas; absent when the text is not such a list.
 std::optional<std::array<TableAxis, 3>> ParseTableAxes(const std::string& text);
 std::string TableAxesText(const std::array<TableAxis, 3>& axes);
@@ -171,7 +171,7 @@ struct DeviceSettingsFile {
 //   default_field_cm = 20x25           (W x H, or one side)
 //   shutter_plane_cm = 100
 //   hvl1_mm_al = 70:0:2.9, 90:0:3.8, 70:0.1:4.1, 90:0.1:5.2   (kVp:Cu mm:HVL1 mm Al, measured)
-//   table_axes = +lateral +longitudinal +height   (the skin-dose map: table positions onto x, y, z)
+//   table_axes = +longitudinal +lateral -height   (the skin-dose map: table positions onto x, y, z)
 //   table_offset_cm = 0
 //   table_top_below_isocentre_cm = 14
 //   table_al_mm = 1.0

@@ -65,12 +65,17 @@ TrunkSize TrunkSizeOf(double height_cm, double mass_kg);
 inline constexpr double kDefaultPatientHeight_cm = 176;
 inline constexpr double kDefaultPatientMass_kg = 73;
 
-// The table and pad the patient lies on, as aluminium equivalents for the transmission.
-// Where the defaults come from, as the outputs name it.
-inline constexpr const char* kTableAlSource = "assumed typical values";
+// The table and pad the patient lies on, as aluminium equivalents for the transmission. No
+// published measurement of interventional carbon-fibre table tops or pads was found to take them
+// from: the table top's 1 mm Al is the most some regulations allow a table surface (e.g. Quebec,
+// CQLR c. L-0.2, r. 1, s. 157: 1 mm Al at 100 kV with the tube above the table), the pad's 0.5 mm
+// Al an assumption. Where the defaults come from, as the outputs name it:
+inline constexpr const char* kTableAlSource =
+    "assumed: 1 mm Al is the most some regulations allow a table surface at 100 kV, the pad's is a guess; "
+    "no published measurement of interventional tables or pads was found; set table_al_mm and pad_al_mm per device";
 struct TableModel {
-  double topAl_mm = 1.0;   // carbon-fibre table top (an assumed typical value; set it per device)
-  double padAl_mm = 0.5;   // foam pad (an assumed typical value; set it per device)
+  double topAl_mm = 1.0;   // carbon-fibre table top (see kTableAlSource)
+  double padAl_mm = 0.5;   // foam pad (see kTableAlSource)
   double halfWidth_cm = 25;  // rays crossing z = top within |x| <= halfWidth cross the table
 };
 
