@@ -20,6 +20,7 @@
 #include <dcmtk/dcmdata/dcbytstr.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -28,6 +29,7 @@
 #include <dcmtk/dcmsr/dsrcontn.h>
 #include <dcmtk/dcmsr/dsrdncsr.h>
 #include <dcmtk/dcmsr/dsrdoc.h>
+#include <dcmtk/dcmsr/dsrdoctr.h>
 #include <dcmtk/dcmsr/dsrdtitn.h>
 #include <dcmtk/dcmsr/dsrnumtn.h>
 #include <dcmtk/dcmsr/dsrtextn.h>
@@ -49,6 +51,32 @@ namespace {
 // they are dropped, so that DCMTK never writes to the program's stderr.
 thread_local std::vector<std::string>* t_messages = nullptr;
 
+// While DCMTK reads the n-th top-level content item on its own (ReadItemByItem), that item is the
+// first below the root: its messages name positions "1.1", "1.1.3". They are given the item's place
+// in the whole document ("1.n", "1.n.3"), as a reading of the whole file gives them.
+thread_local int t_itemNumber = 0;
+
+class ItemPositionScope {
+ public:
+  explicit ItemPositionScope(int item) { t_itemNumber = item; }
+  ~ItemPositionScope() { t_itemNumber = 0; }
+  ItemPositionScope(const ItemPositionScope&) = delete;
+  ItemPositionScope& operator=(const ItemPositionScope&) = delete;
+};
+
+std::string AtItemPosition(std::string message, int item) {
+  if (item <= 1) return message;
+  const std::string first = "\"1.1", replacement = "\"1." + std::to_string(item);
+  for (std::size_t at = message.find(first); at != std::string::npos; at = message.find(first, at + 1)) {
+    const std::size_t after = at + first.size();
+    if (after < message.size() && (message[after] == '"' || message[after] == '.')) {
+      message.replace(at, first.size(), replacement);
+      at += replacement.size() - 1;
+    }
+  }
+  return message;
+}
+
 // A report with the same fault in every event would give one message per content item; the first
 // ones say what it is.
 constexpr std::size_t kMaximumMessages = 20;
@@ -61,7 +89,7 @@ class CollectingAppender : public dcmtk::log4cplus::Appender {
  protected:
   void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override {
     if (t_messages == nullptr || event.getLogLevel() < dcmtk::log4cplus::WARN_LOG_LEVEL) return;
-    std::string message = event.getMessage().c_str();
+    std::string message = AtItemPosition(event.getMessage().c_str(), t_itemNumber);
     if (t_messages->size() > kMaximumMessages) return;
     if (t_messages->size() == kMaximumMessages) {
       t_messages->push_back("(further messages left out)");
@@ -225,14 +253,26 @@ std::optional<double> ParseNumber(const std::string& text) {
 // read as 80). Each one holding more than one is made one text (UT keeps the backslash), which the
 // reading then refuses by the number rule and flags with the whole value.
 void KeepMultipleNumericValuesWhole(DcmItem& dataset) {
+  // Element by element through the containers' own lists, each step O(1): DcmItem::search from a
+  // stack seeks from the start of each list again, quadratic in an event of 100 000 items.
   std::vector<std::pair<DcmItem*, OFString>> several;
-  DcmStack stack;
-  while (dataset.search(DCM_NumericValue, stack, ESM_afterStackTop, OFTrue).good()) {
-    auto* element = dynamic_cast<DcmElement*>(stack.top());
-    auto* item = stack.card() > 1 ? dynamic_cast<DcmItem*>(stack.elem(1)) : nullptr;
-    OFString whole;
-    if (element != nullptr && item != nullptr && element->getVM() > 1 && element->getOFStringArray(whole).good()) {
-      several.emplace_back(item, whole);
+  std::vector<DcmObject*> containers = {&dataset};
+  while (!containers.empty()) {
+    DcmObject* container = containers.back();
+    containers.pop_back();
+    const bool isItem = container->ident() != EVR_SQ;
+    for (DcmObject* child = container->nextInContainer(nullptr); child != nullptr;
+         child = container->nextInContainer(child)) {
+      if (child->ident() == EVR_SQ || child->ident() == EVR_item) {
+        containers.push_back(child);
+        continue;
+      }
+      if (!isItem || child->getTag() != DCM_NumericValue) continue;
+      auto* element = dynamic_cast<DcmElement*>(child);
+      OFString whole;
+      if (element != nullptr && element->getVM() > 1 && element->getOFStringArray(whole).good()) {
+        several.emplace_back(static_cast<DcmItem*>(container), whole);
+      }
     }
   }
   for (auto& [item, whole] : several) {
@@ -653,7 +693,7 @@ std::string CheckFileStart(const std::string& path) {
   return "";
 }
 
-// ---- The nesting of the file, before DCMTK reads it ---------------------------------------------
+// ---- The file's layout, before DCMTK reads it -------------------------------------------------
 
 // DCMTK reads a dataset, and dcmsr its content tree, by recursion: one frame per level. A file of a
 // few kilobytes can nest sequences thousands of levels deep and overflow any thread's stack. So the
@@ -662,9 +702,31 @@ std::string CheckFileStart(const std::string& path) {
 // follows DCMTK's encoding rules (explicit or implicit VR, either byte order, deflate; an undefined
 // length of UN holds implicit-VR items); what it cannot take apart (a damaged or truncated file)
 // ends the walk without a verdict, and DCMTK's own reading then says what is wrong.
+//
+// The same walk finds where each top-level content item of the Content Sequence lies in the file.
+// DCMTK's dataset and document tree take some twenty times the file's size; read one top-level item
+// at a time (ReadItemByItem), only one item's share lives at once. The layout is usable only where
+// nothing can differ from DCMTK's reading of the whole file: little-endian and not deflated, every
+// element inside the item or sequence that holds it, every explicit VR a known one, no encapsulated
+// fragments, no by-reference relationship (its target may lie in another item), one Content
+// Sequence at the top level, and the walk ending cleanly at the end of the file.
+struct ContentLayout {
+  bool usable = false;
+  bool explicitVr = true;
+  unsigned long long datasetStart = 0;                   // the first element after the meta group
+  unsigned long long sequenceStart = 0, sequenceEnd = 0;  // the Content Sequence, from its tag to its end
+  // Each top-level content item, from its item tag to its end (its delimitation item included).
+  std::vector<std::pair<unsigned long long, unsigned long long>> items;
+};
+
 class NestingWalk {
  public:
-  NestingWalk(const std::string& path, const DcmXfer& transfer) : m_stream(path.c_str()), m_transfer(transfer) {}
+  NestingWalk(const std::string& path, const DcmXfer& transfer, const std::atomic<bool>& stop,
+              ContentLayout* layout = nullptr)
+      : m_stream(path.c_str()), m_transfer(transfer), m_stop(stop), m_layout(layout) {
+    std::error_code ec;
+    m_fileSize = std::filesystem::file_size(path, ec);
+  }
 
   // The deepest nesting met (kMaximumReportNesting + 1 where the walk stopped for it).
   int DeepestNesting() {
@@ -673,27 +735,68 @@ class NestingWalk {
         m_stream.installCompressionFilter(m_transfer.getStreamCompression()).bad()) {
       return 0;
     }
+    ContentLayout layout;
+    layout.datasetStart = m_position;
+    layout.explicitVr = m_transfer.isExplicitVR();
+    m_split = m_layout != nullptr && m_transfer.getStreamCompression() == ESC_none && !m_transfer.isBigEndian();
+    const int deepest = Walk(layout);
+    if (m_split && m_cleanEnd && m_contentSeen && m_layout != nullptr) {
+      layout.usable = true;
+      *m_layout = std::move(layout);
+    }
+    return deepest;
+  }
+
+  // Whether the caller's stop ended the walk.
+  bool stopped() const { return m_stopped; }
+
+ private:
+  static constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
+  static constexpr unsigned long long kUndefined = ~0ULL;
+
+  // What is open: a sequence or an item, with the position where it ends (defined length) or
+  // kUndefined (it ends at its delimitation item), how the elements inside are encoded, and the
+  // nearest end of a defined length around it (what nothing inside may cross).
+  struct Open {
+    bool sequence;
+    unsigned long long end;
+    bool explicitVr, bigEndian, fragments;
+    unsigned long long limit;
+    bool content;  // the top-level Content Sequence
+  };
+
+  int Walk(ContentLayout& layout) {
     const bool bigEndian = m_transfer.isBigEndian();
     const bool explicitVr = m_transfer.isExplicitVR();
-    // What is open: a sequence or an item, with the position where it ends (defined length) or
-    // kUndefined (it ends at its delimitation item), and how the elements inside are encoded.
-    struct Open {
-      bool sequence;
-      unsigned long long end;
-      bool explicitVr, bigEndian, fragments;
-    };
     std::vector<Open> open;
     int sequences = 0, deepest = 0;
-    for (;;) {
+    // Closes the innermost open sequence or item, noting the ends of the top-level content items.
+    const auto close = [&] {
+      if (open.size() == 2 && open[0].content && !open.back().sequence) layout.items.back().second = m_position;
+      if (open.size() == 1 && open[0].content) layout.sequenceEnd = m_position;
+      sequences -= open.back().sequence ? 1 : 0;
+      open.pop_back();
+    };
+    for (std::size_t count = 0;; ++count) {
+      if (count % 4096 == 0 && m_stop.load()) {
+        m_stopped = true;
+        return deepest;
+      }
       while (!open.empty() && open.back().end != kUndefined && m_position >= open.back().end) {
-        sequences -= open.back().sequence ? 1 : 0;
-        open.pop_back();
+        if (m_position != open.back().end) m_split = false;
+        close();
       }
       const bool inSequence = !open.empty() && open.back().sequence;
       const bool ex = open.empty() ? explicitVr : open.back().explicitVr;
       const bool be = open.empty() ? bigEndian : open.back().bigEndian;
+      const unsigned long long limit = open.empty() ? kUndefined : open.back().limit;
+      const unsigned long long start = m_position;
       std::uint16_t group = 0, element = 0;
-      if (!Read16(group, be) || !Read16(element, be)) return deepest;  // the end of the file, or damage
+      if (!Read16(group, be)) {  // the end of the file, or damage
+        m_cleanEnd = open.empty() && m_position == m_fileSize;
+        return deepest;
+      }
+      if (!Read16(element, be)) return deepest;
       if (group == 0xFFFE) {
         std::uint32_t length = 0;
         if (!Read32(length, be)) return deepest;
@@ -702,10 +805,12 @@ class NestingWalk {
             if (length == kUndefinedLength || !Skip(length)) return deepest;
             continue;
           }
-          open.push_back({false, length == kUndefinedLength ? kUndefined : m_position + length, ex, be, false});
+          const unsigned long long end = length == kUndefinedLength ? kUndefined : m_position + length;
+          if (end != kUndefined && end > limit) m_split = false;
+          if (open.size() == 1 && open[0].content) layout.items.emplace_back(start, 0);
+          open.push_back({false, end, ex, be, false, std::min(limit, end), false});
         } else if ((element == 0xE00D && !inSequence && !open.empty()) || (element == 0xE0DD && inSequence)) {
-          sequences -= open.back().sequence ? 1 : 0;
-          open.pop_back();
+          close();
         } else {
           return deepest;  // a delimiter out of place: damage
         }
@@ -715,6 +820,7 @@ class NestingWalk {
       std::uint32_t length = 0;
       if (ex) {
         if (!ReadBytes(vr, 2)) return deepest;
+        if (!KnownVr(vr)) m_split = false;
         if (LongLengthVr(vr)) {
           std::uint16_t reserved = 0;
           if (!Read16(reserved, be) || !Read32(length, be)) return deepest;
@@ -726,13 +832,23 @@ class NestingWalk {
       } else if (!Read32(length, be)) {
         return deepest;
       }
+      if (group == 0x0040 && element == 0xDB73) m_split = false;  // Referenced Content Item Identifier
       const bool sq = ex ? (vr[0] == 'S' && vr[1] == 'Q') : IsSequenceTag(group, element);
       const bool unSequence = ex && vr[0] == 'U' && vr[1] == 'N' && length == kUndefinedLength;
       const bool fragments = !sq && !unSequence && length == kUndefinedLength;  // encapsulated pixel data
+      const bool content = open.empty() && group == 0x0040 && element == 0xA730;
+      if (content) {
+        if (m_contentSeen || !sq) m_split = false;
+        m_contentSeen = true;
+        layout.sequenceStart = start;
+      }
+      if (fragments) m_split = false;
+      if (length != kUndefinedLength && m_position + length > limit) m_split = false;
       if (sq || unSequence || fragments) {
         // A sequence of UN holds implicit little-endian items (DICOM PS3.5, 6.2.2).
-        open.push_back({true, length == kUndefinedLength ? kUndefined : m_position + length,
-                        unSequence ? false : ex, unSequence ? false : be, fragments});
+        const unsigned long long end = length == kUndefinedLength ? kUndefined : m_position + length;
+        open.push_back({true, end, unSequence ? false : ex, unSequence ? false : be, fragments, std::min(limit, end),
+                        content});
         deepest = std::max(deepest, ++sequences);
         if (deepest > kMaximumReportNesting) return deepest;
       } else if (!Skip(length)) {
@@ -741,13 +857,19 @@ class NestingWalk {
     }
   }
 
- private:
-  static constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
-  static constexpr unsigned long long kUndefined = ~0ULL;
-
   static bool LongLengthVr(const char vr[2]) {
     static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
     for (const char* v : kLong) {
+      if (vr[0] == v[0] && vr[1] == v[1]) return true;
+    }
+    return false;
+  }
+  // The VRs of DICOM PS3.5 (2023); DCMTK reads another pair of letters in its own ways.
+  static bool KnownVr(const char vr[2]) {
+    static const char* const kKnown[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
+                                         "LT", "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ",
+                                         "SS", "ST", "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+    for (const char* v : kKnown) {
       if (vr[0] == v[0] && vr[1] == v[1]) return true;
     }
     return false;
@@ -774,6 +896,8 @@ class NestingWalk {
     return true;
   }
   bool Skip(unsigned long long count) {
+    // Short values are read past: DCMTK's file stream skips by a seek, one system call each.
+    if (count <= sizeof m_scratch) return ReadBytes(m_scratch, static_cast<offile_off_t>(count));
     while (count > 0) {
       const offile_off_t step = static_cast<offile_off_t>(std::min<unsigned long long>(count, 1ULL << 30));
       if (m_stream.skip(step) != step) return false;
@@ -821,7 +945,12 @@ class NestingWalk {
 
   DcmInputFileStream m_stream;
   const DcmXfer& m_transfer;
+  const std::atomic<bool>& m_stop;
+  ContentLayout* m_layout;
+  unsigned long long m_fileSize = 0;
+  char m_scratch[4096];
   unsigned long long m_position = 0;
+  bool m_split = false, m_cleanEnd = false, m_contentSeen = false, m_stopped = false;
 };
 
 bool IsAcceptedSrClass(const std::string& sopClass) {
@@ -916,14 +1045,23 @@ void ForEachText(DoseReport& report, F&& visit) {
 }
 
 // The deepest nesting of the file's sequences by the transfer syntax of its meta header; without a
-// known one (DCMTK then guesses from the first bytes) the deepest of the three plain encodings.
-int DeepestNesting(const std::string& path, const std::string& transferSyntax) {
+// known one (DCMTK then guesses from the first bytes) the deepest of the three plain encodings, and
+// no layout. Where the caller's stop ends the walk, `stopped` is set.
+int DeepestNesting(const std::string& path, const std::string& transferSyntax, const std::atomic<bool>& stop,
+                   ContentLayout& layout, bool& stopped) {
   const DcmXfer named(transferSyntax.c_str());
-  if (named.getXfer() != EXS_Unknown) return NestingWalk(path, named).DeepestNesting();
+  if (named.getXfer() != EXS_Unknown) {
+    NestingWalk walk(path, named, stop, &layout);
+    const int deepest = walk.DeepestNesting();
+    stopped = walk.stopped();
+    return deepest;
+  }
   int deepest = 0;
   for (const E_TransferSyntax guess : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit}) {
     const DcmXfer transfer(guess);
-    deepest = std::max(deepest, NestingWalk(path, transfer).DeepestNesting());
+    NestingWalk walk(path, transfer, stop);
+    deepest = std::max(deepest, walk.DeepestNesting());
+    stopped = stopped || walk.stopped();
   }
   return deepest;
 }
@@ -996,50 +1134,273 @@ ReadResult ReadDoseReport(const std::string& path, const KeepGoing& keepGoing) {
 
 namespace {
 
-ReadResult ReadOnThisThread(const std::string& path, const std::atomic<bool>& stop) {
+// ---- Reading ------------------------------------------------------------------------------------
+
+const std::size_t kTolerantRead = DSRTypes::RF_acceptInvalidContentItemValue | DSRTypes::RF_ignoreContentItemErrors |
+                                      DSRTypes::RF_acceptUnknownRelationshipType;
+
+// DCMTK's scan of every string against its value representation takes a quarter of the tree's
+// reading time and only ever warns in a tolerant read; the values this reader uses are parsed and
+// checked here. Off while the object lives.
+class NoVrCheck {
+ public:
+  NoVrCheck() : m_was(dcmEnableVRCheckerForStringValues.get()) { dcmEnableVRCheckerForStringValues.set(OFFalse); }
+  ~NoVrCheck() { dcmEnableVRCheckerForStringValues.set(m_was); }
+  NoVrCheck(const NoVrCheck&) = delete;
+  NoVrCheck& operator=(const NoVrCheck&) = delete;
+
+ private:
+  OFBool m_was;
+};
+
+// Every text to UTF-8, so that what the report gives never reaches a CSV, a JSON file or a window
+// in another encoding. A character set DCMTK cannot convert (unknown, or bytes that are not of it)
+// leaves the texts as read; they are then taken as ASCII, every other byte replaced.
+struct TextConversion {
+  std::string characterSet;  // as the report gives it
+  bool asciiOnly = false;
+  std::string failure;  // the detail of the flag, from the first part that could not be converted
+
+  void Begin(DcmItem& dataset) {
+    OFString value;
+    if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value).good()) characterSet = value.c_str();
+    asciiOnly = characterSet.empty() || characterSet == "ISO_IR 6";  // the default repertoire
+  }
+  // Converts a dataset that carries the report's Specific Character Set.
+  void Apply(DcmItem& dataset) {
+    if (characterSet.empty() || characterSet == "ISO_IR 6" || characterSet == "ISO_IR 192") return;
+    std::vector<std::string> conversionMessages;
+    OFCondition converted;
+    {
+      MessageScope conversionScope(conversionMessages);
+      converted = dataset.convertToUTF8();
+    }
+    if (converted.bad() && failure.empty()) {
+      asciiOnly = true;
+      failure = "Specific Character Set '" + characterSet + "' cannot be converted to UTF-8 (" + converted.text() +
+                "); the texts are read as ASCII, other bytes replaced by U+FFFD";
+    }
+  }
+};
+
+// The file meta header alone: what kind of object the file holds. A cause where it is refused.
+std::string CheckMetaHeader(const std::string& path, std::string& transferSyntax) {
+  DcmFileFormat meta;
+  const OFCondition status = meta.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_metaOnly);
+  if (status.bad()) return std::string("the DICOM file meta header cannot be read: ") + status.text();
+  const std::string sopClass = ItemString(*meta.getMetaInfo(), DCM_MediaStorageSOPClassUID);
+  if (DSRTypes::sopClassUIDToDocumentType(sopClass.c_str()) == DSRTypes::DT_invalid) {
+    return "DICOM, but not a structured report: SOP class " +
+           (sopClass.empty() ? std::string("not given") : UidName(sopClass));
+  }
+  if (!IsAcceptedSrClass(sopClass)) {
+    return "a structured report of another kind, not a radiation dose report: SOP class " + UidName(sopClass);
+  }
+  transferSyntax = ItemString(*meta.getMetaInfo(), DCM_TransferSyntaxUID);
+  return "";
+}
+
+// Why the document's root is not a dose report's; empty when it is.
+std::string RootProblem(const DSRDocumentTreeNode* root) {
+  if (root == nullptr) return "a structured report without content";
+  if (!IsConcept(*root, code::kDoseReport)) {
+    return "a structured report titled '" + CodeText(root->getConceptName()) +
+           "', not an X-Ray Radiation Dose Report (113701, DCM)";
+  }
+  return "";
+}
+
+const DSRDocumentTreeNode* RootOf(DSRDocumentTree& tree) {
+  DSRDocumentTreeNodeCursor cursor;
+  return tree.getCursorToRootNode(cursor) ? cursor.getNode() : nullptr;
+}
+
+// The report made of the root's content items, taken one at a time in document order, and of the
+// dataset's modules at the end.
+class ReportBuilder {
+ public:
+  ReportBuilder(const std::string& path, const std::atomic<bool>& stop) : m_walker(m_report.flags), m_stop(stop) {
+    m_report.file = path;
+  }
+  ReportBuilder(const ReportBuilder&) = delete;
+  ReportBuilder& operator=(const ReportBuilder&) = delete;
+
+  // One content item of the root: the device observer's context, the procedure, and the events and
+  // accumulated doses within it.
+  void Take(const DSRDocumentTreeNode& node) {
+    m_walker.CheckItem(node);
+    Device& device = m_report.device;
+    if (IsConcept(node, code::kDeviceObserverUid) && device.observerUid.empty()) {
+      device.observerUid = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverManufacturer) && device.manufacturer.empty()) {
+      device.manufacturer = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverModel) && device.model.empty()) {
+      device.model = Walker::Text(node);
+    } else if (IsConcept(node, code::kDeviceObserverSerial) && device.serialNumber.empty()) {
+      device.serialNumber = Walker::Text(node);
+    } else if (IsConcept(node, code::kProcedureReported)) {
+      // Computed Tomography X-Ray: SNOMED RT P5-08000, SNOMED CT 77477000.
+      if (const DSRCodeTreeNode* c = Walker::Code(node)) {
+        m_computedTomography |= c->getCodeValue() == "P5-08000" || c->getCodeValue() == "77477000";
+      }
+    }
+    Visit(node);
+  }
+
+  // The report, once every item is taken: the device and the patient from the dataset's modules,
+  // duplicate events, the plane totals each event refers to, the derivations, and UTF-8 texts.
+  ReadResult Finish(DcmItem& dataset, const std::vector<std::string>& messages, const TextConversion& conversion);
+
+ private:
+  void Visit(const DSRDocumentTreeNode& node) {
+    if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
+      TakeEvent(node);
+      return;
+    }
+    if (IsConcept(node, code::kAccumulated) && node.getValueType() == DSRTypes::VT_Container) {
+      m_report.accumulated.push_back(ReadAccumulated(node));
+      return;
+    }
+    if (IsConcept(node, code::kCtAcquisition)) m_computedTomography = true;
+    if (!m_stop.load()) ForEachChild(node, [&](const DSRDocumentTreeNode& child) { Visit(child); });
+  }
+
+  // The event, then the events nested in it (depth first, in document order), each its own.
+  void TakeEvent(const DSRDocumentTreeNode& node) {
+    std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, 0}};
+    while (!pending.empty() && !m_stop.load()) {
+      const auto [container, outer] = pending.back();
+      pending.pop_back();
+      std::vector<const DSRDocumentTreeNode*> nested;
+      IrradiationEvent event = ReadEvent(*container, static_cast<int>(m_report.events.size()) + 1, nested);
+      if (outer > 0) {
+        event.flags.push_back({FlagCode::EventNested, "an irradiation event container inside event " + std::to_string(outer) +
+                                                   ", read as an event of its own"});
+      }
+      for (auto n = nested.rbegin(); n != nested.rend(); ++n) pending.push_back({*n, event.number});
+      m_report.events.push_back(std::move(event));
+    }
+  }
+
+  void TakeDeviceFromEquipmentModule(DcmItem& dataset);
+  void FlagDuplicateEvents();
+  void CompleteEvents();
+
+  DoseReport m_report;
+  Walker m_walker;  // of the report's own flags
+  const std::atomic<bool>& m_stop;
+  bool m_computedTomography = false;
+};
+
+// The device from the general equipment module where the observer context lacks it.
+// The manufacturer and model key the device settings, hence the flag; the serial number does not.
+void ReportBuilder::TakeDeviceFromEquipmentModule(DcmItem& dataset) {
+  auto fallback = [&](std::string& field, const DcmTagKey& tag, const char* what) {
+    if (!field.empty()) return;
+    field = ItemString(dataset, tag);
+    if (!field.empty() && what) m_report.flags.push_back({FlagCode::DeviceFromEquipmentModule, std::string(what)});
+  };
+  fallback(m_report.device.manufacturer, DCM_Manufacturer, "manufacturer");
+  fallback(m_report.device.model, DCM_ManufacturerModelName, "model");
+  fallback(m_report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
+}
+
+// One event, one UID: a second event with a UID already read is the same irradiation reported
+// twice (a copied container), flagged and left out of the totals.
+void ReportBuilder::FlagDuplicateEvents() {
+  std::map<std::string, int> firstWithUid;
+  for (IrradiationEvent& event : m_report.events) {
+    if (event.uid.empty()) continue;
+    const auto [first, isNew] = firstWithUid.emplace(event.uid, event.number);
+    if (!isNew) {
+      event.duplicateOf = first->second;
+      event.flags.push_back({FlagCode::DuplicateEventUid, "the Irradiation Event UID of event " + std::to_string(first->second) +
+                                                        "; not counted in the totals"});
+    }
+  }
+}
+
+// What each event takes from the accumulated dose data of its plane, then the derivations.
+void ReportBuilder::CompleteEvents() {
+  const std::vector<AccumulatedDose>& accumulated = m_report.accumulated;
+  for (IrradiationEvent& event : m_report.events) {
+    for (const AccumulatedDose& totals : accumulated) {
+      const bool samePlane = totals.plane == event.plane || (accumulated.size() == 1 &&
+                                                             (event.plane == Plane::Unknown || totals.plane == Plane::Unknown));
+      if (samePlane && totals.sourceToReferencePoint_mm) {
+        event.planeSourceToReferencePoint_mm = totals.sourceToReferencePoint_mm;
+        break;
+      }
+    }
+    if (event.referencePoint == ReferencePointDefinition::NotGiven) {
+      for (const AccumulatedDose& totals : accumulated) {
+        if (totals.plane == event.plane && totals.referencePoint != ReferencePointDefinition::NotGiven) {
+          event.referencePoint = totals.referencePoint;
+          event.referencePointText = totals.referencePointText;
+          event.flags.push_back({FlagCode::ReferencePointFromTotals,
+                                 "reference point definition taken from the accumulated dose data of the plane"});
+          break;
+        }
+      }
+    }
+    DeriveFiltration(event);
+    DeriveReceptorField(event);
+    CapFlags(event.flags);
+  }
+}
+
+ReadResult ReportBuilder::Finish(DcmItem& dataset, const std::vector<std::string>& messages,
+                                 const TextConversion& conversion) {
+  const std::string& path = m_report.file;
+  if (m_stop.load()) return Stopped(path);
   ReadResult result;
-  if (std::string cause = CheckFileStart(path); !cause.empty()) {
-    result.error = Fail(path, cause);
+  if (m_computedTomography && m_report.events.empty()) {
+    result.error = Fail(path, "a CT dose report; only projection X-ray irradiation events are read");
     return result;
   }
-  // One read at a time: DCMTK's VR checker below is a process-wide switch.
-  static std::mutex reading;
-  const std::lock_guard<std::mutex> lock(reading);
-  std::vector<std::string> messages;
-  MessageScope scope(messages);
-
-  // The file meta header alone: what kind of object the file holds.
-  {
-    DcmFileFormat meta;
-    const OFCondition status = meta.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_metaOnly);
-    if (status.bad()) {
-      result.error = Fail(path, std::string("the DICOM file meta header cannot be read: ") + status.text());
-      return result;
-    }
-    const std::string sopClass = ItemString(*meta.getMetaInfo(), DCM_MediaStorageSOPClassUID);
-    if (DSRTypes::sopClassUIDToDocumentType(sopClass.c_str()) == DSRTypes::DT_invalid) {
-      result.error = Fail(path, "DICOM, but not a structured report: SOP class " +
-                                    (sopClass.empty() ? std::string("not given") : UidName(sopClass)));
-      return result;
-    }
-    if (!IsAcceptedSrClass(sopClass)) {
-      result.error = Fail(path, "a structured report of another kind, not a radiation dose report: SOP class " +
-                                    UidName(sopClass));
-      return result;
-    }
-    if (const int deepest = DeepestNesting(path, ItemString(*meta.getMetaInfo(), DCM_TransferSyntaxUID));
-        deepest > kMaximumReportNesting) {
-      result.error = Fail(path, "refused: its content is nested more than " + std::to_string(kMaximumReportNesting) +
-                                    " levels deep, where a dose report needs fewer than ten");
-      return result;
-    }
+  m_report.sopInstanceUid = ItemString(dataset, DCM_SOPInstanceUID);
+  TakeDeviceFromEquipmentModule(dataset);
+  // The patient's size and weight, where given: the skin-dose map's patient model.
+  const auto patientNumber = [&](const DcmTagKey& tag, double least, double most) -> std::optional<double> {
+    const std::optional<double> value = ParseNumber(ItemString(dataset, tag));
+    if (!value || !(*value >= least && *value <= most)) return std::nullopt;
+    return value;
+  };
+  m_report.patientSize_m = patientNumber(DCM_PatientSize, 0.3, 2.5);
+  m_report.patientWeight_kg = patientNumber(DCM_PatientWeight, 1, 400);
+  FlagDuplicateEvents();
+  CompleteEvents();
+  m_walker.Finish();
+  CapFlags(m_report.flags);
+  m_report.tolerated = messages;
+  if (!conversion.failure.empty()) m_report.flags.push_back({FlagCode::CharacterSetNotConverted, conversion.failure});
+  bool replaced = false;
+  ForEachText(m_report, [&](std::string& text) { replaced |= MakeUtf8(text, conversion.asciiOnly); });
+  if (replaced && conversion.failure.empty()) {
+    m_report.flags.push_back({FlagCode::TextNotUtf8, conversion.asciiOnly
+                                                         ? "bytes outside ASCII in a report without a Specific Character Set "
+                                                           "replaced by U+FFFD"
+                                                         : "bytes that are not UTF-8 replaced by U+FFFD"});
   }
+  result.report = std::move(m_report);
+  return result;
+}
 
-  // Read through DCMTK's file stream, not from a buffer: an element whose length field claims more
-  // than the file holds is then skipped and refused ("larger than remaining bytes"), while from a
-  // buffer DCMTK reserves the claimed length (up to 4 GB for a file of a few kilobytes) before it
-  // finds the end. Values longer than DCM_MaxReadLength are left in the file by the first pass and
-  // loaded at once after it; their lengths have been checked against the file by then.
+std::string WithMessages(std::string cause, const std::vector<std::string>& messages) {
+  if (!messages.empty()) cause += " [" + Joined(messages) + "]";
+  return cause;
+}
+
+// The whole file through DCMTK at once: for the files whose layout the walk could not take apart
+// (deflated, big-endian, damaged, with references between items), and where a part read on its own
+// fails (DCMTK's reading of the whole then says why).
+//
+// Read through DCMTK's file stream, not from a buffer: an element whose length field claims more
+// than the file holds is then skipped and refused ("larger than remaining bytes"), while from a
+// buffer DCMTK reserves the claimed length (up to 4 GB for a file of a few kilobytes) before it
+// finds the end. Values longer than DCM_MaxReadLength are left in the file by the first pass and
+// loaded at once after it; their lengths have been checked against the file by then.
+ReadResult ReadWholeFile(const std::string& path, const std::atomic<bool>& stop, std::vector<std::string>& messages) {
   DcmFileFormat file;
   OFCondition status;
   {
@@ -1054,196 +1415,158 @@ ReadResult ReadOnThisThread(const std::string& path, const std::atomic<bool>& st
   }
   if (status.good()) status = file.loadAllDataIntoMemory();
   if (stop.load()) return Stopped(path);
+  ReadResult result;
   if (status.bad()) {
-    std::string cause = std::string("cannot be read as DICOM (truncated or damaged): ") +
-                        (status == EC_StreamNotifyClient ? "premature end of the file" : status.text());
-    if (!messages.empty()) cause += " [" + Joined(messages) + "]";
-    result.error = Fail(path, cause);
+    result.error = Fail(path, WithMessages(std::string("cannot be read as DICOM (truncated or damaged): ") +
+                                               (status == EC_StreamNotifyClient ? "premature end of the file" : status.text()),
+                                           messages));
     return result;
   }
   DcmDataset& dataset = *file.getDataset();
-  // Every text to UTF-8, so that what the report gives never reaches a CSV, a JSON file or a
-  // window in another encoding. A character set DCMTK cannot convert (unknown, or bytes that are
-  // not of it) leaves the texts as read; they are then taken as ASCII, every other byte replaced.
-  std::string characterSet;
-  {
-    OFString value;
-    if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value).good()) characterSet = value.c_str();
-  }
-  std::string conversionFailure;  // the detail of the flag
-  bool asciiOnly = false;
-  if (characterSet.empty() || characterSet == "ISO_IR 6") {
-    asciiOnly = true;  // the default repertoire
-  } else if (characterSet != "ISO_IR 192") {
-    std::vector<std::string> conversionMessages;
-    OFCondition converted;
-    {
-      MessageScope conversionScope(conversionMessages);
-      converted = file.convertToUTF8();
-    }
-    if (converted.bad()) {
-      asciiOnly = true;
-      conversionFailure = "Specific Character Set '" + characterSet + "' cannot be converted to UTF-8 (" +
-                          converted.text() + "); the texts are read as ASCII, other bytes replaced by U+FFFD";
-    }
-  }
+  TextConversion conversion;
+  conversion.Begin(dataset);
+  conversion.Apply(dataset);
   KeepMultipleNumericValuesWhole(dataset);
   DSRDocument document;
   {
-    // DCMTK's scan of every string against its value representation takes a quarter of the tree's
-    // reading time and only ever warns in a tolerant read; the values this reader uses are parsed
-    // and checked here. Off for this read only.
-    const OFBool vrChecker = dcmEnableVRCheckerForStringValues.get();
-    dcmEnableVRCheckerForStringValues.set(OFFalse);
-    status = document.read(dataset, DSRTypes::RF_acceptInvalidContentItemValue | DSRTypes::RF_ignoreContentItemErrors |
-                                        DSRTypes::RF_acceptUnknownRelationshipType);
-    dcmEnableVRCheckerForStringValues.set(vrChecker);
+    const NoVrCheck noVrCheck;
+    status = document.read(dataset, kTolerantRead);
   }
   if (stop.load()) return Stopped(path);
   if (status.bad()) {
-    std::string cause = std::string("not a readable structured report: ") + status.text();
-    if (!messages.empty()) cause += " [" + Joined(messages) + "]";
+    result.error = Fail(path, WithMessages(std::string("not a readable structured report: ") + status.text(), messages));
+    return result;
+  }
+  const DSRDocumentTreeNode* root = RootOf(document.getTree());
+  if (std::string problem = RootProblem(root); !problem.empty()) {
+    result.error = Fail(path, problem);
+    return result;
+  }
+  ReportBuilder builder(path, stop);
+  ForEachChild(*root, [&](const DSRDocumentTreeNode& node) {
+    if (!stop.load()) builder.Take(node);
+  });
+  return builder.Finish(dataset, messages, conversion);
+}
+
+// A dataset from bytes in memory. The walk has checked every length in them against what holds it,
+// so DCMTK reserves no more than the bytes hold.
+OFCondition ParseDataset(const std::string& bytes, E_TransferSyntax transfer, DcmDataset& dataset) {
+  DcmInputBufferStream stream;
+  stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+  stream.setEos();
+  dataset.transferInit();
+  OFCondition status = dataset.read(stream, transfer, EGL_noChange, DCM_MaxReadLength);
+  dataset.transferEnd();
+  if (status.good()) status = dataset.loadAllDataIntoMemory();
+  return status;
+}
+
+// The file's bytes from `from` to `to`, appended.
+bool AppendBytes(std::ifstream& in, unsigned long long from, unsigned long long to, std::string& bytes) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + static_cast<std::size_t>(to - from));
+  in.seekg(static_cast<std::streamoff>(from));
+  return static_cast<bool>(in.read(bytes.data() + at, static_cast<std::streamsize>(to - from)));
+}
+
+// The Content Sequence's tag with an undefined length, and its delimitation item, in either VR
+// encoding (little endian).
+std::string ContentSequenceStart(bool explicitVr) {
+  return explicitVr ? std::string("\x40\x00\x30\xA7SQ\x00\x00\xFF\xFF\xFF\xFF", 12)
+                    : std::string("\x40\x00\x30\xA7\xFF\xFF\xFF\xFF", 8);
+}
+const std::string kSequenceEnd("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
+
+// The file one top-level content item at a time (see ContentLayout): the dataset without them
+// first, read as a document whose root has no content, then each item in a Content Sequence of its
+// own below the same root, its document tree walked and released before the next is read. The
+// caller's stop is checked between items. Nothing where a part cannot be read on its own: the
+// whole file then says why.
+std::optional<ReadResult> ReadItemByItem(const std::string& path, const ContentLayout& layout, const DcmXfer& transfer,
+                                         const std::atomic<bool>& stop, std::vector<std::string>& messages) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  const unsigned long long fileSize = std::filesystem::file_size(path, ec);
+  std::string bytes;
+  if (!in || ec || !AppendBytes(in, layout.datasetStart, layout.sequenceStart, bytes)) return std::nullopt;
+  bytes += ContentSequenceStart(layout.explicitVr) + kSequenceEnd;
+  if (!AppendBytes(in, layout.sequenceEnd, fileSize, bytes)) return std::nullopt;
+
+  DcmDataset header;
+  if (ParseDataset(bytes, transfer.getXfer(), header).bad()) return std::nullopt;
+  TextConversion conversion;
+  conversion.Begin(header);
+  conversion.Apply(header);
+  DSRDocument document;
+  const NoVrCheck noVrCheck;
+  if (document.read(header, kTolerantRead).bad()) return std::nullopt;
+  const DSRDocumentTreeNode* root = RootOf(document.getTree());
+  if (std::string problem = RootProblem(root); !problem.empty()) {
+    ReadResult result;
+    result.error = Fail(path, problem);
+    return result;
+  }
+  const DSRTypes::E_DocumentType documentType = document.getDocumentType();
+  ReportBuilder builder(path, stop);
+  for (std::size_t n = 0; n < layout.items.size(); ++n) {
+    if (stop.load()) return Stopped(path);
+    bytes = ContentSequenceStart(layout.explicitVr);
+    if (!AppendBytes(in, layout.items[n].first, layout.items[n].second, bytes)) return std::nullopt;
+    bytes += kSequenceEnd;
+    const ItemPositionScope position(static_cast<int>(n) + 1);
+    DcmDataset part;
+    if (ParseDataset(bytes, transfer.getXfer(), part).bad()) return std::nullopt;
+    if (!conversion.characterSet.empty()) part.putAndInsertString(DCM_SpecificCharacterSet, conversion.characterSet.c_str());
+    conversion.Apply(part);
+    KeepMultipleNumericValuesWhole(part);
+    delete header.remove(DCM_ContentSequence);
+    header.insert(part.remove(DCM_ContentSequence));
+    DSRDocumentTree tree(documentType);
+    if (tree.read(header, documentType, kTolerantRead).bad()) return std::nullopt;
+    if (const DSRDocumentTreeNode* itemRoot = RootOf(tree)) {
+      ForEachChild(*itemRoot, [&](const DSRDocumentTreeNode& node) { builder.Take(node); });
+    }
+  }
+  delete header.remove(DCM_ContentSequence);
+  return builder.Finish(header, messages, conversion);
+}
+
+ReadResult ReadOnThisThread(const std::string& path, const std::atomic<bool>& stop) {
+  ReadResult result;
+  if (std::string cause = CheckFileStart(path); !cause.empty()) {
     result.error = Fail(path, cause);
     return result;
   }
-
-  DSRDocumentTreeNodeCursor cursor;
-  const DSRDocumentTreeNode* root = nullptr;
-  if (document.getTree().getCursorToRootNode(cursor)) root = cursor.getNode();
-  if (root == nullptr) {
-    result.error = Fail(path, "a structured report without content");
+  // One read at a time: DCMTK's VR checker (NoVrCheck) is a process-wide switch.
+  static std::mutex reading;
+  const std::lock_guard<std::mutex> lock(reading);
+  std::vector<std::string> messages;
+  MessageScope scope(messages);
+  std::string transferSyntax;
+  if (std::string cause = CheckMetaHeader(path, transferSyntax); !cause.empty()) {
+    result.error = Fail(path, cause);
     return result;
   }
-  if (!IsConcept(*root, code::kDoseReport)) {
-    result.error = Fail(path, "a structured report titled '" + CodeText(root->getConceptName()) +
-                                  "', not an X-Ray Radiation Dose Report (113701, DCM)");
+  ContentLayout layout;
+  bool stopped = false;
+  const int deepest = DeepestNesting(path, transferSyntax, stop, layout, stopped);
+  if (stopped) return Stopped(path);
+  if (deepest > kMaximumReportNesting) {
+    result.error = Fail(path, "refused: its content is nested more than " + std::to_string(kMaximumReportNesting) +
+                                  " levels deep, where a dose report needs fewer than ten");
     return result;
   }
-
-  DoseReport report;
-  report.file = path;
-  report.sopInstanceUid = ItemString(dataset, DCM_SOPInstanceUID);
-  Walker walker(report.flags);
-  bool computedTomography = false;
-  ForEachChild(*root, [&](const DSRDocumentTreeNode& node) {
-    walker.CheckItem(node);
-    if (IsConcept(node, code::kDeviceObserverUid) && report.device.observerUid.empty()) {
-      report.device.observerUid = Walker::Text(node);
-    } else if (IsConcept(node, code::kDeviceObserverManufacturer) && report.device.manufacturer.empty()) {
-      report.device.manufacturer = Walker::Text(node);
-    } else if (IsConcept(node, code::kDeviceObserverModel) && report.device.model.empty()) {
-      report.device.model = Walker::Text(node);
-    } else if (IsConcept(node, code::kDeviceObserverSerial) && report.device.serialNumber.empty()) {
-      report.device.serialNumber = Walker::Text(node);
-    } else if (IsConcept(node, code::kProcedureReported)) {
-      // Computed Tomography X-Ray: SNOMED RT P5-08000, SNOMED CT 77477000.
-      if (const DSRCodeTreeNode* c = Walker::Code(node)) {
-        computedTomography |= c->getCodeValue() == "P5-08000" || c->getCodeValue() == "77477000";
+  if (layout.usable) {
+    std::vector<std::string> itemMessages = messages;
+    {
+      const MessageScope itemScope(itemMessages);
+      if (std::optional<ReadResult> read = ReadItemByItem(path, layout, DcmXfer(transferSyntax.c_str()), stop, itemMessages)) {
+        return std::move(*read);
       }
     }
-  });
-  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
-    if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
-      // The event, then the events nested in it (depth first, in document order), each its own.
-      std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, 0}};
-      while (!pending.empty() && !stop.load()) {
-        const auto [container, outer] = pending.back();
-        pending.pop_back();
-        std::vector<const DSRDocumentTreeNode*> nested;
-        IrradiationEvent event = ReadEvent(*container, static_cast<int>(report.events.size()) + 1, nested);
-        if (outer > 0) {
-          event.flags.push_back({FlagCode::EventNested, "an irradiation event container inside event " + std::to_string(outer) +
-                                                     ", read as an event of its own"});
-        }
-        for (auto n = nested.rbegin(); n != nested.rend(); ++n) pending.push_back({*n, event.number});
-        report.events.push_back(std::move(event));
-      }
-      return;
-    }
-    if (IsConcept(node, code::kAccumulated) && node.getValueType() == DSRTypes::VT_Container) {
-      report.accumulated.push_back(ReadAccumulated(node));
-      return;
-    }
-    if (IsConcept(node, code::kCtAcquisition)) computedTomography = true;
-    if (!stop.load()) ForEachChild(node, visit);
-  };
-  ForEachChild(*root, visit);
-  if (stop.load()) return Stopped(path);
-  if (computedTomography && report.events.empty()) {
-    result.error = Fail(path, "a CT dose report; only projection X-ray irradiation events are read");
-    return result;
   }
-
-  // The device from the general equipment module where the observer context lacks it.
-  // The manufacturer and model key the device settings, hence the flag; the serial number does not.
-  auto fallback = [&](std::string& field, const DcmTagKey& tag, const char* what) {
-    if (!field.empty()) return;
-    field = ItemString(dataset, tag);
-    if (!field.empty() && what) report.flags.push_back({FlagCode::DeviceFromEquipmentModule, std::string(what)});
-  };
-  fallback(report.device.manufacturer, DCM_Manufacturer, "manufacturer");
-  fallback(report.device.model, DCM_ManufacturerModelName, "model");
-  fallback(report.device.serialNumber, DCM_DeviceSerialNumber, nullptr);
-
-  // The patient's size and weight, where given: the skin-dose map's patient model.
-  const auto patientNumber = [&](const DcmTagKey& tag, double least, double most) -> std::optional<double> {
-    const std::string text = ItemString(dataset, tag);
-    const std::optional<double> value = ParseNumber(text);
-    if (!value || !(*value >= least && *value <= most)) return std::nullopt;
-    return value;
-  };
-  report.patientSize_m = patientNumber(DCM_PatientSize, 0.3, 2.5);
-  report.patientWeight_kg = patientNumber(DCM_PatientWeight, 1, 400);
-
-  // One event, one UID: a second event with a UID already read is the same irradiation reported
-  // twice (a copied container), flagged and left out of the totals.
-  std::map<std::string, int> firstWithUid;
-  for (IrradiationEvent& event : report.events) {
-    if (event.uid.empty()) continue;
-    const auto [first, isNew] = firstWithUid.emplace(event.uid, event.number);
-    if (!isNew) {
-      event.duplicateOf = first->second;
-      event.flags.push_back({FlagCode::DuplicateEventUid, "the Irradiation Event UID of event " + std::to_string(first->second) +
-                                                        "; not counted in the totals"});
-    }
-  }
-  for (IrradiationEvent& event : report.events) {
-    for (const AccumulatedDose& totals : report.accumulated) {
-      const bool samePlane = totals.plane == event.plane || (report.accumulated.size() == 1 &&
-                                                             (event.plane == Plane::Unknown || totals.plane == Plane::Unknown));
-      if (samePlane && totals.sourceToReferencePoint_mm) {
-        event.planeSourceToReferencePoint_mm = totals.sourceToReferencePoint_mm;
-        break;
-      }
-    }
-    if (event.referencePoint == ReferencePointDefinition::NotGiven) {
-      for (const AccumulatedDose& totals : report.accumulated) {
-        if (totals.plane == event.plane && totals.referencePoint != ReferencePointDefinition::NotGiven) {
-          event.referencePoint = totals.referencePoint;
-          event.referencePointText = totals.referencePointText;
-          event.flags.push_back({FlagCode::ReferencePointFromTotals,
-                                 "reference point definition taken from the accumulated dose data of the plane"});
-          break;
-        }
-      }
-    }
-    DeriveFiltration(event);
-    DeriveReceptorField(event);
-    CapFlags(event.flags);
-  }
-  walker.Finish();
-  CapFlags(report.flags);
-  report.tolerated = messages;
-  if (!conversionFailure.empty()) report.flags.push_back({FlagCode::CharacterSetNotConverted, conversionFailure});
-  bool replaced = false;
-  ForEachText(report, [&](std::string& text) { replaced |= MakeUtf8(text, asciiOnly); });
-  if (replaced && conversionFailure.empty()) {
-    report.flags.push_back({FlagCode::TextNotUtf8, asciiOnly ? "bytes outside ASCII in a report without a Specific Character Set "
-                                                         "replaced by U+FFFD"
-                                                       : "bytes that are not UTF-8 replaced by U+FFFD"});
-  }
-  result.report = std::move(report);
-  return result;
+  return ReadWholeFile(path, stop, messages);
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -159,6 +162,18 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   m_summary->setObjectName(QStringLiteral("ReportSummary"));
   m_summary->setWordWrap(true);
   layout->addWidget(m_summary);
+  // While the reports are read: how far, and the way to stop. Hidden otherwise.
+  auto* progress = new QHBoxLayout;
+  layout->addLayout(progress);
+  m_readProgress = new QProgressBar(this);
+  m_readProgress->setObjectName(QStringLiteral("ReadProgress"));
+  m_readProgress->hide();
+  m_cancelRead = new QPushButton(QCoreApplication::translate("DoseReportWindow", "キャンセル"), this);
+  m_cancelRead->setObjectName(QStringLiteral("CancelRead"));
+  m_cancelRead->hide();
+  progress->addWidget(m_readProgress, 1);
+  progress->addWidget(m_cancelRead);
+  connect(m_cancelRead, &QPushButton::clicked, this, &DoseReportWindow::cancelReading);
 
   // The events, the totals and the reading notes share the room left, in a splitter the user can
   // move; the events take what the others do not need.
@@ -254,7 +269,7 @@ DoseReportWindow::DoseReportWindow(Form1& form1) : QWidget(nullptr, Qt::Window),
   buttons->addWidget(close);
   connect(m_load, &QPushButton::clicked, this, &DoseReportWindow::loadSelectedEvent);
   connect(m_save, &QPushButton::clicked, this, &DoseReportWindow::saveCsv);
-  connect(close, &QPushButton::clicked, this, &QWidget::hide);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(m_events, &QTableWidget::itemSelectionChanged, this,
           [this] { m_load->setEnabled(anyResult() && !m_events->selectedItems().isEmpty()); });
 
@@ -309,19 +324,109 @@ bool DoseReportWindow::anyResult() const {
 }
 
 bool DoseReportWindow::openFiles(const QStringList& paths) {
+  // A later opening takes the window over from one under way.
+  if (m_reading) m_reading->cancel();
+  QString problem;
+  std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
+  DoseReportReading reading(paths, settings, m_form1.calculator().Tables(), m_air, m_form1.pointSourceTables());
+  const QPointer<DoseReportWindow> alive(this);
+  const int opening = ++m_readings;
+  m_reading = &reading;
+  m_underWay.push_back(&reading);
+  m_readingPaths = paths;
+  showReadingStarted(reading.steps());
+  connect(&reading, &DoseReportReading::progressed, this, [this, opening](int done, int file, bool computing) {
+    if (opening == m_readings) showProgress(done, file, computing);
+  });
+  QEventLoop loop;
+  connect(&reading, &DoseReportReading::finished, &loop, &QEventLoop::quit);
+  reading.start();
+  loop.exec();
+  // The loop also ends when the program quits under it: what still runs is stopped and waited for
+  // (a reading that has ended gives what it read).
+  ReadingOutcome outcome = reading.finish();
+  if (!alive) return false;  // the window is gone; its destructor waited for the reading
+  std::erase(m_underWay, &reading);
+  if (m_reading == &reading) m_reading = nullptr;
+  if (opening != m_readings) return false;  // a later opening has the window
+  showReadingEnded();
+  if (outcome.cancelled) {
+    showNothing(QCoreApplication::translate("DoseReportWindow", "線量レポートの読み取りを取り消しました"), true);
+    return false;
+  }
+  m_reports = std::move(outcome.reports);
+  showOpened(paths);
+  if (m_reports.empty()) {
+    showNothing(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(outcome.unreadable.join(QStringLiteral("; "))), true);
+    return false;
+  }
+  m_unreadable = outcome.unreadable;
+  if (settings) {
+    showResults(*settings);
+  } else {
+    recompute();  // says which field is not a number
+  }
+  return true;
+}
+
+void DoseReportWindow::cancelReading() {
+  if (m_reading) m_reading->cancel();
+}
+
+void DoseReportWindow::closeEvent(QCloseEvent* event) {
+  cancelReading();
+  QWidget::closeEvent(event);
+}
+
+DoseReportWindow::~DoseReportWindow() {
+  // The readings' threads use the main window's tables: they end before the window does.
+  for (DoseReportReading* reading : m_underWay) reading->finish();
+}
+
+void DoseReportWindow::showNothing(const QString& state, bool warning) {
   m_reports.clear();
   m_unreadable.clear();
-  QStringList names;
-  for (const QString& path : paths) {
-    const std::string file = path.toStdString();
-    rdsr::ReadResult read = rdsr::ReadDoseReport(file);
-    if (!read.ok()) {
-      m_unreadable << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(read.error));
-      continue;
-    }
-    m_reports.push_back({file, std::move(*read.report), std::nullopt});
-    names << QFileInfo(path).fileName();
+  fillTables();
+  m_skinMap->invalidate();
+  setNotes({});
+  m_summary->clear();
+  setState(state, warning);
+}
+
+void DoseReportWindow::setFieldsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_skinPlane, m_supportOffset, m_fixedFsd, m_targetAngle, m_inherentAl,
+                                                    m_waveform, m_tableTransmission, m_pages, m_tabs}) {
+    w->setEnabled(enabled);
   }
+}
+
+void DoseReportWindow::showReadingStarted(int steps) {
+  showNothing(QString(), false);
+  m_readProgress->setRange(0, std::max(steps, 1));
+  m_readProgress->setValue(0);
+  m_readProgress->show();
+  m_cancelRead->show();
+  setFieldsEnabled(false);
+}
+
+void DoseReportWindow::showProgress(int done, int file, bool computing) {
+  m_readProgress->setValue(done);
+  if (done >= m_readProgress->maximum() || file < 0 || file >= m_readingPaths.size()) return;
+  const QString name = QFileInfo(m_readingPaths[file]).fileName();
+  const QString text = computing ? QCoreApplication::translate("DoseReportWindow", "線量を計算しています（%1 / %2）: %3")
+                                 : QCoreApplication::translate("DoseReportWindow", "線量レポートを読み取っています（%1 / %2）: %3");
+  setState(text.arg(file + 1).arg(m_readingPaths.size()).arg(name), false);
+}
+
+void DoseReportWindow::showReadingEnded() {
+  m_readProgress->hide();
+  m_cancelRead->hide();
+  setFieldsEnabled(true);
+}
+
+void DoseReportWindow::showOpened(const QStringList& paths) {
+  QStringList names;
+  for (const OpenReport& open : m_reports) names << QFileInfo(QString::fromStdString(open.path)).fileName();
   if (m_reports.size() == 1) {
     const rdsr::Device& d = m_reports.front().report.device;
     m_source->setText(QStringLiteral("%1 — %2 %3").arg(QDir::toNativeSeparators(QString::fromStdString(m_reports.front().path)),
@@ -337,16 +442,6 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
     m_source->setText(shown.join(QStringLiteral(", ")));
   }
   m_source->setToolTip(m_source->text());
-  if (m_reports.empty()) {
-    fillTables();
-    m_skinMap->invalidate();
-    setNotes({});
-    m_summary->clear();
-    setState(QCoreApplication::translate("DoseReportWindow", "線量レポートとして読めません: %1").arg(m_unreadable.join(QStringLiteral("; "))), true);
-    return false;
-  }
-  recompute();
-  return true;
 }
 
 std::optional<rdsr::DoseReportSettings> DoseReportWindow::settingsFromFields(QString* problem) const {
@@ -383,7 +478,7 @@ std::optional<rdsr::DoseReportSettings> DoseReportWindow::settingsFromFields(QSt
 }
 
 void DoseReportWindow::recompute() {
-  if (m_reports.empty()) return;
+  if (m_reading || m_reports.empty()) return;
   QString problem;
   const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
   if (!settings) {
@@ -394,19 +489,22 @@ void DoseReportWindow::recompute() {
   // As dbsf-cli --rdsr computes on the same data folder: the point-source table where there is one,
   // the command line's default BSF for the skin dose.
   const AirCoefficients* air = m_air ? &*m_air : nullptr;
-  const rdsr::BeamCalculator calculator =
-      rdsr::CalculatorOver(m_form1.calculator().Tables(), air, m_form1.pointSourceTables());
+  for (OpenReport& open : m_reports) {
+    open.result = ComputeOpenReport(open.report, *settings, m_form1.calculator().Tables(), air, m_form1.pointSourceTables());
+  }
+  showResults(*settings);
+}
+
+void DoseReportWindow::showResults(const rdsr::DoseReportSettings& settings) {
   std::size_t events = 0;
   int notComputed = 0;
   QStringList notes;
   const bool several = m_reports.size() > 1;
-  for (OpenReport& open : m_reports) {
-    open.result = rdsr::ComputeReport(open.report, *settings, calculator);
-    rdsr::ModelTableTransmission(*open.result, *settings, rdsr::ReportSkinSettings{}, m_form1.calculator().Tables(), air);
+  for (const OpenReport& open : m_reports) {
     events += open.result->events.size();
     notComputed += open.result->notComputed();
     // The notes of every report, each once; what one report's reading tolerated or flagged, with its file.
-    for (const rdsr::ReportNote& n : rdsr::ReportNotes(*settings, open.result->events)) {
+    for (const rdsr::ReportNote& n : rdsr::ReportNotes(settings, open.result->events)) {
       const QString text = ReportNoteText(n);
       if (!notes.contains(text)) notes << text;
     }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -28,6 +29,7 @@
 #include "AirCoefficients.h"
 #include "CommandMenu.h"
 #include "DoseReport.h"
+#include "DoseReportReading.h"
 #include "EventBeam.h"
 #include "FileChoice.h"
 #include "SkinMapTab.h"
@@ -40,21 +42,22 @@ class Form1;
 // event.
 std::string DoseReportCsv(const std::string& file, const rdsr::ReportResult& result);
 
-// One report the window holds: the file as opened, what was read and what was computed.
-struct OpenReport {
-  std::string path;
-  rdsr::DoseReport report;
-  std::optional<rdsr::ReportResult> result;
-};
-
 class DoseReportWindow : public QWidget {
   Q_OBJECT
  public:
   explicit DoseReportWindow(Form1& form1);
+  ~DoseReportWindow() override;
 
   // Reads the reports and shows them together, in the order given; a file that is not a readable
-  // dose report is named in the window and left out. False when none could be read.
+  // dose report is named in the window and left out. False when none could be read, or when the
+  // reading was cancelled (by its button or by closing the window) or taken over by a later one.
+  // The reading and computing run on a thread of their own while the window shows their progress
+  // and the event loop runs on: this returns when they are done.
   bool openFiles(const QStringList& paths);
+  // Stops a reading under way (nothing when there is none).
+  void cancelReading();
+  bool reading() const { return m_reading != nullptr; }
+  QProgressBar* readProgress() const { return m_readProgress; }
   bool openFile(const QString& path) { return openFiles({path}); }
   void showInFront();
   // The size the window takes on a screen whose free area is `available`: the preferred size, or
@@ -86,8 +89,17 @@ class DoseReportWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void showResults(const rdsr::DoseReportSettings& settings);
+  // The window with no report, saying `state`.
+  void showNothing(const QString& state, bool warning);
+  void setFieldsEnabled(bool enabled);
+  void showReadingStarted(int steps);
+  void showProgress(int done, int file, bool computing);
+  void showReadingEnded();
+  void showOpened(const QStringList& paths);
   void fillTables();
   std::optional<rdsr::ReportSkinMap> skinMapOf(const rdsr::ReportSkinSettings& skin, QString* why) const;
   void fillTotals();
@@ -122,6 +134,12 @@ class DoseReportWindow : public QWidget {
   QToolButton* m_notesToggle = nullptr;
   QScrollArea* m_notesArea = nullptr;
   QLabel* m_notes = nullptr;
+  QProgressBar* m_readProgress = nullptr;
+  QPushButton* m_cancelRead = nullptr;
+  QStringList m_readingPaths;            // of the reading under way
+  DoseReportReading* m_reading = nullptr;  // the reading under way (owned by its openFiles)
+  std::vector<DoseReportReading*> m_underWay;  // it, and any it replaced that have not yet ended
+  int m_readings = 0;                    // openings begun, so that a replaced one knows it
   QPushButton* m_load = nullptr;
   QPushButton* m_save = nullptr;
   CommandMenu* m_commands = nullptr;

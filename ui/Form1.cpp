@@ -223,6 +223,10 @@ Form1::~Form1() {
   for (const BoxControl& control : m_boxes) {
     if (control.edit) control.edit->disconnect(this);
   }
+  // The added windows go first, while the tables they use (a dose-report reading on its own
+  // thread, say) are still here.
+  delete m_actions;
+  m_actions = nullptr;
 }
 
 void Form1::setDefaultSettings() {

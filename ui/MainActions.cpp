@@ -152,9 +152,9 @@ void MainActions::chooseDoseReport() {
 
 bool MainActions::openDoseReports(const QStringList& paths) {
   DoseReportWindow& window = doseReportWindow();
-  const bool read = window.openFiles(paths);
-  window.showInFront();  // a file that is not a dose report: the window says why
-  return read;
+  window.showInFront();  // the reading's progress, then the reports or why a file is not one
+  // Nothing here after the reading: the main window may have been closed for good meanwhile.
+  return window.openFiles(paths);
 }
 #endif
 

@@ -5,6 +5,8 @@
 //                                                  LAO 90 event: positioner angles, table positions
 //   dbsf_python_rdsr_fixture image OUT.dcm         a DICOM image, which is no dose report
 //   dbsf_python_rdsr_fixture nested OUT.dcm DEPTH  a content tree nested DEPTH levels deep
+//   dbsf_python_rdsr_fixture many OUT.dcm N [K]    N small events, written byte by byte (fast), each
+//                                                  with K more KVP items lacking a relationship type
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +16,8 @@
 int main(int argc, char** argv) {
   using namespace dbsf::rdsr::testing;
   const std::string kind = argc > 1 ? argv[1] : "";
-  std::string problem = "usage: procedure OUT.dcm N | angled OUT.dcm | image OUT.dcm | nested OUT.dcm DEPTH";
+  std::string problem =
+      "usage: procedure OUT.dcm N | angled OUT.dcm | image OUT.dcm | nested OUT.dcm DEPTH | many OUT.dcm N [K]";
   if (kind == "procedure" && argc == 4) {
     FixtureReport report = GeneratedProcedure(std::atoi(argv[3]));
     if (report.events.size() > 1) report.events[1].kvp = Num{"0", "kV"};
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
     problem = WriteImage(argv[2]);
   } else if (kind == "nested" && argc == 4) {
     problem = WriteNestedReport(argv[2], std::atoi(argv[3]));
+  } else if (kind == "many" && (argc == 4 || argc == 5)) {
+    problem = WriteManyEventsReport(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 0);
   }
   if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
   return problem.empty() ? 0 : 1;

@@ -194,12 +194,12 @@ def test_a_file_name_that_is_not_utf8_is_read(tables, procedure, tmp_path):
 
 
 def test_ctrl_c_stops_the_reading_of_large_reports(tmp_path):
-    # Three reports of 3000 events (about 13 MB each): each read takes seconds, DCMTK's load of the
-    # file alone about a second. The interrupt, sent while the first file loads, must stop the run
-    # there: the bytes the child has read since the call began stay below two files' worth (one
-    # read takes each file twice, by the nesting check and by DCMTK), where a run that ignored the
-    # signal until the end would read six.
-    report = write("procedure", tmp_path / "large.dcm", 3000)
+    # One report of 100 000 events (206 MB), whose whole read takes some twenty seconds. The reader
+    # walks the file once, then reads it again one content item at a time and asks between items:
+    # the interrupt, sent 0.3 s into the call, must stop it there. The bytes the child has read
+    # since the call began stay below one and a half files' worth, where a read that ignored the
+    # signal until the end would read two.
+    report = write("many", tmp_path / "large.dcm", 100000)
     probe = (
         "import os, dbsf\n"
         "def bytes_read():\n"
@@ -209,13 +209,13 @@ def test_ctrl_c_stops_the_reading_of_large_reports(tmp_path):
         "before = bytes_read()\n"
         "print('started', flush=True)\n"
         "try:\n"
-        f"    dbsf.read_dose_report([{str(report)!r}] * 3, tables=t)\n"
+        f"    dbsf.read_dose_report({str(report)!r}, tables=t)\n"
         "    print('finished', flush=True)\n"
         "except KeyboardInterrupt:\n"
         f"    print('interrupted', (bytes_read() - before) / os.path.getsize({str(report)!r}), flush=True)\n"
     )
-    out, status = interrupted_run(probe, 0.3)  # while the first file loads
+    out, status = interrupted_run(probe, 0.3)
     word, files_read = out.split()
     assert word == "interrupted"
-    assert float(files_read) < 2 * 2
+    assert float(files_read) < 1.5
     assert status == 0

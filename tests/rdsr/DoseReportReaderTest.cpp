@@ -465,6 +465,58 @@ TEST(DoseReportReading, StopsWhenTheCallerSaysSo) {
   }
 }
 
+// What a report says, as text, for comparing two readings of it.
+std::string Described(const DoseReport& report) {
+  std::string text = report.device.manufacturer + "|" + report.device.model + "|" + report.device.observerUid + "|" +
+                     report.sopInstanceUid + "\nflags " + FlagsText(report.flags) + "\n";
+  for (const std::string& message : report.tolerated) text += "tolerated " + message + "\n";
+  for (const AccumulatedDose& totals : report.accumulated) {
+    text += std::string("plane ") + PlaneName(totals.plane) + " " + std::to_string(totals.doseRpTotal_Gy.value_or(-1)) + " " +
+            totals.referencePointText + " " + FlagsText(totals.flags) + "\n";
+  }
+  const auto number = [](const std::optional<double>& value) { return value ? std::to_string(*value) : "-"; };
+  for (const IrradiationEvent& e : report.events) {
+    text += std::to_string(e.number) + " " + e.uid + " " + e.protocol + " " + PlaneName(e.plane) + " " + number(e.kvp_kV) +
+            " " + std::to_string(e.addedCu_mm) + " " + number(e.receptorFieldWidth_mm) + " " +
+            number(e.sourceToReferencePoint_mm) + " " + number(e.doseRp_Gy) + " " + e.referencePointText + " " +
+            FlagsText(e.flags) + "\n";
+  }
+  return text;
+}
+
+// A little-endian report is read one top-level content item at a time; a deflated one, which cannot
+// be taken apart before it is inflated, through DCMTK's reading of the whole file. Both give the
+// same report, DCMTK's messages (with the content items' positions) included, whatever the quirks.
+TEST(DoseReportReading, ItemByItemGivesWhatTheWholeFileGives) {
+  TempFolder folder;
+  FixtureReport fixture = GeneratedVendorProcedure(12);
+  fixture.characterSet = "ISO_IR 100";
+  fixture.events[3].protocol = "Hj\xE4rta";
+  fixture.events[5].nested = {TypicalEvent("1.2.3.17.1")};
+  fixture.events.push_back(fixture.events[2]);  // a repeated UID
+  fixture.totals = {{SinglePlane(), Num{"0.0003", "Gy.m2"}, Num{"0.003", "Gy"}, ReferencePoint15cm()}};
+  const std::vector<Edit> edits = {{EditKind::EmptyTextValue, "125203", 7, ""},
+                                   {EditKind::RemoveRelationshipType, "113733", 4, ""},
+                                   {EditKind::UnitScheme, "113738", 9, "UCM"}};
+  ASSERT_EQ(WriteDoseReport(fixture, folder / "explicit.dcm", edits), "");
+  const ReadResult whole = [&] {
+    EXPECT_EQ(SaveAs(folder / "explicit.dcm", folder / "deflated.dcm", "deflated"), "");
+    return ReadDoseReport((folder / "deflated.dcm").string());
+  }();
+  ASSERT_TRUE(whole.ok()) << whole.error;
+  EXPECT_FALSE(whole.report->tolerated.empty());
+  EXPECT_NE(Described(*whole.report).find("Hj\xC3\xA4rta"), std::string::npos);
+  for (const char* encoding : {"explicit", "implicit", "big-endian"}) {
+    SCOPED_TRACE(encoding);
+    const auto path = folder / (std::string(encoding) + "-read.dcm");
+    ASSERT_EQ(std::string(encoding) == "explicit" ? std::string() : SaveAs(folder / "explicit.dcm", path, encoding), "");
+    const ReadResult read = ReadDoseReport(std::string(encoding) == "explicit" ? (folder / "explicit.dcm").string()
+                                                                               : path.string());
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(Described(*read.report), Described(*whole.report));
+  }
+}
+
 TEST(DoseReportReading, TheSameFaultInEveryEventIsFlaggedEachTimeButToldOnlyAFewTimes) {
   TempFolder folder;
   FixtureReport fixture;

@@ -23,7 +23,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabBar>
 #include <QMimeData>
 #include <QRadioButton>
@@ -178,6 +181,15 @@ std::filesystem::path WriteTwoSpotProcedure(const std::filesystem::path& dir) {
   const rdsr::testing::FixtureReport fixture = rdsr::testing::TwoSpotProcedure();
   const std::filesystem::path path = dir / "two-spots.dcm";
   const std::string written = rdsr::testing::WriteDoseReport(fixture, path);
+  if (!written.empty()) qFatal("fixture: %s", written.c_str());
+  return path;
+}
+
+// A procedure of `events` events, whose reading takes long enough (a second or more) to be
+// cancelled while it runs.
+std::filesystem::path WriteLargeProcedure(const std::filesystem::path& dir, int events) {
+  const std::filesystem::path path = dir / "large.dcm";
+  const std::string written = rdsr::testing::WriteDoseReport(rdsr::testing::GeneratedProcedure(events), path);
   if (!written.empty()) qFatal("fixture: %s", written.c_str());
   return path;
 }
@@ -1046,6 +1058,140 @@ class DoseReportWindowTest : public QObject {
     QVERIFY(!w.skinMapTab()->map());
     QVERIFY(!w.findChild<QWidget*>("SaveSkinPng")->isEnabled());
     QVERIFY2(peakLabel->text().contains(QStringLiteral("1 から 50 mm")), qPrintable(peakLabel->text()));
+  }
+
+  // The reports are read and computed on a thread of their own: while they are, the event loop
+  // runs (a timer fires), the progress bar and the cancel button show and the fields wait; the
+  // progress climbs step by step to its end, and what the window then holds is what a direct read
+  // and computation on this thread give.
+  void readsOnAThreadOfItsOwnWithProgressToTheEnd() {
+    Files files;
+    const QStringList paths = {QString::fromStdString(files.report.string()), QString::fromStdString(files.notAReport.string())};
+    MainWindow main;
+    ui::DoseReportWindow& w = main.form1.actions().doseReportWindow();
+    w.showInFront();
+    std::vector<int> values;
+    connect(w.readProgress(), &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    bool sawReading = false;
+    QTimer::singleShot(0, [&] {
+      sawReading = w.reading() && w.readProgress()->isVisible() && w.findChild<QPushButton*>("CancelRead")->isVisible() &&
+                   !w.findChild<QLineEdit*>("TargetAngle")->isEnabled();
+    });
+    QVERIFY(w.openFiles(paths));
+    QVERIFY2(sawReading, "the event loop ran during the reading, which showed its progress");
+    QVERIFY(!w.reading());
+    // Two files of two steps each (the second is no report, so its computing step is skipped).
+    QCOMPARE(w.readProgress()->maximum(), 4);
+    QVERIFY(!values.empty());
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(values.back(), 4);
+    QVERIFY(!w.readProgress()->isVisible() && !w.findChild<QPushButton*>("CancelRead")->isVisible());
+    QVERIFY(w.findChild<QLineEdit*>("TargetAngle")->isEnabled());
+    QVERIFY2(w.findChild<QLabel*>("State")->text().contains(QStringLiteral("notes.dcm")), qPrintable(w.findChild<QLabel*>("State")->text()));
+
+    // The same as a direct read and computation.
+    std::optional<AirCoefficients> air;
+    QVERIFY(LoadAirCoefficients(main.form1.dataDirectory(), air).ok());
+    const rdsr::ReadResult direct = rdsr::ReadDoseReport(files.report.string());
+    QVERIFY(direct.ok());
+    const std::optional<rdsr::DoseReportSettings> settings = w.settingsFromFields(nullptr);
+    QVERIFY(settings);
+    const rdsr::ReportResult computed = ui::ComputeOpenReport(*direct.report, *settings, main.form1.calculator().Tables(),
+                                                              air ? &*air : nullptr, main.form1.pointSourceTables());
+    QCOMPARE(w.reports().size(), std::size_t(1));
+    QVERIFY(w.csv().toStdString() == ui::DoseReportCsv(files.report.string(), computed));
+    QCOMPARE(w.events()->rowCount(), 12);
+  }
+
+  // Cancel during the reading of a large report stops it before its end, in either language: the
+  // window says so, holds no report and no half-filled table, and opens the next report as usual.
+  void cancelStopsTheReadingOfALargeReportBeforeItsEnd() {
+    Files files;
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 3000);
+    struct Row {
+      ui::Language language;
+      const char* cancelled;
+    };
+    const Row rows[] = {{ui::Language::Japanese, "線量レポートの読み取りを取り消しました"},
+                        {ui::Language::English, "The reading of the dose reports was cancelled"}};
+    for (const Row& row : rows) {
+      ui::Translations translations;
+      QVERIFY(translations.install(row.language));
+      MainWindow main;
+      ui::DoseReportWindow& w = main.form1.actions().doseReportWindow();
+      w.showInFront();
+      // Cancel once the reader is at work on the file, as a user would.
+      QTimer poll;
+      bool clicked = false;
+      connect(&poll, &QTimer::timeout, [&] {
+        if (clicked || !w.reading() || w.readProgress()->value() != 0 || w.findChild<QLabel*>("State")->text().isEmpty()) return;
+        clicked = true;
+        QTest::mouseClick(w.findChild<QPushButton*>("CancelRead"), Qt::LeftButton);
+      });
+      poll.start(5);
+      QVERIFY(!w.openFiles({QString::fromStdString(large.string())}));
+      poll.stop();
+      QVERIFY(clicked);
+      QVERIFY(!w.reading());
+      QVERIFY(w.readProgress()->value() < w.readProgress()->maximum());
+      QCOMPARE(w.findChild<QLabel*>("State")->text(), QString::fromUtf8(row.cancelled));
+      QVERIFY(w.reports().empty() && w.csv().isEmpty());
+      QCOMPARE(w.events()->rowCount(), 0);
+      QVERIFY(!w.findChild<QPushButton*>("CancelRead")->isVisible() && w.findChild<QLineEdit*>("TargetAngle")->isEnabled());
+      QVERIFY(w.openFiles({QString::fromStdString(files.report.string())}));
+      QCOMPARE(w.events()->rowCount(), 12);
+    }
+  }
+
+  // Closing the window during a reading stops it and leaves the window ready for the next; the
+  // main window destroyed during a reading takes the window and the reading with it, without a
+  // crash or a leak (the sanitizer build checks both).
+  void closingDuringAReadingStopsItCleanly() {
+    Files files;
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 2000);
+    const QString path = QString::fromStdString(large.string());
+    {
+      MainWindow main;
+      ui::DoseReportWindow& w = main.form1.actions().doseReportWindow();
+      w.showInFront();
+      QTimer::singleShot(0, [&] { QTest::mouseClick(w.findChild<QPushButton*>("Close"), Qt::LeftButton); });
+      QVERIFY(!w.openFiles({path}));
+      QVERIFY(!w.isVisible() && !w.reading());
+      QCOMPARE(w.findChild<QLabel*>("State")->text(), QStringLiteral("線量レポートの読み取りを取り消しました"));
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(files.report.string())));
+      QVERIFY(w.isVisible());
+      QCOMPARE(w.events()->rowCount(), 12);
+    }
+    {
+      auto main = std::make_unique<MainWindow>();
+      ui::DoseReportWindow& w = main->form1.actions().doseReportWindow();
+      w.showInFront();
+      QPointer<ui::DoseReportWindow> window(&w);
+      QTimer::singleShot(0, [&] { main.reset(); });
+      QVERIFY(!w.openFiles({path}));
+      QVERIFY(!window && !main);
+    }
+  }
+
+  // A report dropped while another is being read takes the window over: the first reading stops
+  // and gives way, the window shows the second report alone.
+  void aLaterOpeningTakesTheWindowOverFromOneUnderWay() {
+    Files files;
+    const std::filesystem::path large = WriteLargeProcedure(files.dir, 2000);
+    MainWindow main;
+    ui::DoseReportWindow& w = main.form1.actions().doseReportWindow();
+    w.showInFront();
+    bool second = false;
+    QTimer::singleShot(0, [&] {
+      second = DropFiles(main.form1, {QString::fromStdString(files.report.string())});
+      QVERIFY(!w.reading());
+    });
+    QVERIFY(!w.openFiles({QString::fromStdString(large.string())}));
+    QVERIFY(second);
+    QCOMPARE(w.reports().size(), std::size_t(1));
+    QCOMPARE(w.reports().front().path, files.report.string());
+    QCOMPARE(w.events()->rowCount(), 12);
+    QVERIFY(w.findChild<QLabel*>("State")->text().startsWith(QStringLiteral("12 件の照射")));
   }
 
   // Every region and every reason of the map from its value, in Japanese and in English (the

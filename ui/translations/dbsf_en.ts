@@ -708,6 +708,22 @@
       <source>%1 / %2</source>
       <translation>%1 / %2</translation>
     </message>
+    <message>
+      <source>キャンセル</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <source>線量レポートの読み取りを取り消しました</source>
+      <translation>The reading of the dose reports was cancelled</translation>
+    </message>
+    <message>
+      <source>線量を計算しています（%1 / %2）: %3</source>
+      <translation>Computing the doses of report %1 of %2: %3</translation>
+    </message>
+    <message>
+      <source>線量レポートを読み取っています（%1 / %2）: %3</source>
+      <translation>Reading dose report %1 of %2: %3</translation>
+    </message>
   </context>
   <context>
     <name>Files</name>

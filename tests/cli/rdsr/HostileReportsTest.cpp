@@ -37,6 +37,10 @@ struct HostileCase {
   double memoryPerFileByte;        // peak memory beyond a plain report's, per byte of the file
 };
 
+// Peak memory beyond a plain report's, per byte of the file: the reader holds one top-level content
+// item's DICOM dataset and tree at a time, and the events as plain values.
+constexpr double kFewTimes = 3.0;
+
 FixtureReport WithEvents(std::vector<FixtureEvent> events) {
   FixtureReport report;
   report.events = std::move(events);
@@ -48,25 +52,25 @@ std::vector<HostileCase> Cases() {
       // Refused after an iterative walk of 1 MB: DCMTK's recursive reading overflowed the stack.
       {"NestedSixThousandLevels", [](const fs::path& p) { return WriteNestedReport(p, 6000); }, 65,
        {"refused: its content is nested more than 200 levels deep"}, {}, 1.0},
-      {"ThousandsOfItemsWithoutRelationshipType",
-       [](const fs::path& p) {
-         FixtureEvent e = TypicalEvent("1.2.3.60.1");
-         e.moreKvp.assign(5000, Num{"80", "kV"});
-         return WriteDoseReport(WithEvents({e}), p, {{EditKind::RemoveRelationshipType, "113733", 0, ""}});
-       },
-       0, {"tolerated: "}, {"relationship_type_missing (KVP)"}, 60.0},
+      // One event of 120 000 items (16 MB): the flag text was built in quadratic time.
+      // The one event's DICOM dataset and tree live at once: some thirty times the file.
+      {"ItemsWithoutRelationshipType", [](const fs::path& p) { return WriteManyEventsReport(p, 1, 120000); }, 0,
+       {"tolerated: "}, {"relationship_type_missing (KVP)", "1.2.3.66.1,"}, 32.0},
+      // 100 000 events (206 MB): DCMTK's dataset and tree of the whole file took 25 times its size.
+      {"HundredThousandEvents", [](const fs::path& p) { return WriteManyEventsReport(p, 100000); }, 0,
+       {"report: 100000 events, 100000 computed"}, {"1.2.3.66.100000,"}, kFewTimes},
       {"RepeatedEventUid",
        [](const fs::path& p) {
          return WriteDoseReport(WithEvents({TypicalEvent("1.2.3.61.1"), TypicalEvent("1.2.3.61.1")}), p);
        },
-       0, {"report: 1 events, 1 computed"}, {"duplicate_event_uid (the Irradiation Event UID of event 1"}, 60.0},
+       0, {"report: 1 events, 1 computed"}, {"duplicate_event_uid (the Irradiation Event UID of event 1"}, kFewTimes},
       {"EventNestedInAnEvent",
        [](const fs::path& p) {
          FixtureEvent outer = TypicalEvent("1.2.3.62.1");
          outer.nested = {TypicalEvent("1.2.3.62.2")};
          return WriteDoseReport(WithEvents({outer}), p);
        },
-       0, {"report: 2 events, 2 computed"}, {"event_nested (an irradiation event container inside event 1"}, 60.0},
+       0, {"report: 2 events, 2 computed"}, {"event_nested (an irradiation event container inside event 1"}, kFewTimes},
       // DCMTK's writer refuses such texts: they are put into the written dataset.
       {"ControlBytesInTheTexts",
        [](const fs::path& p) {
@@ -78,13 +82,13 @@ std::vector<HostileCase> Cases() {
                                  {EditKind::SetTextValue, "113780", 0, "Isocenter" + kTerminalAttack}});
        },
        // (what the reader's character-set conversion keeps of them; never the bytes themselves)
-       0, {}, {",Abdomen"}, 60.0},
+       0, {}, {",Abdomen"}, kFewTimes},
       {"CharacterSetWithEscapeSequences",
        [](const fs::path& p) {
          if (std::string e = WriteDoseReport(WithEvents({TypicalEvent("1.2.3.64.1")}), p); !e.empty()) return e;
          return SetSpecificCharacterSet(p, "ISO_IR 100" + kTerminalAttack);
        },
-       0, {}, {"1.2.3.64.1"}, 60.0},
+       0, {}, {"1.2.3.64.1"}, kFewTimes},
   };
 }
 
