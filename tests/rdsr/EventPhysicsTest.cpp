@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseEvent.h"
 #include "EventPhysics.h"
 #include "ReportOptions.h"
 #include "ReportSkinMap.h"
@@ -337,27 +338,15 @@ TEST(EventPhysics, TheCalculatorGivesTheCalculationAndTheDistributionWhenAsked) 
 TEST(EventPhysics, TheSkinMapOfKeptCalculationsIsTheMapOfCalculationsMadeAgain) {
   const DataTables tables = dbsf::testing::MakeSyntheticTables();
   const AirCoefficients air = SyntheticAir();
-  // Two PA events 40 cm apart along the table: 80 kV, Cu 0.3 mm, 120 x 100 mm at SID 100 cm,
-  // isocentre 75 cm, d_RP 60 cm, 1 mGy.
+  // Two PA events of BaseEvent 40 cm apart along the table.
   DoseReport report;
   for (const double longitudinal_mm : {0.0, 400.0}) {
-    IrradiationEvent e;
-    e.uid = "1.2.3." + std::to_string(report.events.size() + 1);
+    IrradiationEvent e = BaseEvent();
     e.number = static_cast<int>(report.events.size()) + 1;
-    e.kvp_kV = 80.0;
-    e.filters = {{"Flat filter", FilterMaterial::Copper, "", 0.3, 0.3}};
-    e.fieldWidth_mm = 120.0;
-    e.fieldHeight_mm = 100.0;
-    e.sourceToDetector_mm = 1000.0;
-    e.sourceToIsocenter_mm = 750.0;
-    e.sourceToReferencePoint_mm = 600.0;
-    e.doseRp_Gy = 0.001;
-    e.primaryAngle_deg = 0.0;
-    e.secondaryAngle_deg = 0.0;
+    e.uid += "." + std::to_string(e.number);
+    e.primaryAngle_deg = e.secondaryAngle_deg = 0.0;
     e.tableLongitudinal_mm = longitudinal_mm;
     e.tableLateral_mm = e.tableHeight_mm = 0.0;
-    DeriveFiltration(e);
-    DeriveReceptorField(e);
     report.events.push_back(e);
   }
   const DoseReportSettings settings = DefaultDoseReportSettings();
