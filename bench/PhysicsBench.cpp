@@ -1,7 +1,8 @@
 // The literal and the fast distribution on the same inputs, for 10 and 40 cm fields at 75 and
 // 150 kV, the fast one also for a 40 x 30 cm rectangle; the beam-centre BSF of the square against
-// that of rectangles and circles; and the literal and the fast spectrum model. One run gives both
-// sides of every ratio:
+// that of rectangles and circles; the literal and the fast spectrum model; whole beams per waveform
+// against the bare pair loop; and a batch differing in filtration alone with and without sharing
+// the unfiltered spectra. One run gives both sides of every ratio:
 //   taskset -c 2 dbsf_bench_physics
 // The synthetic tables stand in for the shipped ones; neither version's cost depends on the values.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "FieldBsf.h"
 #include "Physics.h"
 #include "SpectrumLaws.h"
+#include "SpectrumShare.h"
 #include "SyntheticTables.h"
 
 namespace {
@@ -124,6 +126,12 @@ BENCHMARK(CentralCircle)->ArgName("width_cm")->Arg(10)->Arg(40)->Unit(benchmark:
 
 using SpectrumFunction = double (*)(const CalculationSettings&, const DataTables&, BinArray&);
 
+// The fast spectrum computed alone every time: the same settings come back at every iteration, and
+// the process's store of unfiltered spectra would otherwise serve them.
+double ComputeSpectrumAlone(const CalculationSettings& s, const DataTables& t, BinArray& spectrum) {
+  return ComputeSpectrum(s, t, spectrum, nullptr);
+}
+
 // range(0): waveform; range(1): kV.
 void Spectrum(benchmark::State& state, SpectrumFunction compute) {
   const CalculationSettings s =
@@ -138,7 +146,7 @@ void SpectrumArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK_CAPTURE(Spectrum, Literal, &ComputeSpectrumLiteral)->Apply(SpectrumArgs);
-BENCHMARK_CAPTURE(Spectrum, Fast, &ComputeSpectrum)->Apply(SpectrumArgs);
+BENCHMARK_CAPTURE(Spectrum, Fast, &ComputeSpectrumAlone)->Apply(SpectrumArgs);
 
 // Per waveform, on one thread: whole beams (the spectrum, the dose weights and the beam-centre BSF
 // of a rectangle, as Python's central_bsf computes them) over 64 random beams (40 to 150 kV, target
@@ -177,7 +185,7 @@ void WaveformBeams(benchmark::State& state) {
   CentralBsfResult central;
   for (auto _ : state) {
     for (const RandomBeam& beam : beams) {
-      ComputeSpectrum(beam.settings, Tables(), spectrum);
+      ComputeSpectrumAlone(beam.settings, Tables(), spectrum);
       ComputeFieldCentralBsf(beam.settings.TubeVoltage, 80, beam.field, Tables(), spectrum, false, central);
       benchmark::DoNotOptimize(central.CentralBsf);
     }
@@ -215,6 +223,43 @@ void BarePairLoop(benchmark::State& state) {
 
 BENCHMARK(WaveformBeams)->ArgName("waveform")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BarePairLoop)->ArgName("waveform")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// A batch of beams that differ in their filtration alone, as a look-up table of BSF against filter
+// has them: 8 tube settings (50 to 150 kV, target 10 to 17 degrees) times 16 filters (0 to 6 mm Al,
+// 0 to 0.3 mm Cu), each beam's spectrum and beam-centre BSF of a 20 x 15 cm field, with a store of
+// unfiltered spectra that starts empty for every batch (shared: 1), against every spectrum computed
+// alone (shared: 0). range(0): waveform. Items: beams.
+void FiltrationBatch(benchmark::State& state) {
+  const auto waveform = static_cast<std::int16_t>(state.range(0));
+  const bool shared = state.range(1) != 0;
+  const double kVs[] = {50, 60, 70, 80, 90, 100, 120, 150};
+  std::vector<CalculationSettings> beams;
+  for (int n = 0; n < 8; ++n) {
+    for (int f = 0; f < 16; ++f) {
+      CalculationSettings s = Settings(kVs[n], waveform);
+      s.TargetAngle = 10 + n;
+      s.AddedAl = 0.04 * f;
+      s.AddedCu = 0.01 * (f % 4);
+      beams.push_back(s);
+    }
+  }
+  const Field field = Field::Rectangle(20, 15);
+  BinArray spectrum{};
+  CentralBsfResult central;
+  for (auto _ : state) {
+    SpectrumShare share;
+    for (const CalculationSettings& s : beams) {
+      ComputeSpectrum(s, Tables(), spectrum, shared ? &share : nullptr);
+      ComputeFieldCentralBsf(s.TubeVoltage, 80, field, Tables(), spectrum, false, central);
+      benchmark::DoNotOptimize(central.CentralBsf);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * beams.size()));
+}
+BENCHMARK(FiltrationBatch)
+    ->ArgNames({"waveform", "shared"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

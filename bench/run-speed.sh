@@ -5,9 +5,11 @@
 #  2. the single-beam process (no map), and the 40 cm map process against the literal
 #     distribution's process (dbsf_bench_cli_run --literal: the same run with the literal map);
 #  3. per waveform, whole beams per second on one thread against the bare (bin, electron-step)
-#     pair loop of the same beams (Google Benchmark).
+#     pair loop of the same beams, and a batch of beams differing in filtration alone with the
+#     unfiltered spectra shared and computed alone (Google Benchmark, REPS repetitions of each
+#     interleaved at random, so that a change in the machine's load falls on both sides alike).
 #
-#   bench/run-speed.sh [BUILD_DIR] [DATA_DIR]      (ROWS=10000, RUNS=21, CPU=2 for the one-core parts)
+#   bench/run-speed.sh [BUILD_DIR] [DATA_DIR]   (ROWS=10000, RUNS=21, REPS=11, CPU=2 for the one-core parts)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,7 @@ build=${1:-$here/../build-ci}
 data=${2:-$here/../share}
 rows=${ROWS:-10000}
 runs=${RUNS:-21}
+reps=${REPS:-11}
 cpu=${CPU:-2}
 cli=$build/bin/dbsf-cli
 out=$(mktemp -d)
@@ -67,11 +70,17 @@ if [ -x "$build/bin/dbsf_bench_cli_run" ]; then
   echo "ratio literal / dbsf-cli, 40 cm map: $(ratio "$1" "$map") wall, $(ratio "$2" "$mapcpu") CPU"
 fi
 
-echo "== per waveform on one thread: whole beams against the bare pair loop"
+echo "== per waveform on one thread (CPU $cpu, median of $reps, runs interleaved at random)"
 if [ -x "$build/bin/dbsf_bench_physics" ]; then
-  taskset -c "$cpu" "$build/bin/dbsf_bench_physics" --benchmark_filter='WaveformBeams|BarePairLoop' \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null |
-    awk -F, '/_median/ { name = $1; gsub(/"|_median/, "", name); split(name, p, "/"); t[p[1] FS p[2]] = $4 }
-      END { for (w = 1; w <= 3; ++w) { k = "waveform:" w; b = t["WaveformBeams" FS k]; l = t["BarePairLoop" FS k];
-        printf "%s: beam %.1f us (%.0f beams/s), bare pair loop %.1f us, ratio %.2f\n", k, b / 64, 64e6 / b, l / 64, b / l } }'
+  taskset -c "$cpu" "$build/bin/dbsf_bench_physics" --benchmark_filter='WaveformBeams|BarePairLoop|FiltrationBatch' \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null |
+    awk -F, '/_median/ { name = $1; gsub(/"|_median/, "", name); n = split(name, p, "/"); t[p[1] FS p[2] FS p[3]] = $4 }
+      END {
+        print "whole beams against the bare pair loop of the same beams:"
+        for (w = 1; w <= 3; ++w) { k = "waveform:" w; b = t["WaveformBeams" FS k FS]; l = t["BarePairLoop" FS k FS];
+          printf "  %s: beam %.1f us (%.0f beams/s), bare pair loop %.1f us, ratio %.2f\n", k, b / 64, 64e6 / b, l / 64, b / l }
+        print "128 beams differing in filtration alone (8 tube settings x 16 filters), spectra shared and computed alone:"
+        for (w = 1; w <= 3; ++w) { k = "waveform:" w; a = t["FiltrationBatch" FS k FS "shared:0"]; s = t["FiltrationBatch" FS k FS "shared:1"];
+          printf "  %s: shared %.1f us a beam (%.0f beams/s), alone %.1f us a beam, ratio %.2f\n", k, s / 128, 128e6 / s, a / 128, a / s } }'
 fi

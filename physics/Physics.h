@@ -3,7 +3,8 @@
 // Pipeline: ComputeSpectrum models the relative photon spectrum of a tungsten anode on the 0.5 keV
 // bins (thick-target bremsstrahlung with Thomson-Whiddington slowing down, anode self-absorption,
 // tungsten K lines, the high-voltage waveform as weighted phases, Al/Cu filtration, photon numbers
-// normalised to 1). ComputeCentralBsf weights that spectrum by skin dose (DoseWeight), sums the
+// normalised to 1); beams that differ in their filters alone share the part before the filters
+// (SpectrumShare). ComputeCentralBsf weights that spectrum by skin dose (DoseWeight), sums the
 // differential-BSF table ring by ring at the centre of the square field (inverse-square weight,
 // share of each ring inside the field) at every grid energy up to TopGridIndex, and averages over
 // the spectrum (InterpolateAtEnergy, DoseWeightedAverage) into CentralBsf. ComputeBsfDistribution
@@ -27,3 +28,4 @@
 #include "FieldBsf.h"
 #include "RingLaws.h"
 #include "Spectrum.h"
+#include "SpectrumShare.h"

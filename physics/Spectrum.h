@@ -25,7 +25,15 @@ struct CalculationSettings {
 // the unnormalised values and must not be used. Never reads or writes beyond bin 300. The literal
 // model's numbers within 1e-12 relative (bins and total), with the work that does not depend on the
 // phase done once and most anode-attenuation exponentials formed by a product recurrence.
+//
+// The spectrum before the filters is taken from the process's SpectrumShare when it holds the one
+// for these settings, and kept there otherwise (SpectrumShare.h): the same bits either way.
 double ComputeSpectrum(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum);
+
+// The same with the given store of unfiltered spectra; nullptr: computed alone, nothing kept.
+class SpectrumShare;
+double ComputeSpectrum(const CalculationSettings& settings, const DataTables& tables, BinArray& Spectrum,
+                       SpectrumShare* share);
 
 // The literal spectrum model, the reference for ComputeSpectrum: same contract, one exponential,
 // stopping power and cross-section shape per bin, electron energy and phase.

@@ -51,6 +51,7 @@
 
 #include "Physics.h"
 #include "SpectrumLaws.h"
+#include "SpectrumShare.h"
 
 namespace dbsf {
 
@@ -264,11 +265,9 @@ __attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* f
   }
 }
 
-}  // namespace
-
-double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
-  if (!(s.TubeVoltage > 0 && s.TubeVoltage <= 0.5 * kBinCount)) return ComputeSpectrumLiteral(s, t, Spectrum);
-
+// The phases' sums with their K lines, weighted and added into bins 2 .. 2 x TubeVoltage of
+// Spectrum (every other bin 0): the spectrum before the filters. 0 < TubeVoltage <= 150 kV.
+void ComputeUnfilteredSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
   for (int i = 1; i <= kBinCount; ++i) Spectrum[i] = 0;
   const double cot = TargetCotangent(s.TargetAngle);
   BinArray PhaseSpectrum{};
@@ -298,8 +297,21 @@ double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArr
     AddKLines(V, Kf, PhaseSpectrum);
     ForBinsUpTo(2 * V, [&](int i) { Spectrum[i] = Spectrum[i] + w * PhaseSpectrum[i]; });
   });
+}
 
+}  // namespace
+
+double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum, SpectrumShare* share) {
+  if (!(s.TubeVoltage > 0 && s.TubeVoltage <= 0.5 * kBinCount)) return ComputeSpectrumLiteral(s, t, Spectrum);
+  if (share == nullptr || !share->Find(s, t, Spectrum)) {
+    ComputeUnfilteredSpectrum(s, t, Spectrum);
+    if (share != nullptr) share->Keep(s, t, Spectrum);
+  }
   return FilterAndNormalise(s, t, Spectrum);
+}
+
+double ComputeSpectrum(const CalculationSettings& s, const DataTables& t, BinArray& Spectrum) {
+  return ComputeSpectrum(s, t, Spectrum, &ProcessSpectrumShare());
 }
 
 }  // namespace dbsf
