@@ -42,6 +42,14 @@ struct HostileCase {
 // values.
 constexpr double kFewTimes = 3.0;
 
+// AddressSanitizer pads every block and keeps freed memory in quarantine (256 MB by default): a
+// bound on peak memory says nothing there, and only the plain build checks it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryMeans = false;
+#else
+constexpr bool kPeakMemoryMeans = true;
+#endif
+
 FixtureReport WithEvents(std::vector<FixtureEvent> events) {
   FixtureReport report;
   report.events = std::move(events);
@@ -127,9 +135,11 @@ TEST_P(HostileReport, EndsWithItsStatusAndMessagesInBoundedMemory) {
   EXPECT_FALSE(HasControlBytes(r.out)) << r.out;
   EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
   const double grown_bytes = 1024.0 * static_cast<double>(r.peakResident_KiB - base.peakResident_KiB);
-  EXPECT_LE(grown_bytes, c.memoryPerFileByte * size + 4.0 * (1 << 20))
-      << "peak " << r.peakResident_KiB << " KiB against " << base.peakResident_KiB << " KiB for a file of " << size
-      << " bytes";
+  if (kPeakMemoryMeans) {
+    EXPECT_LE(grown_bytes, c.memoryPerFileByte * size + 4.0 * (1 << 20))
+        << "peak " << r.peakResident_KiB << " KiB against " << base.peakResident_KiB << " KiB for a file of " << size
+        << " bytes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileReport, ::testing::ValuesIn(Cases()),
