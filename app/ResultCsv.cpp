@@ -1,8 +1,6 @@
 #include "ResultCsv.h"
 
-#include <sstream>
 #include <string_view>
-#include <vector>
 
 #include "NumberText.h"
 
@@ -18,18 +16,28 @@ std::string CsvCell(std::string_view text) {
   return out + "\"";
 }
 
-void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
-  // One buffer for the whole map: 201 x 201 cells of at most 32 characters and a separator each.
-  std::vector<char> text(static_cast<std::size_t>(kMapSize) * kMapSize * 33);
-  char* p = text.data();
-  char* const end = text.data() + text.size();
+std::string MapCsvText(const RelBsfMapArray& map) {
+  // A line at a time into a buffer of its own, appended to a string reserved for a map of typical
+  // numbers (16 digits and a separator): only the pages written are ever touched, and the text is
+  // copied once.
+  constexpr std::size_t kCell = 25;  // the longest shortest double, "-2.2250738585072014e-308", and a separator
+  char line[kMapSize * kCell];
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kMapSize) * kMapSize * 18);
   for (int i = 0; i < kMapSize; ++i) {
+    char* p = line;
     for (int j = 0; j < kMapSize; ++j) {
-      p = AppendFullPrecision(p, end, map[i][j]);
+      p = AppendFullPrecision(p, line + sizeof line, map[i][j]);
       *p++ = j + 1 < kMapSize ? ',' : '\n';
     }
+    text.append(line, static_cast<std::size_t>(p - line));
   }
-  out.write(text.data(), p - text.data());
+  return text;
+}
+
+void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map) {
+  const std::string text = MapCsvText(map);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void WriteAnnotatedMapCsv(std::ostream& out, const RelBsfMapArray& map, const BeamCalculation& calculation,
@@ -57,9 +65,7 @@ void WriteAnnotatedMapCsv(std::ostream& out, const RelBsfMapArray& map, const Be
   out << "x_mm\\y_mm";
   for (int j = 0; j < kMapSize; ++j) out << ',' << j;
   out << '\n';
-  std::ostringstream values;
-  WriteMapCsv(values, map);
-  const std::string text = values.str();
+  const std::string text = MapCsvText(map);
   std::size_t start = 0;
   for (int i = 0; i < kMapSize; ++i) {
     const std::size_t end = text.find('\n', start);

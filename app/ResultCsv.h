@@ -20,6 +20,8 @@ std::string CsvCell(std::string_view text);
 
 // RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
 void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
+// The same text as one string, built in place (what a file written whole takes).
+std::string MapCsvText(const RelBsfMapArray& map);
 // The map with its beam (dbsf-cli --map-format annotated, the window's "CSV with header"): comment
 // lines beginning with "# " that name the settings, the field, the beam-centre BSF, HVL1 (when
 // known) and the map's method; then a first line "x_mm\y_mm,0,1,...,200" and, before each line of

@@ -56,15 +56,18 @@ namespace {
 
 // Writes one output file whole or not at all (WriteOutputFile); false (with the message on err)
 // when it cannot be written.
-template <class Write>
-bool WriteFile(const std::string& path, std::ostream& err, Write write) {
-  std::ostringstream content;
-  write(content);
-  if (const Status s = WriteOutputFile(path, content.str()); !s.ok()) {
+bool WriteText(const std::string& path, std::ostream& err, std::string_view content) {
+  if (const Status s = WriteOutputFile(path, content); !s.ok()) {
     err << kProgram << ": " << s.message << "\n";
     return false;
   }
   return true;
+}
+template <class Write>
+bool WriteFile(const std::string& path, std::ostream& err, Write write) {
+  std::ostringstream content;
+  write(content);
+  return WriteText(path, err, content.view());
 }
 
 // Standard output flushed and checked; false (with the message on err) when it failed.
@@ -254,12 +257,17 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
       return kExitRefused;
     }
     mapDone = options.mapMethod;
-    const auto write = [&](std::ostream& f) {
-      if (!options.mapAnnotated) return WriteMapCsv(f, *map);
-      const auto& quality = result.report.quality;
-      WriteAnnotatedMapCsv(f, *map, calculation, quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt, options.mapMethod);
-    };
-    if (!WriteFile(options.mapFile, err, write)) return kExitCannotWrite;
+    // The plain map's 700 KB go to the file as built, not through a stream and its copies.
+    if (!options.mapAnnotated) {
+      if (!WriteText(options.mapFile, err, MapCsvText(*map))) return kExitCannotWrite;
+    } else {
+      const auto write = [&](std::ostream& f) {
+        const auto& quality = result.report.quality;
+        WriteAnnotatedMapCsv(f, *map, calculation, quality ? std::optional(quality->Hvl1_mmAl) : std::nullopt,
+                             options.mapMethod);
+      };
+      if (!WriteFile(options.mapFile, err, write)) return kExitCannotWrite;
+    }
   }
   if (!options.spectrumFile.empty()) {
     const auto write = [&](std::ostream& f) { WriteSpectrumCsv(f, calculation.Spectrum, calculation.Central.DoseWeight); };

@@ -271,7 +271,10 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     if (const DeviceEntry* entry = FindDevice(settings.devices, read.report->device)) {
       matched[static_cast<std::size_t>(entry - settings.devices.data())] = true;
     }
-    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator);
+    // The skin-dose map weighs each event by its calculation: kept for it.
+    CalculationRequest request;
+    request.calculation = !options.skinMapPrefix.empty();
+    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator, request);
     if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));

@@ -725,7 +725,9 @@ py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& 
       };
       rdsr::ReadResult read = rdsr::ReadDoseReport(path, keepGoing);
       if (read.ok() && !read.stopped) {
-        result = rdsr::ComputeReport(std::move(*read.report), settings, calculator);
+        rdsr::CalculationRequest request;
+        request.calculation = skinMap;  // the map weighs each event by its calculation
+        result = rdsr::ComputeReport(std::move(*read.report), settings, calculator, request);
         rdsr::ModelTableTransmission(*result, settings, options.skinMap, session.tables, session.Air());
         if (keepGoing()) {
           if (skinMap) map = rdsr::SkinMapOfReport(*result, settings, options.skinMap, session.tables, session.Air());

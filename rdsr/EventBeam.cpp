@@ -911,15 +911,18 @@ int ReportResult::notComputed() const {
   return count;
 }
 
-ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator) {
+ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator,
+                           const CalculationRequest& request) {
   ReportResult result;
   // The events on every core, each into its own place: the results are those of one thread.
   std::vector<std::optional<EventResult>> computed(report.events.size());
   ParallelFor(report.events.size(), AllCores(), [&](std::size_t n) {
     const IrradiationEvent& event = report.events[n];
     const ResolvedEvent beam = ResolveEvent(event, report.device, settings);
-    const BeamPhysics physics = beam.beamComplete ? calculator(beam) : BeamPhysics{};
-    computed[n].emplace(CompleteEvent(event, beam, physics));
+    const EventCalculation calculated = beam.beamComplete ? calculator(beam, request) : EventCalculation{};
+    computed[n].emplace(CompleteEvent(event, beam, calculated.physics));
+    computed[n]->calculation = calculated.calculation;
+    computed[n]->distribution = calculated.distribution;
   });
   result.events.reserve(computed.size());
   for (std::optional<EventResult>& event : computed) result.events.push_back(std::move(*event));

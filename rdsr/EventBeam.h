@@ -15,11 +15,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Beam.h"
+#include "BeamCalculation.h"
 #include "Calculator.h"
 #include "DataTables.h"
 #include "DoseReport.h"
@@ -286,6 +288,24 @@ struct BeamPhysics {
   std::vector<EventProblem> problems;  // the error as values
 };
 
+// What a calculator is asked for beyond the figures of the tables (BeamPhysics).
+struct CalculationRequest {
+  // The calculation itself: the spectrum and its skin-dose weights, by which the skin-dose map
+  // weighs the relative BSF and the table's transmission of the event.
+  bool calculation = false;
+  // The relative BSF distribution over the event's field at the skin, by this map method.
+  std::optional<MapMethod> distribution = std::nullopt;
+};
+
+// The calculator's whole result for one resolved beam: the figures, and what was asked for, where
+// the beam was calculated.
+struct EventCalculation {
+  BeamPhysics physics;
+  std::shared_ptr<const BeamCalculation> calculation = nullptr;
+  std::shared_ptr<const RelBsfMapArray> distribution = nullptr;
+  Outcome distributionOutcome = {};  // why a distribution asked for is absent
+};
+
 struct EventResult {
   IrradiationEvent event;
   ResolvedEvent beam;
@@ -294,6 +314,9 @@ struct EventResult {
   std::optional<double> entranceSkinDose_Gy;
   std::string error;  // the resolution's and the calculator's reasons together; empty: computed
   std::vector<EventProblem> problems = {};  // the same reasons as values
+  // What the calculator was asked for beyond the figures (ComputeReport's request), where it gave it.
+  std::shared_ptr<const BeamCalculation> calculation = nullptr;
+  std::shared_ptr<const RelBsfMapArray> distribution = nullptr;
   bool computed() const { return error.empty(); }
 };
 
@@ -321,8 +344,9 @@ struct DoseTotals {
 // One entry per acquisition plane met, in the order single, A, B, unknown, then the whole report.
 std::vector<DoseTotals> SumEvents(const DoseReport& report, const std::vector<EventResult>& results);
 
-// The physics of one resolved beam; called only for beams with beamComplete.
-using BeamCalculator = std::function<BeamPhysics(const ResolvedEvent&)>;
+// The physics of one resolved beam, with what the request asks for; called only for beams with
+// beamComplete.
+using BeamCalculator = std::function<EventCalculation(const ResolvedEvent&, const CalculationRequest&)>;
 
 struct ReportResult {
   DoseReport report;
@@ -331,7 +355,9 @@ struct ReportResult {
   int notComputed() const;
 };
 
-// Resolves every event, runs the calculator on the complete beams, and sums the results.
-ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator);
+// Resolves every event, runs the calculator on the complete beams (with `request`: each event
+// result keeps what it asks for), and sums the results.
+ReportResult ComputeReport(DoseReport report, const DoseReportSettings& settings, const BeamCalculator& calculator,
+                           const CalculationRequest& request = {});
 
 }  // namespace dbsf::rdsr

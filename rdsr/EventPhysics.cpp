@@ -13,9 +13,11 @@ DoseReportSettings DefaultDoseReportSettings() {
   return settings;
 }
 
-BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
-                          const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
-  BeamPhysics physics;
+EventCalculation CalculateEvent(const ResolvedEvent& event, const CalculationRequest& request, const DataTables& tables,
+                                const AirCoefficients* air, const PointSourceTables* pointSource, BsfMethod method,
+                                DoseMedium medium) {
+  EventCalculation out;
+  BeamPhysics& physics = out.physics;
   BeamReport report;
   const Outcome outcome = EvaluateBeam(event.beam, tables, air, report, pointSource, method, medium);
   if (!outcome.ok()) {
@@ -23,7 +25,7 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
     EventProblem problem{EventProblemKind::CalculatorRefusal};
     problem.outcome = outcome;
     physics.problems.push_back(std::move(problem));
-    return physics;
+    return out;
   }
   physics.centralBsf = report.calculation.Central.CentralBsf;
   if (report.calculation.FoundAddedAl_cm) physics.addedAlForHvl1_mm = BoxNumberOf(Box::Text3, *report.calculation.FoundAddedAl_cm);
@@ -49,13 +51,24 @@ BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, 
     }
     physics.problems.push_back(std::move(problem));
   }
-  return physics;
+  if (request.distribution) {
+    auto map = std::make_shared<RelBsfMapArray>();
+    out.distributionOutcome = ComputeBeamDistribution(report.calculation, tables, *map, {}, *request.distribution);
+    if (out.distributionOutcome.ok()) out.distribution = std::move(map);
+  }
+  if (request.calculation) out.calculation = std::make_shared<const BeamCalculation>(std::move(report.calculation));
+  return out;
+}
+
+BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
+                          const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
+  return CalculateEvent(event, {}, tables, air, pointSource, method, medium).physics;
 }
 
 BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
                               const PointSourceTables* pointSource, BsfMethod method, DoseMedium medium) {
-  return [&tables, air, pointSource, method, medium](const ResolvedEvent& event) {
-    return EvaluateEvent(event, tables, air, pointSource, method, medium);
+  return [&tables, air, pointSource, method, medium](const ResolvedEvent& event, const CalculationRequest& request) {
+    return CalculateEvent(event, request, tables, air, pointSource, method, medium);
   };
 }
 

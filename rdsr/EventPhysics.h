@@ -17,12 +17,18 @@ DoseReportSettings DefaultDoseReportSettings();
 
 // EvaluateBeam on the event's beam: HVL1 (with the air coefficients), the beam-centre BSF, the
 // point-source BSF (with its table), the skin-air ratio and the entrance skin dose by the BSF of
-// `method` (the design's when the point-source BSF is absent); a refusal's message in `error`.
+// `method` (the design's when the point-source BSF is absent); a refusal's message in `error`. With
+// the request, the calculation behind them and the relative BSF distribution over the event's
+// field (ComputeBeamDistribution).
+EventCalculation CalculateEvent(const ResolvedEvent& event, const CalculationRequest& request, const DataTables& tables,
+                                const AirCoefficients* air, const PointSourceTables* pointSource = nullptr,
+                                BsfMethod method = kDefaultBsfMethod, DoseMedium medium = kDefaultDoseMedium);
+// The figures alone.
 BeamPhysics EvaluateEvent(const ResolvedEvent& event, const DataTables& tables, const AirCoefficients* air,
                           const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod,
                           DoseMedium medium = kDefaultDoseMedium);
 
-// EvaluateEvent over the given tables, as ComputeReport takes it.
+// CalculateEvent over the given tables, as ComputeReport takes it.
 BeamCalculator CalculatorOver(const DataTables& tables, const AirCoefficients* air,
                               const PointSourceTables* pointSource = nullptr, BsfMethod method = kDefaultBsfMethod,
                               DoseMedium medium = kDefaultDoseMedium);

@@ -102,9 +102,14 @@ Placement PlaceReport(const ReportResult& report, const DoseReportSettings& repo
 std::optional<skin::SkippedEvent> PlaceEvent(const EventResult& r, const Placement& placement, const DataTables& tables,
                                              const AirCoefficients* air, skin::SkinEvent& e) {
   if (std::optional<skin::SkippedEvent> why = NotPlacedBecause(r)) return why;
-  BeamCalculation calculation;
-  if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, calculation); !o.ok()) {
-    return skin::SkippedEvent{0, skin::SkipReason::NoSpectrum};
+  // The calculator's own calculation where the report kept it, else the same one again.
+  BeamCalculation again;
+  const BeamCalculation* calculation = r.calculation.get();
+  if (!calculation) {
+    if (const Outcome o = CalculateBeam(r.beam.beam, tables, air, again); !o.ok()) {
+      return skin::SkippedEvent{0, skin::SkipReason::NoSpectrum};
+    }
+    calculation = &again;
   }
   const std::array<double, 3> position = TablePositionOf(r.event);
   double iso[3];
@@ -129,9 +134,9 @@ std::optional<skin::SkippedEvent> PlaceEvent(const EventResult& r, const Placeme
   e.centralBsf = r.physics.bsfMethod == "point-source" && r.physics.centralBsfPointSource ? *r.physics.centralBsfPointSource
                                                                                          : r.physics.centralBsf.value_or(0);
   e.skinAirRatio = *r.physics.skinAirMuenRatio;
-  e.doseWeight = calculation.Central.DoseWeight;
-  e.tubeVoltage = calculation.BinVoltage;
-  e.topGridIndex = calculation.Central.TopGridIndex;
+  e.doseWeight = calculation->Central.DoseWeight;
+  e.tubeVoltage = calculation->BinVoltage;
+  e.topGridIndex = calculation->Central.TopGridIndex;
   return std::nullopt;
 }
 

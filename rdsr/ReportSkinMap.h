@@ -60,7 +60,8 @@ struct ReportSkinMap {
   std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value
 };
 
-// The map over the report's events, with the calculator's tables (the dose weights of each beam).
+// The map over the report's events, with the calculator's tables (the dose weights of each beam:
+// the calculation each event kept, else calculated again).
 // `reportSettings`: the run's settings, whose device entries give the table geometry.
 ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettings& reportSettings,
                               const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air);

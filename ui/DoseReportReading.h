@@ -53,6 +53,9 @@ class DoseReportReading : public QObject {
   // source table must outlive the reading; the air coefficients are copied.
   DoseReportReading(QStringList paths, std::optional<rdsr::DoseReportSettings> settings, const DataTables& tables,
                     const std::optional<AirCoefficients>& air, const PointSourceTables* pointSource);
+  // The reports already read, computed again with `settings` (their reading steps pass at once).
+  DoseReportReading(std::vector<OpenReport> reports, rdsr::DoseReportSettings settings, const DataTables& tables,
+                    const std::optional<AirCoefficients>& air, const PointSourceTables* pointSource);
   // Cancels what is still running and waits for it.
   ~DoseReportReading() override;
   DoseReportReading(const DoseReportReading&) = delete;
@@ -60,6 +63,7 @@ class DoseReportReading : public QObject {
 
   // Two steps per file: reading it, computing it.
   int steps() const { return 2 * static_cast<int>(m_paths.size()); }
+  bool computesOnly() const { return !m_given.empty(); }
   void start();
   // Safe from any thread and at any time; the reading ends at the reader's next check.
   void cancel() { m_cancel.store(true); }
@@ -78,6 +82,7 @@ class DoseReportReading : public QObject {
   void run();
 
   QStringList m_paths;
+  std::vector<OpenReport> m_given;  // read already, one per path; empty: read the paths
   std::optional<rdsr::DoseReportSettings> m_settings;
   const DataTables& m_tables;
   std::optional<AirCoefficients> m_air;

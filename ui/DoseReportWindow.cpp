@@ -324,17 +324,31 @@ bool DoseReportWindow::anyResult() const {
 }
 
 bool DoseReportWindow::openFiles(const QStringList& paths) {
-  // A later opening takes the window over from one under way.
-  if (m_reading) m_reading->cancel();
   QString problem;
-  std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
+  const std::optional<rdsr::DoseReportSettings> settings = settingsFromFields(&problem);
   DoseReportReading reading(paths, settings, m_form1.calculator().Tables(), m_air, m_form1.pointSourceTables());
+  std::optional<ReadingOutcome> outcome = runReading(reading, paths);
+  if (!outcome) return false;
+  if (!outcome->cancelled && !outcome->reports.empty() && !settings) {
+    m_reports = std::move(outcome->reports);
+    m_unreadable = outcome->unreadable;
+    showOpened(paths);
+    recompute();  // says which field is not a number
+    return true;
+  }
+  return showOutcome(std::move(*outcome), paths, settings);
+}
+
+std::optional<ReadingOutcome> DoseReportWindow::runReading(DoseReportReading& reading, const QStringList& paths) {
+  // A later reading takes the window over from one under way.
+  if (m_reading) m_reading->cancel();
   const QPointer<DoseReportWindow> alive(this);
   const int opening = ++m_readings;
   m_reading = &reading;
   m_underWay.push_back(&reading);
   m_readingPaths = paths;
-  showReadingStarted(reading.steps());
+  showReadingStarted(reading);
+  showOpened(paths);  // the files being read
   connect(&reading, &DoseReportReading::progressed, this, [this, opening](int done, int file, bool computing) {
     if (opening == m_readings) showProgress(done, file, computing);
   });
@@ -345,11 +359,16 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
   // The loop also ends when the program quits under it: what still runs is stopped and waited for
   // (a reading that has ended gives what it read).
   ReadingOutcome outcome = reading.finish();
-  if (!alive) return false;  // the window is gone; its destructor waited for the reading
+  if (!alive) return std::nullopt;  // the window is gone; its destructor waited for the reading
   std::erase(m_underWay, &reading);
   if (m_reading == &reading) m_reading = nullptr;
-  if (opening != m_readings) return false;  // a later opening has the window
+  if (opening != m_readings) return std::nullopt;  // a later reading has the window
   showReadingEnded();
+  return outcome;
+}
+
+bool DoseReportWindow::showOutcome(ReadingOutcome outcome, const QStringList& paths,
+                                   const std::optional<rdsr::DoseReportSettings>& settings) {
   if (outcome.cancelled) {
     showNothing(QCoreApplication::translate("DoseReportWindow", "線量レポートの読み取りを取り消しました"), true);
     return false;
@@ -361,11 +380,7 @@ bool DoseReportWindow::openFiles(const QStringList& paths) {
     return false;
   }
   m_unreadable = outcome.unreadable;
-  if (settings) {
-    showResults(*settings);
-  } else {
-    recompute();  // says which field is not a number
-  }
+  showResults(*settings);
   return true;
 }
 
@@ -400,13 +415,14 @@ void DoseReportWindow::setFieldsEnabled(bool enabled) {
   }
 }
 
-void DoseReportWindow::showReadingStarted(int steps) {
+void DoseReportWindow::showReadingStarted(const DoseReportReading& reading) {
   showNothing(QString(), false);
-  m_readProgress->setRange(0, std::max(steps, 1));
+  m_readProgress->setRange(0, std::max(reading.steps(), 1));
   m_readProgress->setValue(0);
   m_readProgress->show();
   m_cancelRead->show();
   setFieldsEnabled(false);
+  showProgress(reading.computesOnly() ? 1 : 0, 0, reading.computesOnly());
 }
 
 void DoseReportWindow::showProgress(int done, int file, bool computing) {
@@ -440,6 +456,7 @@ void DoseReportWindow::showOpened(const QStringList& paths) {
     QStringList shown;
     for (const QString& p : paths) shown << QDir::toNativeSeparators(p);
     m_source->setText(shown.join(QStringLiteral(", ")));
+    setWindowTitle(QCoreApplication::translate("DoseReportWindow", "線量レポート"));
   }
   m_source->setToolTip(m_source->text());
 }
@@ -486,13 +503,16 @@ void DoseReportWindow::recompute() {
     m_summary->clear();
     return;
   }
-  // As dbsf-cli --rdsr computes on the same data folder: the point-source table where there is one,
-  // the command line's default BSF for the skin dose.
-  const AirCoefficients* air = m_air ? &*m_air : nullptr;
-  for (OpenReport& open : m_reports) {
-    open.result = ComputeOpenReport(open.report, *settings, m_form1.calculator().Tables(), air, m_form1.pointSourceTables());
-  }
-  showResults(*settings);
+  // The reports read are computed again on the reading's thread, as they were first.
+  QStringList paths;
+  for (const OpenReport& open : m_reports) paths << QString::fromStdString(open.path);
+  const QStringList unreadable = m_unreadable;
+  DoseReportReading reading(std::exchange(m_reports, {}), *settings, m_form1.calculator().Tables(), m_air,
+                            m_form1.pointSourceTables());
+  std::optional<ReadingOutcome> outcome = runReading(reading, paths);
+  if (!outcome) return;
+  outcome->unreadable = unreadable;  // of the opening
+  showOutcome(std::move(*outcome), paths, settings);
 }
 
 void DoseReportWindow::showResults(const rdsr::DoseReportSettings& settings) {

@@ -67,6 +67,8 @@ class DoseReportWindow : public QWidget {
   // The settings fields read into the settings of a run; nullopt (and the cause) for a field that
   // is not a number.
   std::optional<rdsr::DoseReportSettings> settingsFromFields(QString* problem) const;
+  // The reports computed again with the fields' settings, on the reading's thread (with the same
+  // progress and cancel); returns when done.
   void recompute();
 
   const std::vector<OpenReport>& reports() const { return m_reports; }
@@ -92,11 +94,16 @@ class DoseReportWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Runs a reading to its end while the event loop runs on; nullopt when the window was destroyed
+  // meanwhile or a later reading took it over.
+  std::optional<ReadingOutcome> runReading(DoseReportReading& reading, const QStringList& paths);
+  // What a reading gave, shown: its reports computed with `settings`, or why there are none.
+  bool showOutcome(ReadingOutcome outcome, const QStringList& paths, const std::optional<rdsr::DoseReportSettings>& settings);
   void showResults(const rdsr::DoseReportSettings& settings);
   // The window with no report, saying `state`.
   void showNothing(const QString& state, bool warning);
   void setFieldsEnabled(bool enabled);
-  void showReadingStarted(int steps);
+  void showReadingStarted(const DoseReportReading& reading);
   void showProgress(int done, int file, bool computing);
   void showReadingEnded();
   void showOpened(const QStringList& paths);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "BaseEvent.h"
 #include "EventPhysics.h"
 #include "ReportOptions.h"
+#include "ReportSkinMap.h"
 #include "SyntheticTables.h"
 
 namespace dbsf::rdsr {
@@ -212,13 +214,20 @@ TEST(EventPhysics, TheBeamIsTheEventsRectangleAtTheSkin) {
   EXPECT_FALSE(noSid.beam.airKerma_mGy.has_value());
 }
 
-TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
-  const DataTables tables = dbsf::testing::MakeSyntheticTables();
+// Air coefficients of the shape of air's (a photoelectric E^-3 over a constant), enough for an
+// HVL1 and a skin-air ratio on the synthetic tables.
+AirCoefficients SyntheticAir() {
   AirCoefficients air;
   for (int i = 1; i <= kBinCount; ++i) {
     air.Energy_keV[i] = i / 2.0;
     air.MuEnAir[i] = 3.6 * std::pow(i / 20.0, -3.0) + 0.024;
   }
+  return air;
+}
+
+TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
+  const DataTables tables = dbsf::testing::MakeSyntheticTables();
+  const AirCoefficients air = SyntheticAir();
   // A point-source table of 0.9 times the parallel one at two distances: its BSF - 1 is 0.9 times the
   // parallel beam's.
   PointSourceTables ps;
@@ -278,6 +287,86 @@ TEST(EventPhysics, TheSkinDoseTakesThePointSourceBsfWhenAskedAndSaysWhich) {
   const BeamPhysics near = EvaluateEvent(e, tables, &air, &ps, BsfMethod::PointSource);
   ASSERT_EQ(near.flags.size(), 1u);
   EXPECT_NE(near.flags[0].detail.find("below 50 cm"), std::string::npos) << near.flags[0].detail;
+}
+
+// The calculator gives, when asked, the calculation behind its figures and the relative BSF
+// distribution over the event's field: the same map as the main window's distribution command for
+// the same beam (its own route from boxes and a field option), nothing where it was not asked, and
+// a refusal for a field that has no distribution.
+TEST(EventPhysics, TheCalculatorGivesTheCalculationAndTheDistributionWhenAsked) {
+  const DataTables tables = dbsf::testing::MakeSyntheticTables();
+  const AirCoefficients air = SyntheticAir();
+  ResolvedEvent e;
+  CalculationSettings& s = e.beam.settings;
+  s.TubeVoltage = 80;
+  s.TargetAngle = 12;
+  s.InherentAl = 2.5 * 0.1;
+  s.Rectification = 1;
+  e.beam.field = Field::Square(20);
+  s.FocusSurfaceDistance = s.FocusReceptorDistance = 70;
+
+  const EventCalculation plain = CalculateEvent(e, {}, tables, &air);
+  EXPECT_FALSE(plain.calculation || plain.distribution);
+  CalculationRequest request;
+  request.calculation = true;
+  request.distribution = MapMethod::Design;
+  const EventCalculation asked = CalculateEvent(e, request, tables, &air);
+  ASSERT_TRUE(asked.calculation && asked.distribution) << asked.distributionOutcome.message;
+  EXPECT_EQ(asked.calculation->Central.CentralBsf, *asked.physics.centralBsf);
+  EXPECT_EQ(*asked.physics.centralBsf, *plain.physics.centralBsf);
+
+  Calculator window(tables);
+  const std::pair<Box, const char*> boxes[] = {{Box::Text1, "12"}, {Box::Text2, "2.5"}, {Box::Text3, "0"}, {Box::Text4, "0"},
+                                               {Box::Text5, "80"}, {Box::Text8, "70"},  {Box::Text9, "70"}, {Box::Text23, "0"}};
+  for (const auto& [box, text] : boxes) window.CommitBox(box, text);
+  window.SetRectification(1);
+  ASSERT_TRUE(window.Calculate(FieldOption::Option5).ok());
+  ASSERT_TRUE(window.ComputeDistribution(FieldOption::Option5).ok());
+  EXPECT_EQ(window.CentralBsf(), *asked.physics.centralBsf);
+  EXPECT_TRUE(*asked.distribution == window.RelBsfMap());
+
+  // A circle has no distribution: the figures stand, the refusal says why.
+  e.beam.field = Field::Circle(20);
+  const EventCalculation circle = CalculateEvent(e, request, tables, &air);
+  EXPECT_TRUE(circle.physics.centralBsf.has_value());
+  EXPECT_FALSE(circle.distribution);
+  EXPECT_EQ(circle.distributionOutcome.refusal, Refusal::NoDistribution);
+}
+
+// A report computed with the calculation kept maps the same skin doses as one whose events are
+// calculated again by the map, the way the window's map does it.
+TEST(EventPhysics, TheSkinMapOfKeptCalculationsIsTheMapOfCalculationsMadeAgain) {
+  const DataTables tables = dbsf::testing::MakeSyntheticTables();
+  const AirCoefficients air = SyntheticAir();
+  // Two PA events of BaseEvent 40 cm apart along the table.
+  DoseReport report;
+  for (const double longitudinal_mm : {0.0, 400.0}) {
+    IrradiationEvent e = BaseEvent();
+    e.number = static_cast<int>(report.events.size()) + 1;
+    e.uid += "." + std::to_string(e.number);
+    e.primaryAngle_deg = e.secondaryAngle_deg = 0.0;
+    e.tableLongitudinal_mm = longitudinal_mm;
+    e.tableLateral_mm = e.tableHeight_mm = 0.0;
+    report.events.push_back(e);
+  }
+  const DoseReportSettings settings = DefaultDoseReportSettings();
+  const BeamCalculator calculator = CalculatorOver(tables, &air, nullptr, BsfMethod::Design);
+  CalculationRequest keep;
+  keep.calculation = true;
+  const ReportResult kept = ComputeReport(report, settings, calculator, keep);
+  const ReportResult again = ComputeReport(report, settings, calculator);
+  for (std::size_t n = 0; n < report.events.size(); ++n) {
+    ASSERT_TRUE(kept.events[n].computed()) << kept.events[n].error;
+    ASSERT_TRUE(kept.events[n].calculation);
+    EXPECT_EQ(kept.events[n].calculation->Central.CentralBsf, *kept.events[n].physics.centralBsf);
+    EXPECT_FALSE(again.events[n].calculation);
+  }
+  const ReportSkinMap fromKept = SkinMapOfReport(kept, settings, {}, tables, &air);
+  const ReportSkinMap fromAgain = SkinMapOfReport(again, settings, {}, tables, &air);
+  EXPECT_EQ(fromKept.map.eventsUsed, 2u);
+  EXPECT_GT(fromKept.map.peak_Gy, 0.0);
+  EXPECT_EQ(fromKept.map.dose_Gy, fromAgain.map.dose_Gy);
+  EXPECT_EQ(fromKept.map.peak_Gy, fromAgain.map.peak_Gy);
 }
 
 }  // namespace

@@ -984,6 +984,13 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
+    // Its PA beams cross the table: the window's rows take the map's table transmission as the
+    // command line's do (the same bytes), below 1 for the two placed events.
+    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
+    QVERIFY(w.csv().toStdString() == rows.out);
+    const auto csvRows = CsvRows(rows.out);
+    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
+    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(1), QStringLiteral("皮膚線量マップ"));
@@ -1101,6 +1108,23 @@ class DoseReportWindowTest : public QObject {
     QCOMPARE(w.reports().size(), std::size_t(1));
     QVERIFY(w.csv().toStdString() == ui::DoseReportCsv(files.report.string(), computed));
     QCOMPARE(w.events()->rowCount(), 12);
+
+    // A changed field computes the reports again on the thread, as a direct computation does.
+    bool sawComputing = false;
+    QTimer::singleShot(0, [&] {
+      sawComputing = w.reading() && w.findChild<QLabel*>("State")->text().startsWith(QStringLiteral("線量を計算しています（1 / 1）"));
+    });
+    auto* angle = w.findChild<QLineEdit*>("TargetAngle");
+    angle->setText("16");
+    emit angle->editingFinished();
+    QVERIFY(sawComputing && !w.reading());
+    const std::optional<rdsr::DoseReportSettings> changed = w.settingsFromFields(nullptr);
+    QVERIFY(changed && changed->targetAngle_deg == 16);
+    const rdsr::ReportResult again = ui::ComputeOpenReport(*direct.report, *changed, main.form1.calculator().Tables(),
+                                                           air ? &*air : nullptr, main.form1.pointSourceTables());
+    QVERIFY(w.csv().toStdString() == ui::DoseReportCsv(files.report.string(), again));
+    QVERIFY(w.csv().toStdString() != ui::DoseReportCsv(files.report.string(), computed));
+    QVERIFY2(w.findChild<QLabel*>("State")->text().contains(QStringLiteral("notes.dcm")), "the file that could not be read is still named");
   }
 
   // Cancel during the reading of a large report stops it before its end, in either language: the
@@ -1260,6 +1284,13 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
+    // Its PA beams cross the table: the window's rows take the map's table transmission as the
+    // command line's do (the same bytes), below 1 for the two placed events.
+    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
+    QVERIFY(w.csv().toStdString() == rows.out);
+    const auto csvRows = CsvRows(rows.out);
+    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
+    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QCOMPARE(tabs->tabText(1), QStringLiteral("Skin dose map"));
     tabs->setCurrentIndex(1);

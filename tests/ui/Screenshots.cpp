@@ -1,6 +1,6 @@
 // Renders the windows to PNG files, to be compared by eye with the window design: the main window
 // after start, after a calculation and with the map shown; the distribution window with the map
-// and the cross-hair; the progress window while it counts; the added windows (spectrum and beam
+// and the cross-hair; the progress window while it counts; the dose-report window while it reads; the added windows (spectrum and beam
 // quality, with and without the point-source table; About) and context menus. Each in Japanese, then in English (files ending in -en).
 // Uses the shipped data when found, else the synthetic test tables.
 // Usage: dbsf_ui_screenshots <output folder>
@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QProgressBar>
 
 #include <QLineEdit>
 #include <QMenu>
@@ -194,6 +196,24 @@ void Render(const QString& out, const std::string& dataDirectory, const dbsf::Da
   form1.actions().openDoseReports({QString::fromStdString(report.string()), QString::fromStdString(second.string())});
   save(doses, "dose-report-two-reports");
   std::filesystem::remove(second);
+  {
+    // While a large report is read: the progress bar and Cancel under the state line; then cancelled.
+    const std::filesystem::path large = std::filesystem::path(out.toStdString()) / "large.dcm";
+    dbsf::rdsr::testing::WriteDoseReport(dbsf::rdsr::testing::GeneratedProcedure(3000), large);
+    QTimer poll;
+    bool shot = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (shot || !doses.reading() || doses.readProgress()->value() != 0) return;
+      shot = true;
+      save(doses, "dose-report-reading");
+      doses.cancelReading();
+    });
+    poll.start(20);
+    form1.actions().openDoseReport(QString::fromStdString(large.string()));
+    poll.stop();
+    save(doses, "dose-report-reading-cancelled");
+    std::filesystem::remove(large);
+  }
   {
     // The skin-dose map of a short procedure on the cylinder: PA, LAO 30, PA 10 cm towards the
     // feet, RAO 20 cranial 15, and the mouse over the peak.

@@ -46,7 +46,10 @@ ModeRun RunMode(const std::vector<std::string>& arguments,
   std::ostringstream out, err;
   KeepGoing asked;
   if (keepGoing) asked = [&] { return keepGoing(out.str()); };
-  run.status = RunDoseReportCli(parse.options, StandInPhysics, out, err, {}, asked);
+  const BeamCalculator standIn = [](const ResolvedEvent& beam, const CalculationRequest&) {
+    return EventCalculation{StandInPhysics(beam)};
+  };
+  run.status = RunDoseReportCli(parse.options, standIn, out, err, {}, asked);
   run.out = out.str();
   run.err = err.str();
   std::istringstream lines(run.out);
