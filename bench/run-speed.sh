@@ -7,7 +7,9 @@
 #  3. per waveform, whole beams per second on one thread against the bare (bin, electron-step)
 #     pair loop of the same beams, and a batch of beams differing in filtration alone with the
 #     unfiltered spectra shared and computed alone (Google Benchmark, REPS repetitions of each
-#     interleaved at random, so that a change in the machine's load falls on both sides alike).
+#     interleaved at random, so that a change in the machine's load falls on both sides alike);
+#  4. the whole dbsf-cli --batch process for 600 rows differing in filtration alone against the
+#     same rows with a tube voltage of their own each (no spectrum to share).
 #
 #   bench/run-speed.sh [BUILD_DIR] [DATA_DIR]   (ROWS=10000, RUNS=21, REPS=11, CPU=2 for the one-core parts)
 set -eu
@@ -58,6 +60,8 @@ echo "$cores threads: $((all / 1000)) ms, $(awk -v n="$rows" -v t="$all" 'BEGIN 
 echo "ratio 1 thread / $cores threads: $(ratio "$one" "$all") ($same)"
 
 echo "== whole processes (median of $runs)"
+set -- $(process_us "$cli" --version)
+echo "start-up alone (--version, which reads only the data files' header lines): $1 us wall, $2 us CPU"
 set -- $(process_us "$cli" --data "$data")
 echo "single beam, no map: $1 us wall, $2 us CPU"
 set -- $(process_us "$cli" --data "$data" --field 40 --map "$out/map.csv")
@@ -69,6 +73,28 @@ if [ -x "$build/bin/dbsf_bench_cli_run" ]; then
   echo "literal distribution's process, 40 cm map (one run): $1 us wall, $2 us CPU"
   echo "ratio literal / dbsf-cli, 40 cm map: $(ratio "$1" "$map") wall, $(ratio "$2" "$mapcpu") CPU"
 fi
+
+echo "== batch of beams differing in filtration alone, on one thread (median of $runs)"
+# 10 tube settings (all three waveforms) x 60 filtrations (0 to 1.9 mm Al, 0 to 0.2 mm Cu added),
+# against the same rows with every tube voltage moved by 0.001 to 0.06 kV, so that no two rows share
+# their spectrum before the filters and the work is otherwise the same.
+python3 - "$out" <<'PY'
+import sys
+tubes = [(60, 1), (80, 1), (100, 1), (120, 1), (70, 2), (90, 2), (110, 2), (80, 3), (100, 3), (125, 3)]
+head = "kv,angle,added_al,added_cu,waveform,field,fsd,fid"
+shared, alone = [head], [head]
+for kv, waveform in tubes:
+    for f in range(60):
+        rest = "12,%.1f,%.1f,%d,20x15,80,110" % (0.1 * (f % 20), 0.1 * (f // 20), waveform)
+        shared.append("%g,%s" % (kv, rest))
+        alone.append("%.3f,%s" % (kv + 0.001 * (f + 1), rest))
+open(sys.argv[1] + "/filtration-shared.csv", "w").write("\n".join(shared) + "\n")
+open(sys.argv[1] + "/filtration-alone.csv", "w").write("\n".join(alone) + "\n")
+PY
+set -- $(process_us taskset -c "$cpu" "$cli" --data "$data" --threads 1 --batch "$out/filtration-shared.csv")
+shared=$2
+set -- $(process_us taskset -c "$cpu" "$cli" --data "$data" --threads 1 --batch "$out/filtration-alone.csv")
+echo "600 rows, 10 tube settings: $shared us CPU; every row its own tube voltage: $2 us CPU; ratio $(ratio "$2" "$shared")"
 
 echo "== per waveform on one thread (CPU $cpu, median of $reps, runs interleaved at random)"
 if [ -x "$build/bin/dbsf_bench_physics" ]; then

@@ -102,7 +102,8 @@ constexpr std::size_t GroupStart(int g) {
 // `filledTo` only grows, under the lock; a reader reads only cells at or below the value it saw,
 // and those are never written again.
 struct FactorTable {
-  alignas(64) double cell[FactorCellCount() * kLanes];  // lane j of step k of group g at (GroupStart(g) + k) kLanes + j
+  // Lane j of step k of group g at (GroupStart(g) + k) kLanes + j.
+  alignas(64) double cell[FactorCellCount() * kLanes];
   double electron[kLastM + 1];  // 1 + 511 / T
   double S[kLastM + 1];         // StoppingPower(T)
   std::atomic<int> filledTo{1};
@@ -155,8 +156,9 @@ const double* FactorsUpTo(int mMax) {
 // One phase's sums of every bin up to binTop, PhaseSpectrum[i] for i = 2 .. binTop: the rows of a
 // group side by side where every row of it goes by the recurrence from its first term, row by row
 // otherwise. minusD[m] = -d(0.5 m) for m = 2 .. mTop.
-__attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* factors, const double* minusD, int mTop, int binTop, double V, double gPerMu,
-               const DataTables& t, BinArray& PhaseSpectrum) {
+__attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* factors, const double* minusD,
+                                                                 int mTop, int binTop, double V, double gPerMu,
+                                                                 const DataTables& t, BinArray& PhaseSpectrum) {
   for (int group = 0; group < kGroupCount && GroupFirstBin(group) <= binTop; ++group) {
     const int i0 = GroupFirstBin(group);
     const int rows = std::min(kLanes, binTop - i0 + 1);

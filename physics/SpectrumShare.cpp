@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace dbsf {
 
@@ -42,7 +43,7 @@ bool SpectrumShare::Find(const CalculationSettings& settings, const DataTables& 
   const auto found = m_index.find(key);
   if (found == m_index.end()) return false;
   const Entry& entry = m_entries[found->second];
-  if (!SameTarget(entry.muTarget, tables.MuTarget)) return false;
+  if (!(entry.key == key) || !SameTarget(entry.muTarget, tables.MuTarget)) return false;
   CopyBins(entry.unfiltered, unfiltered);
   ++m_hits;
   return true;
@@ -51,23 +52,33 @@ bool SpectrumShare::Find(const CalculationSettings& settings, const DataTables& 
 void SpectrumShare::Keep(const CalculationSettings& settings, const DataTables& tables, const BinArray& unfiltered) {
   const Key key = KeyOf(settings);
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::size_t slot;
-  if (const auto found = m_index.find(key); found != m_index.end()) {
-    slot = found->second;  // the same settings with other tables, or a second thread's same spectrum
-  } else if (m_entries.size() < m_capacity) {
-    slot = m_entries.size();
-    m_entries.emplace_back();
-    m_index.emplace(key, slot);
-  } else {
-    slot = m_oldest;
-    m_oldest = (m_oldest + 1) % m_capacity;
-    m_index.erase(m_entries[slot].key);
-    m_index.emplace(key, slot);
+  // Keeping only saves work: when memory is short the spectrum is not kept, and the beam that
+  // computed it goes on as without a store. An entry whose key could not be indexed is never found.
+  try {
+    std::size_t slot;
+    if (const auto found = m_index.find(key); found != m_index.end()) {
+      slot = found->second;  // the same settings with other tables, or a second thread's same spectrum
+    } else if (m_entries.size() < m_capacity) {
+      m_entries.emplace_back();
+      slot = m_entries.size() - 1;
+      try {
+        m_index.emplace(key, slot);
+      } catch (...) {
+        m_entries.pop_back();
+        throw;
+      }
+    } else {
+      slot = m_oldest;
+      m_oldest = (m_oldest + 1) % m_capacity;
+      m_index.erase(m_entries[slot].key);
+      m_index.emplace(key, slot);
+    }
+    Entry& entry = m_entries[slot];
+    entry.key = key;
+    entry.muTarget = tables.MuTarget;
+    CopyBins(unfiltered, entry.unfiltered);
+  } catch (const std::bad_alloc&) {
   }
-  Entry& entry = m_entries[slot];
-  entry.key = key;
-  entry.muTarget = tables.MuTarget;
-  CopyBins(unfiltered, entry.unfiltered);
 }
 
 std::size_t SpectrumShare::Size() const {

@@ -50,7 +50,8 @@ CalculationSettings Tube(double kV, double angle_deg, std::int16_t waveform) {
 struct Filter {
   double inherentAl, addedAl, addedCu;
 };
-constexpr Filter kFilters[] = {{0, 0, 0}, {0.25, 0.1, 0}, {0.25, 0.3, 0.02}, {0.25, 1.75, 0.5}, {0.25, 9.75, 2}, {50, 0, 50}};
+constexpr Filter kFilters[] = {{0, 0, 0},         {0.25, 0.1, 0},  {0.25, 0.3, 0.02},
+                               {0.25, 1.75, 0.5}, {0.25, 9.75, 2}, {50, 0, 50}};
 
 CalculationSettings Filtered(CalculationSettings s, const Filter& f) {
   s.InherentAl = f.inherentAl;
