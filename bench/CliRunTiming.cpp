@@ -1,7 +1,8 @@
 // The command-line run, timed: load the data files, the spectrum, the beam-centre BSF, the beam
 // quality and the skin-dose ratio at the default settings (tube voltage and field as given, 40 x 40
 // cm by default), the map, the map written as CSV. The steps are the command line's own
-// (ResolveBeam, EvaluateBeam, ComputeBeamDistribution, WriteMapCsv); only the distribution differs:
+// (ResolveBeam, EvaluateBeam, ComputeBeamDistribution, MapCsvText, WriteOutputFile); only the
+// distribution differs:
 //   dbsf_bench_cli_run [--literal] [--data DIR] [--kv TEXT] [--field TEXT] [--map FILE]
 // Without --data the synthetic tables are written to a temporary folder first (not timed).
 // Prints the milliseconds of each step and of the whole run.
@@ -17,6 +18,7 @@
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
 #include "CliOutput.h"
+#include "OutputFile.h"
 #include "SyntheticTables.h"
 
 namespace {
@@ -106,13 +108,11 @@ int main(int argc, char** argv) {
   }
   const auto t3 = Clock::now();
 
-  {
-    std::ofstream out(mapFile);
-    cli::WriteMapCsv(out, *map);
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", mapFile.c_str());
-      return 73;
-    }
+  // Written as dbsf-cli writes it, so that both processes pay the same for the file: the text
+  // whole, into a temporary file that is synced to the disk and renamed over the target.
+  if (const Status written = WriteOutputFile(mapFile, MapCsvText(*map)); !written.ok()) {
+    std::fprintf(stderr, "%s\n", written.message.c_str());
+    return 73;
   }
   const auto t4 = Clock::now();
 

@@ -60,6 +60,8 @@ echo "$cores threads: $((all / 1000)) ms, $(awk -v n="$rows" -v t="$all" 'BEGIN 
 echo "ratio 1 thread / $cores threads: $(ratio "$one" "$all") ($same)"
 
 echo "== whole processes (median of $runs)"
+set -- $(process_us "$cli" --version)
+echo "start-up alone (--version, which reads only the data files' header lines): $1 us wall, $2 us CPU"
 set -- $(process_us "$cli" --data "$data")
 echo "single beam, no map: $1 us wall, $2 us CPU"
 set -- $(process_us "$cli" --data "$data" --field 40 --map "$out/map.csv")
