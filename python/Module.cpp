@@ -594,13 +594,13 @@ py::tuple SkinMapArrays(const skin::SkinMap& m) {
   for (py::ssize_t r = 0; r < rows; ++r) y.mutable_data()[r] = m.position[static_cast<std::size_t>(r * columns)].y;
   return py::make_tuple(dose, column, y, x, z);
 }
-#endif
 
-#ifdef DBSF_PYTHON_DOSE_REPORTS
 // A text of the reports (a file name, a device's name, a reason) as Python's str: a byte that is not
 // UTF-8 becomes U+FFFD, a maximal broken sequence at a time, as the program's JSON writer does.
 py::object TextOf(const std::string& text) {
-  return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (!decoded) throw py::error_already_set();  // out of memory
+  return py::reinterpret_steal<py::object>(decoded);
 }
 
 // The report's values as Python objects: numbers as json.loads reads the program's JSON (a whole

@@ -1,10 +1,11 @@
 // Reading an X-Ray Radiation Dose SR (projection X-ray: fluoroscopy, interventional, radiography).
 //
 // ReadDoseReport checks the file cheaply before it loads it (size, the "DICM" magic at byte 128,
-// then the file meta header alone: an SR of the dose-report class), loads it with DCMTK, and reads
-// the document tree tolerantly: invalid content item values, content item errors and unknown or
-// missing relationship types are accepted, and what DCMTK had to tolerate is kept in
-// DoseReport::tolerated. The tree is then walked into plain values: the device, the accumulated
+// then the file meta header alone: an SR of the dose-report class), walks the file's encoding (its
+// nesting, and where each top-level content item lies), loads it with DCMTK one top-level content
+// item at a time where it can (else whole), and reads the document tree tolerantly: invalid content
+// item values, content item errors and unknown or missing relationship types are accepted, and
+// what DCMTK had to tolerate is kept in DoseReport::tolerated. The tree is then walked into plain values: the device, the accumulated
 // dose per acquisition plane, and every irradiation event with its tube voltage, filters, field,
 // distances, reference point and doses. Every number's UCUM unit is checked and converted to the
 // units in the member names; a missing or unexpected unit, or a value the conversion takes beyond
@@ -259,13 +260,16 @@ struct ReadResult {
 };
 
 // Asked by the calling thread about every 0.1 s while a report is read (the reading itself runs on
-// a thread of its own, see ReadDoseReport); false stops the read at its next check: after the file
-// is loaded, after the document tree is built, and between events. DCMTK's load of the file and its
-// build of the tree are not interrupted inside: together they take most of a large report's time.
+// a thread of its own, see ReadDoseReport); false stops the read at its next check: during the walk
+// of the file before DCMTK reads it, and between the content items (or parts of one) that DCMTK
+// reads one at a time. Where a file must be read whole (deflated, big-endian, damaged, with
+// references between items), also after its load and after its document tree is built, which are
+// not interrupted inside.
 using KeepGoing = std::function<bool()>;
 
 // Files above this size are refused before loading: a dose report of thousands of events is a few
-// megabytes, and the whole file is held in memory while it is read.
+// megabytes. (A report read item by item takes about twice its size in memory; one read whole, some
+// twenty-five times.)
 inline constexpr long long kMaximumReportBytes = 256LL * 1024 * 1024;
 
 // Files whose sequences of items nest deeper than this are refused before DCMTK, which reads them

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <optional>
@@ -53,26 +54,41 @@ thread_local std::vector<std::string>* t_messages = nullptr;
 
 // While DCMTK reads the n-th top-level content item on its own (ReadItemByItem), that item is the
 // first below the root: its messages name positions "1.1", "1.1.3". They are given the item's place
-// in the whole document ("1.n", "1.n.3"), as a reading of the whole file gives them.
+// in the whole document ("1.n", "1.n.3"), as a reading of the whole file gives them; for a part of a
+// large item, whose first content item is the item's (skipped + 1)-th, "1.1.3" is "1.n.(skipped + 3)".
 thread_local int t_itemNumber = 0;
+thread_local std::size_t t_childrenSkipped = 0;
 
 class ItemPositionScope {
  public:
-  explicit ItemPositionScope(int item) { t_itemNumber = item; }
-  ~ItemPositionScope() { t_itemNumber = 0; }
+  ItemPositionScope(int item, std::size_t childrenSkipped) {
+    t_itemNumber = item;
+    t_childrenSkipped = childrenSkipped;
+  }
+  ~ItemPositionScope() {
+    t_itemNumber = 0;
+    t_childrenSkipped = 0;
+  }
   ItemPositionScope(const ItemPositionScope&) = delete;
   ItemPositionScope& operator=(const ItemPositionScope&) = delete;
 };
 
-std::string AtItemPosition(std::string message, int item) {
-  if (item <= 1) return message;
-  const std::string first = "\"1.1", replacement = "\"1." + std::to_string(item);
+std::string AtItemPosition(std::string message, int item, std::size_t childrenSkipped) {
+  if (item <= 1 && childrenSkipped == 0) return message;
+  const std::string first = "\"1.1";
   for (std::size_t at = message.find(first); at != std::string::npos; at = message.find(first, at + 1)) {
-    const std::size_t after = at + first.size();
-    if (after < message.size() && (message[after] == '"' || message[after] == '.')) {
-      message.replace(at, first.size(), replacement);
-      at += replacement.size() - 1;
+    std::size_t after = at + first.size();
+    if (after >= message.size() || (message[after] != '"' && message[after] != '.')) continue;
+    std::string replacement = "\"1." + std::to_string(item);
+    if (message[after] == '.' && childrenSkipped > 0) {
+      std::size_t digits = after + 1;
+      while (digits < message.size() && std::isdigit(static_cast<unsigned char>(message[digits]))) ++digits;
+      if (digits == after + 1) continue;
+      replacement += "." + std::to_string(std::stoull(message.substr(after + 1, digits - after - 1)) + childrenSkipped);
+      after = digits;
     }
+    message.replace(at, after - at, replacement);
+    at += replacement.size() - 1;
   }
   return message;
 }
@@ -89,7 +105,7 @@ class CollectingAppender : public dcmtk::log4cplus::Appender {
  protected:
   void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override {
     if (t_messages == nullptr || event.getLogLevel() < dcmtk::log4cplus::WARN_LOG_LEVEL) return;
-    std::string message = AtItemPosition(event.getMessage().c_str(), t_itemNumber);
+    std::string message = AtItemPosition(event.getMessage().c_str(), t_itemNumber, t_childrenSkipped);
     if (t_messages->size() > kMaximumMessages) return;
     if (t_messages->size() == kMaximumMessages) {
       t_messages->push_back("(further messages left out)");
@@ -499,57 +515,62 @@ constexpr const char* kBottomShutter = "bottom shutter";
 constexpr const char* kDetectorWidth = "detector field width";
 constexpr const char* kDetectorHeight = "detector field height";
 
-// An event container inside the event is not part of it (its UID and filters would be merged
-// into this event's): it goes to `nested`, to be read as an event of its own.
-IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
-                           std::vector<const DSRDocumentTreeNode*>& nested) {
-  IrradiationEvent event;
-  event.number = number;
-  Walker walker(event.flags);
-  walker.CheckItem(container);
-  std::map<std::string, Readings> numbers;
-  static const std::map<std::string, QuantityKind> kinds = {
-      {code::kKvp, QuantityKind::Voltage},
-      {code::kFieldArea, QuantityKind::Area},
-      {code::kFieldHeight, QuantityKind::Length},
-      {code::kFieldWidth, QuantityKind::Length},
-      {code::kSourceToDetector, QuantityKind::Length},
-      {code::kSourceToIsocenter, QuantityKind::Length},
-      {code::kSourceToReferencePoint, QuantityKind::Length},
-      {code::kSourceToTablePlane, QuantityKind::Length},
-      {code::kDoseRp, QuantityKind::AirKerma},
-      {code::kDap, QuantityKind::DoseAreaProduct},
-      {code::kPrimaryAngle, QuantityKind::Angle},
-      {code::kSecondaryAngle, QuantityKind::Angle},
-      {code::kTableLongitudinal, QuantityKind::Length},
-      {code::kTableLateral, QuantityKind::Length},
-      {code::kTableHeight, QuantityKind::Length},
-      {code::kTableHeadTilt, QuantityKind::Angle},
-      {code::kTableHorizontalRotation, QuantityKind::Angle},
-      {code::kTableCradleTilt, QuantityKind::Angle},
-  };
-  std::map<std::string, std::string> names;
-  // Concepts under makers' private codes, known by their meaning (lower case, without blanks).
-  static const std::map<std::string, std::string> byMeaning = {
-      {"finaldistancesourcetodetector", kFinalSid},
-      {"leftshutter", kLeftShutter},
-      {"rightshutter", kRightShutter},
-      {"topshutter", kTopShutter},
-      {"bottomshutter", kBottomShutter},
-      {"detectorfieldsizex", kDetectorWidth},
-      {"detectorfieldsizey", kDetectorHeight},
-      {"detectorfieldwidth", kDetectorWidth},
-      {"detectorfieldheight", kDetectorHeight},
-  };
-  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
+// One irradiation event's container, read content item by content item (a large one arrives in
+// parts, see ReadItemByItem). An event container inside the event is not part of it (its UID and
+// filters would be merged into this event's): it goes to `nested`, to be read as an event of its own.
+class EventReading {
+ public:
+  EventReading(const DSRDocumentTreeNode& container, int number) : m_walker(m_event.flags) {
+    m_event.number = number;
+    m_walker.CheckItem(container);
+  }
+  EventReading(const EventReading&) = delete;
+  EventReading& operator=(const EventReading&) = delete;
+
+  int number() const { return m_event.number; }
+
+  // One content item of the container, with what it holds.
+  void Add(const DSRDocumentTreeNode& node, std::vector<const DSRDocumentTreeNode*>& nested) {
+    static const std::map<std::string, QuantityKind> kinds = {
+        {code::kKvp, QuantityKind::Voltage},
+        {code::kFieldArea, QuantityKind::Area},
+        {code::kFieldHeight, QuantityKind::Length},
+        {code::kFieldWidth, QuantityKind::Length},
+        {code::kSourceToDetector, QuantityKind::Length},
+        {code::kSourceToIsocenter, QuantityKind::Length},
+        {code::kSourceToReferencePoint, QuantityKind::Length},
+        {code::kSourceToTablePlane, QuantityKind::Length},
+        {code::kDoseRp, QuantityKind::AirKerma},
+        {code::kDap, QuantityKind::DoseAreaProduct},
+        {code::kPrimaryAngle, QuantityKind::Angle},
+        {code::kSecondaryAngle, QuantityKind::Angle},
+        {code::kTableLongitudinal, QuantityKind::Length},
+        {code::kTableLateral, QuantityKind::Length},
+        {code::kTableHeight, QuantityKind::Length},
+        {code::kTableHeadTilt, QuantityKind::Angle},
+        {code::kTableHorizontalRotation, QuantityKind::Angle},
+        {code::kTableCradleTilt, QuantityKind::Angle},
+    };
+    // Concepts under makers' private codes, known by their meaning (lower case, without blanks).
+    static const std::map<std::string, std::string> byMeaning = {
+        {"finaldistancesourcetodetector", kFinalSid},
+        {"leftshutter", kLeftShutter},
+        {"rightshutter", kRightShutter},
+        {"topshutter", kTopShutter},
+        {"bottomshutter", kBottomShutter},
+        {"detectorfieldsizex", kDetectorWidth},
+        {"detectorfieldsizey", kDetectorHeight},
+        {"detectorfieldwidth", kDetectorWidth},
+        {"detectorfieldheight", kDetectorHeight},
+    };
     const std::string conceptName = node.getConceptName().getCodeValue().c_str();
     if (conceptName == code::kEvent && node.getValueType() == DSRTypes::VT_Container) {
       nested.push_back(&node);
       return;
     }
-    walker.CheckItem(node);
+    m_walker.CheckItem(node);
     if (conceptName == code::kFilters) {
-      event.filters.push_back(ReadFilter(node, walker));
+      m_event.filters.push_back(ReadFilter(node, m_walker));
       return;
     }
     const bool known = kinds.count(conceptName) > 0 || conceptName == code::kEventUid ||
@@ -561,102 +582,134 @@ IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
     if (!known && node.getValueType() == DSRTypes::VT_Num) {
       const auto private_ = byMeaning.find(Normalised(node.getConceptName().getCodeMeaning().c_str()));
       if (private_ != byMeaning.end()) {
-        numbers[private_->second].Add(walker.Number(node, QuantityKind::Length));
-        names[private_->second] = ConceptText(node);
+        m_numbers[private_->second].Add(m_walker.Number(node, QuantityKind::Length));
+        m_names[private_->second] = ConceptText(node);
         return;
       }
     }
     if (const auto kind = kinds.find(conceptName); kind != kinds.end()) {
-      numbers[conceptName].Add(walker.Number(node, kind->second));
-      names[conceptName] = ConceptText(node);
+      m_numbers[conceptName].Add(m_walker.Number(node, kind->second));
+      m_names[conceptName] = ConceptText(node);
     } else if (conceptName == code::kEventUid) {
-      event.uid = Walker::Text(node);
+      m_event.uid = Walker::Text(node);
     } else if (conceptName == code::kDateTimeStarted) {
-      event.dateTime = Walker::Text(node);
+      m_event.dateTime = Walker::Text(node);
     } else if (conceptName == code::kEventType) {
-      event.type = Walker::Text(node);
+      m_event.type = Walker::Text(node);
     } else if (conceptName == code::kProtocol) {
-      event.protocol = Walker::Text(node);
+      m_event.protocol = Walker::Text(node);
     } else if (conceptName == code::kAcquisitionPlane) {
-      event.plane = Walker::PlaneOf(node);
+      m_event.plane = Walker::PlaneOf(node);
     } else if (conceptName == code::kReferencePointDefinition) {
-      walker.ReferencePoint(node, event.referencePoint, event.referencePointText);
+      m_walker.ReferencePoint(node, m_event.referencePoint, m_event.referencePointText);
     } else if (conceptName == code::kPatientOrientation) {
-      event.patientOrientation = Walker::Text(node);
+      m_event.patientOrientation = Walker::Text(node);
     } else if (conceptName == code::kPatientOrientationModifier) {
-      event.patientOrientationModifier = Walker::Text(node);
+      m_event.patientOrientationModifier = Walker::Text(node);
     } else if (conceptName == code::kPatientTableRelationship) {
-      event.patientTableRelationship = Walker::Text(node);
+      m_event.patientTableRelationship = Walker::Text(node);
     }
-    ForEachChild(node, visit);
-  };
-  ForEachChild(container, visit);
+    ForEachChild(node, [&](const DSRDocumentTreeNode& child) { Add(child, nested); });
+  }
 
-  auto value = [&](const char* conceptName) -> std::optional<double> {
-    const auto found = numbers.find(conceptName);
-    return found == numbers.end() ? std::nullopt : found->second.Value(names[conceptName], event.flags);
-  };
-  event.kvp_kV = value(code::kKvp);
-  if (event.kvp_kV && *event.kvp_kV <= 0.0) {
-    event.flags.push_back({FlagCode::KvpZero, "KVP of 0 or less read as no KVP"});
-    event.kvp_kV.reset();
+  // The event from every item added: repeated readings averaged, the flags closed.
+  IrradiationEvent Finish() {
+    auto value = [&](const char* conceptName) -> std::optional<double> {
+      const auto found = m_numbers.find(conceptName);
+      return found == m_numbers.end() ? std::nullopt : found->second.Value(m_names[conceptName], m_event.flags);
+    };
+    m_event.kvp_kV = value(code::kKvp);
+    if (m_event.kvp_kV && *m_event.kvp_kV <= 0.0) {
+      m_event.flags.push_back({FlagCode::KvpZero, "KVP of 0 or less read as no KVP"});
+      m_event.kvp_kV.reset();
+    }
+    m_event.fieldArea_m2 = value(code::kFieldArea);
+    m_event.fieldHeight_mm = value(code::kFieldHeight);
+    m_event.fieldWidth_mm = value(code::kFieldWidth);
+    m_event.sourceToDetector_mm = value(code::kSourceToDetector);
+    m_event.sourceToIsocenter_mm = value(code::kSourceToIsocenter);
+    m_event.sourceToReferencePoint_mm = value(code::kSourceToReferencePoint);
+    m_event.sourceToTablePlane_mm = value(code::kSourceToTablePlane);
+    m_event.doseRp_Gy = value(code::kDoseRp);
+    m_event.dap_Gym2 = value(code::kDap);
+    m_event.finalSourceToDetector_mm = value(kFinalSid);
+    m_event.primaryAngle_deg = value(code::kPrimaryAngle);
+    m_event.secondaryAngle_deg = value(code::kSecondaryAngle);
+    m_event.tableLongitudinal_mm = value(code::kTableLongitudinal);
+    m_event.tableLateral_mm = value(code::kTableLateral);
+    m_event.tableHeight_mm = value(code::kTableHeight);
+    m_event.tableHeadTilt_deg = value(code::kTableHeadTilt);
+    m_event.tableHorizontalRotation_deg = value(code::kTableHorizontalRotation);
+    m_event.tableCradleTilt_deg = value(code::kTableCradleTilt);
+    m_event.detectorFieldWidth_mm = value(kDetectorWidth);
+    m_event.detectorFieldHeight_mm = value(kDetectorHeight);
+    if (m_numbers.count(kLeftShutter) || m_numbers.count(kRightShutter) || m_numbers.count(kTopShutter) ||
+        m_numbers.count(kBottomShutter)) {
+      m_event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
+    }
+    if (m_event.plane == Plane::Unknown) m_event.flags.push_back({FlagCode::PlaneMissing, "no acquisition plane given"});
+    m_walker.Finish();
+    return std::move(m_event);
   }
-  event.fieldArea_m2 = value(code::kFieldArea);
-  event.fieldHeight_mm = value(code::kFieldHeight);
-  event.fieldWidth_mm = value(code::kFieldWidth);
-  event.sourceToDetector_mm = value(code::kSourceToDetector);
-  event.sourceToIsocenter_mm = value(code::kSourceToIsocenter);
-  event.sourceToReferencePoint_mm = value(code::kSourceToReferencePoint);
-  event.sourceToTablePlane_mm = value(code::kSourceToTablePlane);
-  event.doseRp_Gy = value(code::kDoseRp);
-  event.dap_Gym2 = value(code::kDap);
-  event.finalSourceToDetector_mm = value(kFinalSid);
-  event.primaryAngle_deg = value(code::kPrimaryAngle);
-  event.secondaryAngle_deg = value(code::kSecondaryAngle);
-  event.tableLongitudinal_mm = value(code::kTableLongitudinal);
-  event.tableLateral_mm = value(code::kTableLateral);
-  event.tableHeight_mm = value(code::kTableHeight);
-  event.tableHeadTilt_deg = value(code::kTableHeadTilt);
-  event.tableHorizontalRotation_deg = value(code::kTableHorizontalRotation);
-  event.tableCradleTilt_deg = value(code::kTableCradleTilt);
-  event.detectorFieldWidth_mm = value(kDetectorWidth);
-  event.detectorFieldHeight_mm = value(kDetectorHeight);
-  if (numbers.count(kLeftShutter) || numbers.count(kRightShutter) || numbers.count(kTopShutter) ||
-      numbers.count(kBottomShutter)) {
-    event.shutters = Shutters{value(kLeftShutter), value(kRightShutter), value(kTopShutter), value(kBottomShutter)};
-  }
-  if (event.plane == Plane::Unknown) event.flags.push_back({FlagCode::PlaneMissing, "no acquisition plane given"});
-  walker.Finish();
-  return event;
+
+ private:
+  IrradiationEvent m_event;
+  Walker m_walker;  // of the event's flags
+  std::map<std::string, Readings> m_numbers;
+  std::map<std::string, std::string> m_names;
+};
+
+IrradiationEvent ReadEvent(const DSRDocumentTreeNode& container, int number,
+                           std::vector<const DSRDocumentTreeNode*>& nested) {
+  EventReading reading(container, number);
+  ForEachChild(container, [&](const DSRDocumentTreeNode& node) { reading.Add(node, nested); });
+  return reading.Finish();
 }
 
-AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
-  AccumulatedDose totals;
-  Walker walker(totals.flags);
-  walker.CheckItem(container);
-  Readings dap, doseRp, referenceDistance;
-  std::function<void(const DSRDocumentTreeNode&)> visit = [&](const DSRDocumentTreeNode& node) {
-    walker.CheckItem(node);
+// The accumulated dose data of one acquisition plane, content item by content item.
+class AccumulatedReading {
+ public:
+  explicit AccumulatedReading(const DSRDocumentTreeNode& container) : m_walker(m_totals.flags) {
+    m_walker.CheckItem(container);
+  }
+  AccumulatedReading(const AccumulatedReading&) = delete;
+  AccumulatedReading& operator=(const AccumulatedReading&) = delete;
+
+  void Add(const DSRDocumentTreeNode& node) {
+    m_walker.CheckItem(node);
     if (IsConcept(node, code::kSourceToReferencePoint)) {
-      referenceDistance.Add(walker.Number(node, QuantityKind::Length));
+      m_referenceDistance.Add(m_walker.Number(node, QuantityKind::Length));
     } else if (IsConcept(node, code::kAcquisitionPlane)) {
-      totals.plane = Walker::PlaneOf(node);
+      m_totals.plane = Walker::PlaneOf(node);
     } else if (IsConcept(node, code::kDapTotal)) {
-      dap.Add(walker.Number(node, QuantityKind::DoseAreaProduct));
+      m_dap.Add(m_walker.Number(node, QuantityKind::DoseAreaProduct));
     } else if (IsConcept(node, code::kDoseRpTotal)) {
-      doseRp.Add(walker.Number(node, QuantityKind::AirKerma));
+      m_doseRp.Add(m_walker.Number(node, QuantityKind::AirKerma));
     } else if (IsConcept(node, code::kReferencePointDefinition)) {
-      walker.ReferencePoint(node, totals.referencePoint, totals.referencePointText);
+      m_walker.ReferencePoint(node, m_totals.referencePoint, m_totals.referencePointText);
     }
-    ForEachChild(node, visit);
-  };
-  ForEachChild(container, visit);
-  totals.dapTotal_Gym2 = dap.Value("Dose Area Product Total", totals.flags);
-  totals.doseRpTotal_Gy = doseRp.Value("Dose (RP) Total", totals.flags);
-  totals.sourceToReferencePoint_mm = referenceDistance.Value("Distance Source to Reference Point", totals.flags);
-  walker.Finish();
-  CapFlags(totals.flags);
-  return totals;
+    ForEachChild(node, [&](const DSRDocumentTreeNode& child) { Add(child); });
+  }
+
+  AccumulatedDose Finish() {
+    m_totals.dapTotal_Gym2 = m_dap.Value("Dose Area Product Total", m_totals.flags);
+    m_totals.doseRpTotal_Gy = m_doseRp.Value("Dose (RP) Total", m_totals.flags);
+    m_totals.sourceToReferencePoint_mm = m_referenceDistance.Value("Distance Source to Reference Point", m_totals.flags);
+    m_walker.Finish();
+    CapFlags(m_totals.flags);
+    return std::move(m_totals);
+  }
+
+ private:
+  AccumulatedDose m_totals;
+  Walker m_walker;
+  Readings m_dap, m_doseRp, m_referenceDistance;
+};
+
+AccumulatedDose ReadAccumulated(const DSRDocumentTreeNode& container) {
+  AccumulatedReading reading(container);
+  ForEachChild(container, [&](const DSRDocumentTreeNode& node) { reading.Add(node); });
+  return reading.Finish();
 }
 
 std::string UidName(const std::string& uid) {
@@ -715,9 +768,20 @@ struct ContentLayout {
   bool explicitVr = true;
   unsigned long long datasetStart = 0;                   // the first element after the meta group
   unsigned long long sequenceStart = 0, sequenceEnd = 0;  // the Content Sequence, from its tag to its end
-  // Each top-level content item, from its item tag to its end (its delimitation item included).
-  std::vector<std::pair<unsigned long long, unsigned long long>> items;
+  struct Item {
+    unsigned long long start = 0, end = 0;  // from its item tag to its end (its delimitation item included)
+    bool undefinedLength = false;
+    // A large item (kPartBytes or more) is read in parts: where its own Content Sequence lies, and
+    // each content item in it. Empty for the others.
+    unsigned long long sequenceStart = 0, sequenceEnd = 0;
+    std::vector<std::pair<unsigned long long, unsigned long long>> children;
+  };
+  std::vector<Item> items;
 };
+
+// A top-level content item of this size or more (an event of 120 000 items) is read a few of its
+// own content items at a time, each part about this size.
+constexpr unsigned long long kPartBytes = 1u << 20;
 
 class NestingWalk {
  public:
@@ -763,6 +827,7 @@ class NestingWalk {
     bool explicitVr, bigEndian, fragments;
     unsigned long long limit;
     bool content;  // the top-level Content Sequence
+    bool innerContent = false;  // the Content Sequence of a top-level content item
   };
 
   int Walk(ContentLayout& layout) {
@@ -772,7 +837,18 @@ class NestingWalk {
     int sequences = 0, deepest = 0;
     // Closes the innermost open sequence or item, noting the ends of the top-level content items.
     const auto close = [&] {
-      if (open.size() == 2 && open[0].content && !open.back().sequence) layout.items.back().second = m_position;
+      if (open.size() == 4 && open[2].innerContent && !open.back().sequence) {
+        layout.items.back().children.back().second = m_position;
+      }
+      if (open.size() == 3 && open[2].innerContent) layout.items.back().sequenceEnd = m_position;
+      if (open.size() == 2 && open[0].content && !open.back().sequence) {
+        ContentLayout::Item& item = layout.items.back();
+        item.end = m_position;
+        if (item.end - item.start < kPartBytes || item.sequenceEnd == 0) {
+          item.children = {};
+          item.sequenceStart = item.sequenceEnd = 0;
+        }
+      }
       if (open.size() == 1 && open[0].content) layout.sequenceEnd = m_position;
       sequences -= open.back().sequence ? 1 : 0;
       open.pop_back();
@@ -807,7 +883,14 @@ class NestingWalk {
           }
           const unsigned long long end = length == kUndefinedLength ? kUndefined : m_position + length;
           if (end != kUndefined && end > limit) m_split = false;
-          if (open.size() == 1 && open[0].content) layout.items.emplace_back(start, 0);
+          if (open.size() == 1 && open[0].content) {
+            ContentLayout::Item item;
+            item.start = start;
+            item.undefinedLength = length == kUndefinedLength;
+            layout.items.push_back(std::move(item));
+          } else if (open.size() == 3 && open[2].innerContent) {
+            layout.items.back().children.emplace_back(start, 0);
+          }
           open.push_back({false, end, ex, be, false, std::min(limit, end), false});
         } else if ((element == 0xE00D && !inSequence && !open.empty()) || (element == 0xE0DD && inSequence)) {
           close();
@@ -842,13 +925,23 @@ class NestingWalk {
         m_contentSeen = true;
         layout.sequenceStart = start;
       }
+      // A top-level item's own Content Sequence; a second one, or one not SQ, leaves it whole.
+      bool innerContent = open.size() == 2 && open[0].content && group == 0x0040 && element == 0xA730;
+      if (innerContent) {
+        ContentLayout::Item& item = layout.items.back();
+        if (item.sequenceStart != 0 || !sq) {
+          item.sequenceEnd = 0;
+          innerContent = false;
+        }
+        item.sequenceStart = start;
+      }
       if (fragments) m_split = false;
       if (length != kUndefinedLength && m_position + length > limit) m_split = false;
       if (sq || unSequence || fragments) {
         // A sequence of UN holds implicit little-endian items (DICOM PS3.5, 6.2.2).
         const unsigned long long end = length == kUndefinedLength ? kUndefined : m_position + length;
         open.push_back({true, end, unSequence ? false : ex, unSequence ? false : be, fragments, std::min(limit, end),
-                        content});
+                        content, innerContent});
         deepest = std::max(deepest, ++sequences);
         if (deepest > kMaximumReportNesting) return deepest;
       } else if (!Skip(length)) {
@@ -1227,7 +1320,49 @@ class ReportBuilder {
 
   // One content item of the root: the device observer's context, the procedure, and the events and
   // accumulated doses within it.
-  void Take(const DSRDocumentTreeNode& node) {
+  void Take(const DSRDocumentTreeNode& node) { TakePart(node, true, true); }
+
+  // A part of a large content item of the root: the item with some of its own content items, in
+  // document order, the first part and the last said.
+  void TakePart(const DSRDocumentTreeNode& node, bool first, bool last) {
+    if (first) TakeItself(node);
+    if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
+      if (first) {
+        m_openEventSlot = m_report.events.size();
+        m_report.events.emplace_back();  // its place, before the events nested in it
+        m_openEvent = std::make_unique<EventReading>(node, static_cast<int>(m_openEventSlot) + 1);
+      }
+      std::vector<const DSRDocumentTreeNode*> nested;
+      ForEachChild(node, [&](const DSRDocumentTreeNode& child) { m_openEvent->Add(child, nested); });
+      for (const DSRDocumentTreeNode* inner : nested) {
+        if (!m_stop.load()) TakeEvent(*inner, m_openEvent->number());
+      }
+      if (last) {
+        m_report.events[m_openEventSlot] = m_openEvent->Finish();
+        m_openEvent.reset();
+      }
+      return;
+    }
+    if (IsConcept(node, code::kAccumulated) && node.getValueType() == DSRTypes::VT_Container) {
+      if (first) m_openTotals = std::make_unique<AccumulatedReading>(node);
+      ForEachChild(node, [&](const DSRDocumentTreeNode& child) { m_openTotals->Add(child); });
+      if (last) {
+        m_report.accumulated.push_back(m_openTotals->Finish());
+        m_openTotals.reset();
+      }
+      return;
+    }
+    if (first && IsConcept(node, code::kCtAcquisition)) m_computedTomography = true;
+    if (!m_stop.load()) ForEachChild(node, [&](const DSRDocumentTreeNode& child) { Visit(child); });
+  }
+
+  // The report, once every item is taken: the device and the patient from the dataset's modules,
+  // duplicate events, the plane totals each event refers to, the derivations, and UTF-8 texts.
+  ReadResult Finish(DcmItem& dataset, const std::vector<std::string>& messages, const TextConversion& conversion);
+
+ private:
+  // What a content item of the root says by itself: the device, the procedure.
+  void TakeItself(const DSRDocumentTreeNode& node) {
     m_walker.CheckItem(node);
     Device& device = m_report.device;
     if (IsConcept(node, code::kDeviceObserverUid) && device.observerUid.empty()) {
@@ -1244,14 +1379,8 @@ class ReportBuilder {
         m_computedTomography |= c->getCodeValue() == "P5-08000" || c->getCodeValue() == "77477000";
       }
     }
-    Visit(node);
   }
 
-  // The report, once every item is taken: the device and the patient from the dataset's modules,
-  // duplicate events, the plane totals each event refers to, the derivations, and UTF-8 texts.
-  ReadResult Finish(DcmItem& dataset, const std::vector<std::string>& messages, const TextConversion& conversion);
-
- private:
   void Visit(const DSRDocumentTreeNode& node) {
     if (IsConcept(node, code::kEvent) && node.getValueType() == DSRTypes::VT_Container) {
       TakeEvent(node);
@@ -1265,9 +1394,10 @@ class ReportBuilder {
     if (!m_stop.load()) ForEachChild(node, [&](const DSRDocumentTreeNode& child) { Visit(child); });
   }
 
-  // The event, then the events nested in it (depth first, in document order), each its own.
-  void TakeEvent(const DSRDocumentTreeNode& node) {
-    std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, 0}};
+  // The event, then the events nested in it (depth first, in document order), each its own; `outer`
+  // is the number of the event it is nested in, 0 for none.
+  void TakeEvent(const DSRDocumentTreeNode& node, int outerNumber = 0) {
+    std::vector<std::pair<const DSRDocumentTreeNode*, int>> pending = {{&node, outerNumber}};
     while (!pending.empty() && !m_stop.load()) {
       const auto [container, outer] = pending.back();
       pending.pop_back();
@@ -1290,6 +1420,10 @@ class ReportBuilder {
   Walker m_walker;  // of the report's own flags
   const std::atomic<bool>& m_stop;
   bool m_computedTomography = false;
+  // A large item's event or accumulated dose data, between its parts.
+  std::unique_ptr<EventReading> m_openEvent;
+  std::size_t m_openEventSlot = 0;
+  std::unique_ptr<AccumulatedReading> m_openTotals;
 };
 
 // The device from the general equipment module where the observer context lacks it.
@@ -1477,6 +1611,8 @@ std::string ContentSequenceStart(bool explicitVr) {
                     : std::string("\x40\x00\x30\xA7\xFF\xFF\xFF\xFF", 8);
 }
 const std::string kSequenceEnd("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
+const std::string kUndefinedItemStart("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+const std::string kItemEnd("\xFE\xFF\x0D\xE0\x00\x00\x00\x00", 8);
 
 // The file one top-level content item at a time (see ContentLayout): the dataset without them
 // first, read as a document whose root has no content, then each item in a Content Sequence of its
@@ -1509,23 +1645,48 @@ std::optional<ReadResult> ReadItemByItem(const std::string& path, const ContentL
   }
   const DSRTypes::E_DocumentType documentType = document.getDocumentType();
   ReportBuilder builder(path, stop);
-  for (std::size_t n = 0; n < layout.items.size(); ++n) {
-    if (stop.load()) return Stopped(path);
-    bytes = ContentSequenceStart(layout.explicitVr);
-    if (!AppendBytes(in, layout.items[n].first, layout.items[n].second, bytes)) return std::nullopt;
-    bytes += kSequenceEnd;
-    const ItemPositionScope position(static_cast<int>(n) + 1);
+  // Reads the bytes as the root's only content item and gives it to `take`.
+  const auto readPart = [&](std::size_t item, std::size_t childrenSkipped, const auto& take) {
+    const ItemPositionScope position(static_cast<int>(item) + 1, childrenSkipped);
     DcmDataset part;
-    if (ParseDataset(bytes, transfer.getXfer(), part).bad()) return std::nullopt;
+    if (ParseDataset(bytes, transfer.getXfer(), part).bad()) return false;
     if (!conversion.characterSet.empty()) part.putAndInsertString(DCM_SpecificCharacterSet, conversion.characterSet.c_str());
     conversion.Apply(part);
     KeepMultipleNumericValuesWhole(part);
     delete header.remove(DCM_ContentSequence);
     header.insert(part.remove(DCM_ContentSequence));
     DSRDocumentTree tree(documentType);
-    if (tree.read(header, documentType, kTolerantRead).bad()) return std::nullopt;
-    if (const DSRDocumentTreeNode* itemRoot = RootOf(tree)) {
-      ForEachChild(*itemRoot, [&](const DSRDocumentTreeNode& node) { builder.Take(node); });
+    if (tree.read(header, documentType, kTolerantRead).bad()) return false;
+    if (const DSRDocumentTreeNode* itemRoot = RootOf(tree)) ForEachChild(*itemRoot, take);
+    return true;
+  };
+  for (std::size_t n = 0; n < layout.items.size(); ++n) {
+    if (stop.load()) return Stopped(path);
+    const ContentLayout::Item& item = layout.items[n];
+    if (item.children.empty()) {
+      bytes = ContentSequenceStart(layout.explicitVr);
+      if (!AppendBytes(in, item.start, item.end, bytes)) return std::nullopt;
+      bytes += kSequenceEnd;
+      if (!readPart(n, 0, [&](const DSRDocumentTreeNode& node) { builder.Take(node); })) return std::nullopt;
+      continue;
+    }
+    // The item in parts: its own elements around a Content Sequence of some of its content items.
+    for (std::size_t from = 0; from < item.children.size();) {
+      if (stop.load()) return Stopped(path);
+      std::size_t to = from + 1;
+      while (to < item.children.size() && item.children[to].second - item.children[from].first < kPartBytes) ++to;
+      bytes = ContentSequenceStart(layout.explicitVr) + kUndefinedItemStart;
+      if (!AppendBytes(in, item.start + 8, item.sequenceStart, bytes)) return std::nullopt;
+      bytes += ContentSequenceStart(layout.explicitVr);
+      if (!AppendBytes(in, item.children[from].first, item.children[to - 1].second, bytes)) return std::nullopt;
+      bytes += kSequenceEnd;
+      if (!AppendBytes(in, item.sequenceEnd, item.end - (item.undefinedLength ? 8 : 0), bytes)) return std::nullopt;
+      bytes += kItemEnd + kSequenceEnd;
+      const bool first = from == 0, last = to == item.children.size();
+      if (!readPart(n, from, [&](const DSRDocumentTreeNode& node) { builder.TakePart(node, first, last); })) {
+        return std::nullopt;
+      }
+      from = to;
     }
   }
   delete header.remove(DCM_ContentSequence);

@@ -147,9 +147,11 @@ class SkinDoseMap:
                towards the patient's left on the cylinder
     y_cm:      the rows' coordinate, towards the head
     x_cm, z_cm: arrays of dose_gy's shape: each skin point's x and z (patient coordinates)
-    summary:   the JSON's "skin_map" dict: phantom, grid_mm, peak_skin_dose_gy, peak_location
-               {x_cm, y_cm, z_cm, region}, events_used, events_skipped, skipped, peak_contributions,
-               central_ray_table_transmission, patient, table, defaults_used
+    The coordinates are the map's own doubles (the CSV of dbsf-cli --skin-map rounds them to 10
+    significant digits).
+    summary:   the JSON's "skin_map" dict but its "files" (no file is written): phantom, grid_mm,
+               peak_skin_dose_gy, peak_location {x_cm, y_cm, z_cm, region}, events_used, events_skipped,
+               skipped, peak_contributions, central_ray_table_transmission, patient, table, defaults_used
     report:    the whole report as read_dose_report gives it
     """
 

@@ -493,11 +493,13 @@ TEST(DoseReportReading, ItemByItemGivesWhatTheWholeFileGives) {
   fixture.characterSet = "ISO_IR 100";
   fixture.events[3].protocol = "Hj\xE4rta";
   fixture.events[5].nested = {TypicalEvent("1.2.3.17.1")};
+  fixture.events[5].moreKvp.assign(12000, Num{"80", "kV"});  // 1.8 MB: read in two parts
   fixture.events.push_back(fixture.events[2]);  // a repeated UID
   fixture.totals = {{SinglePlane(), Num{"0.0003", "Gy.m2"}, Num{"0.003", "Gy"}, ReferencePoint15cm()}};
   const std::vector<Edit> edits = {{EditKind::EmptyTextValue, "125203", 7, ""},
                                    {EditKind::RemoveRelationshipType, "113733", 4, ""},
-                                   {EditKind::UnitScheme, "113738", 9, "UCM"}};
+                                   {EditKind::UnitScheme, "113738", 9, "UCM"},
+                                   {EditKind::RemoveUnit, "113788", 6, ""}};  // after the 12 000 KVPs
   ASSERT_EQ(WriteDoseReport(fixture, folder / "explicit.dcm", edits), "");
   const ReadResult whole = [&] {
     EXPECT_EQ(SaveAs(folder / "explicit.dcm", folder / "deflated.dcm", "deflated"), "");

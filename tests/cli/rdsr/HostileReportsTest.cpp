@@ -37,9 +37,18 @@ struct HostileCase {
   double memoryPerFileByte;        // peak memory beyond a plain report's, per byte of the file
 };
 
-// Peak memory beyond a plain report's, per byte of the file: the reader holds one top-level content
-// item's DICOM dataset and tree at a time, and the events as plain values.
+// Peak memory beyond a plain report's, per byte of the file: the reader holds the DICOM dataset and
+// tree of one top-level content item at a time (of a part of a large one), and the events as plain
+// values.
 constexpr double kFewTimes = 3.0;
+
+// AddressSanitizer pads every block and keeps freed memory in quarantine (256 MB by default): a
+// bound on peak memory says nothing there, and only the plain build checks it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryMeans = false;
+#else
+constexpr bool kPeakMemoryMeans = true;
+#endif
 
 FixtureReport WithEvents(std::vector<FixtureEvent> events) {
   FixtureReport report;
@@ -53,9 +62,8 @@ std::vector<HostileCase> Cases() {
       {"NestedSixThousandLevels", [](const fs::path& p) { return WriteNestedReport(p, 6000); }, 65,
        {"refused: its content is nested more than 200 levels deep"}, {}, 1.0},
       // One event of 120 000 items (16 MB): the flag text was built in quadratic time.
-      // The one event's DICOM dataset and tree live at once: some thirty times the file.
       {"ItemsWithoutRelationshipType", [](const fs::path& p) { return WriteManyEventsReport(p, 1, 120000); }, 0,
-       {"tolerated: "}, {"relationship_type_missing (KVP)", "1.2.3.66.1,"}, 32.0},
+       {"tolerated: "}, {"relationship_type_missing (KVP)", "1.2.3.66.1,"}, kFewTimes},
       // 100 000 events (206 MB): DCMTK's dataset and tree of the whole file took 25 times its size.
       {"HundredThousandEvents", [](const fs::path& p) { return WriteManyEventsReport(p, 100000); }, 0,
        {"report: 100000 events, 100000 computed"}, {"1.2.3.66.100000,"}, kFewTimes},
@@ -127,9 +135,11 @@ TEST_P(HostileReport, EndsWithItsStatusAndMessagesInBoundedMemory) {
   EXPECT_FALSE(HasControlBytes(r.out)) << r.out;
   EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
   const double grown_bytes = 1024.0 * static_cast<double>(r.peakResident_KiB - base.peakResident_KiB);
-  EXPECT_LE(grown_bytes, c.memoryPerFileByte * size + 4.0 * (1 << 20))
-      << "peak " << r.peakResident_KiB << " KiB against " << base.peakResident_KiB << " KiB for a file of " << size
-      << " bytes";
+  if (kPeakMemoryMeans) {
+    EXPECT_LE(grown_bytes, c.memoryPerFileByte * size + 4.0 * (1 << 20))
+        << "peak " << r.peakResident_KiB << " KiB against " << base.peakResident_KiB << " KiB for a file of " << size
+        << " bytes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileReport, ::testing::ValuesIn(Cases()),
