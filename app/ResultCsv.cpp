@@ -1,5 +1,7 @@
 #include "ResultCsv.h"
 
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "NumberText.h"
@@ -16,22 +18,34 @@ std::string CsvCell(std::string_view text) {
   return out + "\"";
 }
 
-std::string MapCsvText(const RelBsfMapArray& map) {
-  // A line at a time into a buffer of its own, appended to a string reserved for a map of typical
-  // numbers (16 digits and a separator): only the pages written are ever touched, and the text is
-  // copied once.
+void MapCsvPieces(const RelBsfMapArray& map, const std::function<bool(std::string_view)>& put) {
+  // Lines gathered in one buffer and handed on when it is nearly full: about 11 pieces for a map of
+  // 700 KB, which is never held whole.
   constexpr std::size_t kCell = 25;  // the longest shortest double, "-2.2250738585072014e-308", and a separator
-  char line[kMapSize * kCell];
-  std::string text;
-  text.reserve(static_cast<std::size_t>(kMapSize) * kMapSize * 18);
+  constexpr std::size_t kLine = kMapSize * kCell;
+  constexpr std::size_t kBuffer = 64 * 1024 + kLine;
+  const auto owned = std::make_unique_for_overwrite<char[]>(kBuffer);
+  char* const buffer = owned.get();
+  char* p = buffer;
   for (int i = 0; i < kMapSize; ++i) {
-    char* p = line;
     for (int j = 0; j < kMapSize; ++j) {
-      p = AppendFullPrecision(p, line + sizeof line, map[i][j]);
+      p = AppendFullPrecision(p, buffer + kBuffer, map[i][j]);
       *p++ = j + 1 < kMapSize ? ',' : '\n';
     }
-    text.append(line, static_cast<std::size_t>(p - line));
+    if (static_cast<std::size_t>(p - buffer) >= 64 * 1024 || i + 1 == kMapSize) {
+      if (!put(std::string_view(buffer, static_cast<std::size_t>(p - buffer)))) return;
+      p = buffer;
+    }
   }
+}
+
+std::string MapCsvText(const RelBsfMapArray& map) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kMapSize) * kMapSize * 18);  // 16 digits, a point and a separator
+  MapCsvPieces(map, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
   return text;
 }
 

@@ -3,6 +3,7 @@
 // quoting of a text cell.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,8 +21,10 @@ std::string CsvCell(std::string_view text);
 
 // RelBsfMap as 201 lines of 201 values, line i = x index, column j = y index.
 void WriteMapCsv(std::ostream& out, const RelBsfMapArray& map);
-// The same text as one string, built in place (what a file written whole takes).
+// The same text as one string, and in pieces of about 64 KB handed to `put` in order (until it
+// returns false), for a file written without holding the text.
 std::string MapCsvText(const RelBsfMapArray& map);
+void MapCsvPieces(const RelBsfMapArray& map, const std::function<bool(std::string_view)>& put);
 // The map with its beam (dbsf-cli --map-format annotated, the window's "CSV with header"): comment
 // lines beginning with "# " that name the settings, the field, the beam-centre BSF, HVL1 (when
 // known) and the map's method; then a first line "x_mm\y_mm,0,1,...,200" and, before each line of

@@ -257,9 +257,14 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
       return kExitRefused;
     }
     mapDone = options.mapMethod;
-    // The plain map's 700 KB go to the file as built, not through a stream and its copies.
+    // The plain map's 700 KB go to the file in pieces as they are formatted, never held whole.
     if (!options.mapAnnotated) {
-      if (!WriteText(options.mapFile, err, MapCsvText(*map))) return kExitCannotWrite;
+      const Status s = WriteOutputFileInPieces(
+          options.mapFile, [&](const std::function<bool(std::string_view)>& put) { MapCsvPieces(*map, put); });
+      if (!s.ok()) {
+        err << kProgram << ": " << s.message << "\n";
+        return kExitCannotWrite;
+      }
     } else {
       const auto write = [&](std::ostream& f) {
         const auto& quality = result.report.quality;

@@ -37,6 +37,17 @@ int WriteAll(int descriptor, std::string_view content) {
   return 0;
 }
 
+// Writes each piece `content` hands over in turn; 0, or the errno of the write that failed (after
+// which every further piece is refused).
+int WritePieces(int descriptor, const OutputPieces& content) {
+  int error = 0;
+  content([&](std::string_view piece) {
+    if (error == 0) error = WriteAll(descriptor, piece);
+    return error == 0;
+  });
+  return error;
+}
+
 // Paths into the kernel's own trees (/dev/stdout, /dev/fd/3, /proc/self/fd/1) name open streams,
 // not files the user keeps: replacing what they resolve to would cut the stream off from its
 // reader, so they are always written directly.
@@ -49,13 +60,13 @@ bool IsKernelPath(const std::string& path) {
 
 // A stream target: opened without creating or truncating it, appended to, so that output after
 // text already sent to the same stream (a redirected /dev/stdout) does not overwrite that text.
-Status WriteDirectly(const std::string& path, std::string_view content) {
+Status WriteDirectly(const std::string& path, const OutputPieces& content) {
   int descriptor;
   do {
     descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return CannotWrite(path, errno);
-  int error = WriteAll(descriptor, content);
+  int error = WritePieces(descriptor, content);
   if (::close(descriptor) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error != 0) return CannotWrite(path, error);
   return {};
@@ -75,6 +86,10 @@ fs::path TemporaryName(const fs::path& target, unsigned attempt) {
 }  // namespace
 
 Status WriteOutputFile(const std::string& path, std::string_view content) {
+  return WriteOutputFileInPieces(path, [content](const std::function<bool(std::string_view)>& put) { put(content); });
+}
+
+Status WriteOutputFileInPieces(const std::string& path, const OutputPieces& content) {
   if (path.empty()) return CannotWrite(path, ENOENT);
   if (IsKernelPath(path)) return WriteDirectly(path, content);
 
@@ -113,7 +128,7 @@ Status WriteOutputFile(const std::string& path, std::string_view content) {
   if (descriptor < 0) return CannotWrite(path, EEXIST);
 
   if (existed) (void)::fchmod(descriptor, mode);  // best effort: a foreign file's mode may not be ours to set
-  int error = WriteAll(descriptor, content);
+  int error = WritePieces(descriptor, content);
   if (error == 0 && ::fsync(descriptor) != 0) error = errno;
   if (::close(descriptor) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -17,6 +17,7 @@
 // stops the run instead of computing every row into it.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -30,6 +31,11 @@ namespace dbsf {
 // "cannot write \"<path>\": <the system's reason>" (strerror), the old file byte-identical and no
 // temporary file left behind.
 Status WriteOutputFile(const std::string& path, std::string_view content);
+// The same with the content handed over piece by piece, in order, so that a large text need not
+// be held whole: `content` is called once with a function that takes one piece and returns false
+// once the file can take no more (the content should stop then; the failure is this call's).
+using OutputPieces = std::function<void(const std::function<bool(std::string_view)>&)>;
+Status WriteOutputFileInPieces(const std::string& path, const OutputPieces& content);
 
 // A stream buffer that writes to a file descriptor (1 for standard output) and remembers the errno
 // of the first failure; after a failure every further write fails at once. It never closes the

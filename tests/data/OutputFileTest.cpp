@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -94,8 +95,8 @@ TEST_F(OutputFile, ReplacesOrCreatesPlainFilesWholeAndLeavesNoTemporaryFile) {
   };
   const fs::path home = fs::current_path();
   const std::string content = BigContent();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+  for (const Case& c : cases) for (const int pieces : {1, 7}) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.why + (pieces > 1 ? " (in 7 pieces)" : ""));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path target = c.prepare(dir);
@@ -125,7 +126,8 @@ TEST_F(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
 // child sends the message back through a pipe.
 // As root the child gives the target and its folder to the unprivileged user "nobody" (65534) and
 // becomes that user: root writes anything, and the permissions under test would not show.
-std::string WriteInChild(const fs::path& target, const std::string& content, rlim_t sizeLimit) {
+// With `pieces` above 1 the content goes to WriteOutputFileInPieces in that many parts.
+std::string WriteInChild(const fs::path& target, const std::string& content, rlim_t sizeLimit, int pieces = 1) {
   int channel[2];
   EXPECT_EQ(::pipe(channel), 0);
   const pid_t child = ::fork();
@@ -140,7 +142,17 @@ std::string WriteInChild(const fs::path& target, const std::string& content, rli
     ::signal(SIGXFSZ, SIG_IGN);  // the limit then fails the write with EFBIG instead of killing
     const rlimit limit{sizeLimit, sizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const Status status = WriteOutputFile(target.string(), content);
+    Status status;
+    if (pieces == 1) {
+      status = WriteOutputFile(target.string(), content);
+    } else {
+      status = WriteOutputFileInPieces(target.string(), [&](const std::function<bool(std::string_view)>& put) {
+        const std::size_t size = content.size() / static_cast<std::size_t>(pieces) + 1;
+        for (std::size_t at = 0; at < content.size(); at += size) {
+          if (!put(std::string_view(content).substr(at, size))) return;
+        }
+      });
+    }
     const std::string message = status.ok() ? "ok" : status.message;
     (void)!::write(channel[1], message.data(), message.size());
     ::_exit(0);
@@ -197,8 +209,8 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNamesTheCause) {
        RLIM_INFINITY, std::strerror(EACCES),
        "mode 444: a shell's redirect refuses it, so the rename in a writable folder must refuse it too"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+  for (const Case& c : cases) for (const int pieces : {1, 7}) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.why + (pieces > 1 ? " (in 7 pieces)" : ""));
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);
     for (const auto& entry : fs::directory_iterator(dir)) fs::permissions(entry.path(), fs::perms::owner_all, ec);
@@ -208,13 +220,36 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNamesTheCause) {
     const bool hadFile = fs::is_regular_file(target);
     const fs::path folder = fs::exists(target.parent_path()) ? target.parent_path() : dir;
     const auto namesBefore = NamesIn(folder);
-    const std::string message = WriteInChild(target, BigContent(), c.sizeLimit);
+    const std::string message = WriteInChild(target, BigContent(), c.sizeLimit, pieces);
     EXPECT_EQ(message, "cannot write \"" + target.string() + "\": " + c.cause);
     if (hadFile) {
       EXPECT_EQ(ReadAll(target), kOld) << "the old file changed";
     }
     EXPECT_EQ(NamesIn(folder), namesBefore) << "a temporary file was left behind";
   }
+}
+
+TEST_F(OutputFile, PiecesGoInOrderAndStopBeingTakenAtTheFirstFailedWrite) {
+  const fs::path target = dir / "map.csv";
+  WriteText(target, kOld);
+  const std::vector<std::string> parts = {"x,y\n", "", BigContent(), "last line\n"};
+  const auto offer = [&](std::vector<bool>& taken) {
+    return [&parts, &taken](const std::function<bool(std::string_view)>& put) {
+      for (const std::string& part : parts) {
+        taken.push_back(put(part));
+        if (!taken.back()) return;
+      }
+    };
+  };
+  std::vector<bool> taken;
+  ASSERT_TRUE(WriteOutputFileInPieces(target.string(), offer(taken)).ok());
+  EXPECT_EQ(ReadAll(target), parts[0] + parts[1] + parts[2] + parts[3]);
+  EXPECT_EQ(taken, std::vector<bool>(4, true));
+  // /dev/full stands for a full disk: the first piece with bytes fails, and no piece is taken after it.
+  taken.clear();
+  const Status full = WriteOutputFileInPieces("/dev/full", offer(taken));
+  EXPECT_EQ(full.message, std::string("cannot write \"/dev/full\": ") + std::strerror(ENOSPC));
+  EXPECT_EQ(taken, (std::vector<bool>{false}));
 }
 
 TEST_F(OutputFile, StreamsAndDevicesAreWrittenDirectly) {
