@@ -17,6 +17,67 @@ std::optional<unsigned> ThreadCountOf(const std::string& text) {
   return count;
 }
 
+// An option of the whole run (not one of the beam's inputs) read into `o`; the problem otherwise.
+std::string ReadRunOption(const std::string& name, const std::string& value, CliOptions& o, bool& mapFormatGiven) {
+  if (value.empty()) return "option --" + name + " needs a non-empty value";
+  if (name == "data") o.dataDirectory = value;
+  if (name == "map") o.mapFile = value;
+  if (name == "spectrum") o.spectrumFile = value;
+  if (name == "batch") o.batchFile = value;
+  if (name == "threads") {
+    const auto count = ThreadCountOf(value);
+    if (!count) {
+      return "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+             EscapedText(value) + "\"";
+    }
+    o.threads = *count;
+  }
+  if (name == "bsf_method") {
+    const auto method = BsfMethodByName(value);
+    if (!method) return "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
+    o.bsfMethod = *method;
+  }
+  if (name == "medium") {
+    const auto medium = DoseMediumByName(value);
+    if (!medium) return "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
+    o.medium = *medium;
+  }
+  if (name == "map_format") {
+    if (value != "plain" && value != "annotated") {
+      return "--map-format takes plain or annotated, not \"" + EscapedText(value) + "\"";
+    }
+    o.mapAnnotated = value == "annotated";
+    mapFormatGiven = true;
+  }
+  if (name == "map_method") {
+    const auto method = MapMethodByName(value);
+    if (!method) return "--map-method takes design or exact, not \"" + EscapedText(value) + "\"";
+    o.mapMethod = *method;
+  }
+  return {};
+}
+
+// What the options say together, once all are read; empty when they agree.
+std::string CommandLineTogetherProblem(const CliOptions& o, bool mapFormatGiven) {
+  for (const ExclusivePair& pair : kExclusivePairs) {
+    if (o.inputs[pair.first] && o.inputs[pair.second]) return pair.bothGivenOptions;
+  }
+  // Texts that cannot be read at all are usage errors; values out of range are refusals later.
+  if (const BeamResolution resolved = ResolveBeam(o.inputs); !resolved.ok()) {
+    // The message begins with the input's name; the command line spells it as its option.
+    std::string message = resolved.error;
+    if (message.compare(0, resolved.input.size(), resolved.input) == 0) {
+      message.replace(0, resolved.input.size(), OptionName(resolved.input));
+    }
+    return "--" + message;
+  }
+  if (mapFormatGiven && o.mapFile.empty()) return "--map-format goes with --map FILE.csv";
+  if (!o.batchFile.empty() && (!o.mapFile.empty() || !o.spectrumFile.empty())) {
+    return "--batch writes one row per case and cannot be combined with --map or --spectrum";
+  }
+  return {};
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -69,81 +130,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (input) {
       o.inputs[*input] = value;
-    } else {
-      if (value.empty()) {
-        result.error = "option --" + name + " needs a non-empty value";
-        return result;
-      }
-      if (name == "data") o.dataDirectory = value;
-      if (name == "map") o.mapFile = value;
-      if (name == "spectrum") o.spectrumFile = value;
-      if (name == "batch") o.batchFile = value;
-      if (name == "threads") {
-        const auto count = ThreadCountOf(value);
-        if (!count) {
-          result.error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
-                         EscapedText(value) + "\"";
-          return result;
-        }
-        o.threads = *count;
-      }
-      if (name == "bsf_method") {
-        const auto method = BsfMethodByName(value);
-        if (!method) {
-          result.error = "--bsf-method takes design or point-source, not \"" + EscapedText(value) + "\"";
-          return result;
-        }
-        o.bsfMethod = *method;
-      }
-      if (name == "medium") {
-        const auto medium = DoseMediumByName(value);
-        if (!medium) {
-          result.error = "--medium takes " + DoseMediumChoices() + ", not \"" + EscapedText(value) + "\"";
-          return result;
-        }
-        o.medium = *medium;
-      }
-      if (name == "map_format") {
-        if (value != "plain" && value != "annotated") {
-          result.error = "--map-format takes plain or annotated, not \"" + EscapedText(value) + "\"";
-          return result;
-        }
-        o.mapAnnotated = value == "annotated";
-        mapFormatGiven = true;
-      }
-      if (name == "map_method") {
-        const auto method = MapMethodByName(value);
-        if (!method) {
-          result.error = "--map-method takes design or exact, not \"" + EscapedText(value) + "\"";
-          return result;
-        }
-        o.mapMethod = *method;
-      }
-    }
-  }
-  for (const ExclusivePair& pair : kExclusivePairs) {
-    if (o.inputs[pair.first] && o.inputs[pair.second]) {
-      result.error = pair.bothGivenOptions;
+    } else if (std::string problem = ReadRunOption(name, value, o, mapFormatGiven); !problem.empty()) {
+      result.error = std::move(problem);
       return result;
     }
   }
-  // Texts that cannot be read at all are usage errors; values out of range are refusals later.
-  if (const BeamResolution resolved = ResolveBeam(o.inputs); !resolved.ok()) {
-    // The message begins with the input's name; the command line spells it as its option.
-    std::string message = resolved.error;
-    if (message.compare(0, resolved.input.size(), resolved.input) == 0) {
-      message.replace(0, resolved.input.size(), OptionName(resolved.input));
-    }
-    result.error = "--" + message;
-    return result;
-  }
-  if (mapFormatGiven && o.mapFile.empty()) {
-    result.error = "--map-format goes with --map FILE.csv";
-    return result;
-  }
-  if (!o.batchFile.empty() && (!o.mapFile.empty() || !o.spectrumFile.empty())) {
-    result.error = "--batch writes one row per case and cannot be combined with --map or --spectrum";
-  }
+  result.error = CommandLineTogetherProblem(o, mapFormatGiven);
   return result;
 }
 
