@@ -190,9 +190,13 @@ TEST(SkinMapRun, TheReportsRowsTakeTheMapsTableTransmission) {
     }
     const bool flagged = row["flags"].text.find("table_transmission_modelled") != std::string::npos;
     EXPECT_EQ(flagged, c.flag != nullptr) << row["flags"].text;
-    if (c.flag) EXPECT_NE(row["flags"].text.find(c.flag), std::string::npos) << row["flags"].text;
+    if (c.flag) {
+      EXPECT_NE(row["flags"].text.find(c.flag), std::string::npos) << row["flags"].text;
+    }
     // The same T as the map's central ray, and every dose of the row T times the unattenuated one.
-    if (c.pathFactor >= 0) EXPECT_EQ(central.items.at(c.event)["table_transmission"].number, T);
+    if (c.pathFactor >= 0) {
+      EXPECT_EQ(central.items.at(c.event)["table_transmission"].number, T);
+    }
     for (const char* dose : {"incident_air_kerma_gy", "entrance_surface_air_kerma_gy", "entrance_skin_dose_gy"}) {
       EXPECT_NEAR(row[dose].number, T * reference[dose].number, 1e-12 * reference[dose].number) << dose;
     }
