@@ -318,8 +318,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
           err << kProgram << ": " << Shown(file) << ": skin-dose map: " << skinMap.eventNames[s.event] << " not placed: "
               << skin::SkippedText(s) << "\n";
         }
-        for (const std::string& d : skinMap.defaultsUsed) {
-          err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << d << "\n";
+        for (const rdsr::SkinMapDefault& d : skinMap.defaultsUsed) {
+          err << kProgram << ": " << Shown(file) << ": skin-dose map default: " << SkinMapDefaultText(d) << "\n";
         }
       }
     }

@@ -56,32 +56,29 @@ Placement PlaceReport(const ReportResult& report, const DoseReportSettings& repo
   const double mass = choose(report.report.patientWeight_kg, settings.patientMass_kg, skin::kDefaultPatientMass_kg, out.massFrom);
   out.mass_kg = mass;
   if (out.heightFrom == PatientValueSource::Default || out.massFrom == PatientValueSource::Default) {
-    out.defaultsUsed.push_back("patient " + MessageNumber(patient.height_cm) + " cm, " + MessageNumber(mass) +
-                               " kg (the adult of ICRP Publication 89, where not given)");
+    out.defaultsUsed.push_back({SkinMapDefaultKind::Patient, patient.height_cm, mass});
   }
   const skin::TrunkSize trunk = skin::TrunkSizeOf(patient.height_cm, mass);
   patient.width_cm = trunk.width_cm;
   patient.thickness_cm = trunk.thickness_cm;
   const double below = table.topBelowIsocentre_cm.value_or(patient.padThickness_cm + 0.5 * patient.thickness_cm);
   if (!table.topBelowIsocentre_cm) {
-    out.defaultsUsed.push_back("table top " + MessageNumber(below) +
-                               " cm below the first isocentre (the patient's middle at the isocentre)");
+    out.defaultsUsed.push_back({SkinMapDefaultKind::TableTopBelowIsocentre, below});
   }
   patient.tableTopZ_cm = -below;
   // The first isocentre taken at the heart's level, 0.28 of the height below the top of the head.
-  patient.headTopY_cm = 0.28 * patient.height_cm;
-  out.defaultsUsed.push_back("the first isocentre at 0.28 of the patient's height below the top of the head");
+  patient.headTopY_cm = kFirstIsocentreBelowHeadTop * patient.height_cm;
+  out.defaultsUsed.push_back({SkinMapDefaultKind::FirstIsocentreHeight, kFirstIsocentreBelowHeadTop});
   Placement placement;
   placement.midline_cm = table.offset_cm.value_or(0);
-  if (!table.offset_cm) out.defaultsUsed.push_back("the patient's midline through the first isocentre");
+  if (!table.offset_cm) out.defaultsUsed.push_back({SkinMapDefaultKind::Midline});
   out.table.topAl_mm = table.topAl_mm.value_or(out.table.topAl_mm);
   out.table.padAl_mm = table.padAl_mm.value_or(out.table.padAl_mm);
   if (!table.topAl_mm || !table.padAl_mm) {
-    out.defaultsUsed.push_back("table top " + MessageNumber(out.table.topAl_mm) + " mm Al and pad " +
-                               MessageNumber(out.table.padAl_mm) + " mm Al (" + skin::kTableAlSource + ")");
+    out.defaultsUsed.push_back({SkinMapDefaultKind::TableAl, out.table.topAl_mm, out.table.padAl_mm});
   }
   placement.axes = table.axes.value_or(kDicomTableAxes);
-  if (!table.axes) out.defaultsUsed.push_back("table axes " + TableAxesText(placement.axes) + " (DICOM's definitions)");
+  if (!table.axes) out.defaultsUsed.push_back({SkinMapDefaultKind::TableAxes, 0, 0, placement.axes});
 
   bool missingPosition = false, missingAngles = false;
   for (const EventResult& r : report.events) {
@@ -93,8 +90,8 @@ Placement PlaceReport(const ReportResult& report, const DoseReportSettings& repo
     missingAngles = missingAngles || !r.event.tableHeadTilt_deg || !r.event.tableHorizontalRotation_deg ||
                     !r.event.tableCradleTilt_deg;
   }
-  if (missingPosition) out.defaultsUsed.push_back("table positions not given taken as unmoved");
-  if (missingAngles) out.defaultsUsed.push_back("table head tilt, horizontal rotation and cradle tilt not given taken as 0");
+  if (missingPosition) out.defaultsUsed.push_back({SkinMapDefaultKind::TablePositions});
+  if (missingAngles) out.defaultsUsed.push_back({SkinMapDefaultKind::TableAngles});
   return placement;
 }
 
@@ -141,6 +138,26 @@ std::optional<skin::SkippedEvent> PlaceEvent(const EventResult& r, const Placeme
 }
 
 }  // namespace
+
+std::string SkinMapDefaultText(const SkinMapDefault& d) {
+  switch (d.kind) {
+    case SkinMapDefaultKind::Patient:
+      return "patient " + MessageNumber(d.first) + " cm, " + MessageNumber(d.second) +
+             " kg (the adult of ICRP Publication 89, where not given)";
+    case SkinMapDefaultKind::TableTopBelowIsocentre:
+      return "table top " + MessageNumber(d.first) + " cm below the first isocentre (the patient's middle at the isocentre)";
+    case SkinMapDefaultKind::FirstIsocentreHeight:
+      return "the first isocentre at " + MessageNumber(d.first) + " of the patient's height below the top of the head";
+    case SkinMapDefaultKind::Midline: return "the patient's midline through the first isocentre";
+    case SkinMapDefaultKind::TableAl:
+      return "table top " + MessageNumber(d.first) + " mm Al and pad " + MessageNumber(d.second) + " mm Al (" +
+             skin::kTableAlSource + ")";
+    case SkinMapDefaultKind::TableAxes: return "table axes " + TableAxesText(d.axes) + " (DICOM's definitions)";
+    case SkinMapDefaultKind::TablePositions: return "table positions not given taken as unmoved";
+    case SkinMapDefaultKind::TableAngles: return "table head tilt, horizontal rotation and cradle tilt not given taken as 0";
+  }
+  return {};
+}
 
 const char* PatientValueSourceName(PatientValueSource source) {
   switch (source) {

@@ -38,6 +38,30 @@ inline constexpr std::array<TableAxis, 3> kDicomTableAxes{{{1, 1}, {0, 1}, {2, -
 enum class PatientValueSource { Report, Option, Default };
 const char* PatientValueSourceName(PatientValueSource source);  // "report", "option", "default"
 
+// A default the map took for a setting or a value the device settings or the report did not give:
+// its kind and its numbers, for each front end to name in its own language.
+enum class SkinMapDefaultKind {
+  Patient,                 // `first` cm tall, `second` kg: the adult of ICRP Publication 89
+  TableTopBelowIsocentre,  // `first` cm: the patient's middle at the first isocentre
+  FirstIsocentreHeight,    // `first` of the patient's height below the top of the head
+  Midline,                 // the patient's midline through the first isocentre
+  TableAl,                 // table top `first` mm Al and pad `second` mm Al (skin::kTableAlSource)
+  TableAxes,               // `axes`, DICOM's definitions
+  TablePositions,          // table positions the report does not give: unmoved
+  TableAngles,             // table head tilt, horizontal rotation and cradle tilt not given: 0
+};
+struct SkinMapDefault {
+  SkinMapDefaultKind kind = SkinMapDefaultKind::Midline;
+  double first = 0, second = 0;
+  std::array<TableAxis, 3> axes = kDicomTableAxes;
+};
+// The default in the command line's and the JSON's English.
+std::string SkinMapDefaultText(const SkinMapDefault& d);
+
+// The first isocentre is taken at the heart's level: this fraction of the height below the top of
+// the head.
+inline constexpr double kFirstIsocentreBelowHeadTop = 0.28;
+
 struct ReportSkinSettings {
   skin::Phantom phantom = skin::Phantom::Plane;
   double grid_mm = 5;
@@ -57,7 +81,7 @@ struct ReportSkinMap {
   // Per event of the report: why it has no number, as values (empty: computed), for a front end to
   // name a NotComputed reason in its own language.
   std::vector<std::vector<EventProblem>> eventProblems;
-  std::vector<std::string> defaultsUsed;  // each default that stood in for a setting or a value
+  std::vector<SkinMapDefault> defaultsUsed;  // each default that stood in for a setting or a value
 };
 
 // The map over the report's events, with the calculator's tables (the dose weights of each beam:

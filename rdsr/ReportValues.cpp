@@ -172,7 +172,7 @@ Value SkinMapValue(const ReportSkinMap& s, const std::vector<std::string>& files
                        .Add("width_cm", Value::Of(s.patient.width_cm))
                        .Add("thickness_cm", Value::Of(s.patient.thickness_cm)));
   v.Add("table", Value::Object().Add("top_al_mm", Value::Of(s.table.topAl_mm)).Add("pad_al_mm", Value::Of(s.table.padAl_mm)));
-  v.Add("defaults_used", ListOf(s.defaultsUsed, [](const std::string& d) { return Value::Of(d); }));
+  v.Add("defaults_used", ListOf(s.defaultsUsed, [](const SkinMapDefault& d) { return Value::Of(SkinMapDefaultText(d)); }));
   if (!files.empty()) v.Add("files", ListOf(files, [](const std::string& f) { return Value::Of(f); }));
   return v;
 }

@@ -28,6 +28,38 @@ QString DoseText(double gy) {
   return Fixed(gy, std::clamp(3 - static_cast<int>(std::floor(std::log10(gy))), 0, 9));
 }
 
+// A default the map took, in the window's language; the English translation is the command line's text.
+QString DefaultShownText(const rdsr::SkinMapDefault& d) {
+  using rdsr::SkinMapDefaultKind;
+  const auto number = [](double value) { return QString::fromStdString(MessageNumber(value)); };
+  switch (d.kind) {
+    case SkinMapDefaultKind::Patient:
+      return Translated("患者 %1 cm、%2 kg（記載のない値は ICRP Publication 89 の成人）").arg(number(d.first), number(d.second));
+    case SkinMapDefaultKind::TableTopBelowIsocentre:
+      return Translated("寝台天板は第 1 アイソセンタの %1 cm 下（患者の中心をアイソセンタに置く）").arg(number(d.first));
+    case SkinMapDefaultKind::FirstIsocentreHeight:
+      return Translated("第 1 アイソセンタは頭頂から身長の %1 下").arg(number(d.first));
+    case SkinMapDefaultKind::Midline: return Translated("患者の正中線は第 1 アイソセンタを通る");
+    case SkinMapDefaultKind::TableAl:
+      return Translated("寝台天板 %1 mm Al、マット %2 mm Al（仮定: 1 mm Al は 100 kV で寝台面に一部の規制が許す上限、"
+                        "マットの値は推定。インターベンション用の寝台とマットの公表された測定は見つからなかった。"
+                        "装置ごとに table_al_mm と pad_al_mm を設定してください）")
+          .arg(number(d.first), number(d.second));
+    case SkinMapDefaultKind::TableAxes: {
+      const char* const names[] = {QT_TRANSLATE_NOOP("SkinMapTab", "横方向"), QT_TRANSLATE_NOOP("SkinMapTab", "長手方向"),
+                                   QT_TRANSLATE_NOOP("SkinMapTab", "高さ")};
+      QStringList axes;
+      for (const rdsr::TableAxis& a : d.axes) {
+        axes << (a.sign < 0 ? QStringLiteral("-") : QStringLiteral("+")) + Translated(names[a.tableAxis]);
+      }
+      return Translated("寝台の軸 %1（DICOM の定義）").arg(axes.join(QLatin1Char(' ')));
+    }
+    case SkinMapDefaultKind::TablePositions: return Translated("記載のない寝台位置は動かないものとした");
+    case SkinMapDefaultKind::TableAngles: return Translated("記載のない寝台の頭尾傾斜、水平回転、クレードル傾斜は 0 とした");
+  }
+  return {};
+}
+
 // The colour bar's width and the room for its numbers, pixels.
 constexpr int kBarWidth = 18;
 constexpr int kMargin = 8;
@@ -289,7 +321,7 @@ void SkinMapTab::showMap() {
     tip << QStringLiteral("%1: %2").arg(QString::fromStdString(m_map->eventNames[s.event]),
                                         SkippedShownText(s, m_map->eventProblems[s.event]));
   }
-  for (const std::string& d : m_map->defaultsUsed) tip << Translated("既定値: %1").arg(QString::fromStdString(d));
+  for (const rdsr::SkinMapDefault& d : m_map->defaultsUsed) tip << Translated("既定値: %1").arg(DefaultShownText(d));
   m_peak->setText(text);
   m_peak->setToolTip(tip.join(QStringLiteral("\n")));
 }

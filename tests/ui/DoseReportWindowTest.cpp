@@ -1305,6 +1305,59 @@ class DoseReportWindowTest : public QObject {
     QCOMPARE(w.findChild<QComboBox*>("SkinPhantom")->itemText(1), QStringLiteral("Elliptic cylinder (trunk)"));
     QCOMPARE(w.findChild<QPushButton*>("SaveSkinPng")->text(), QStringLiteral("Save as PNG..."));
   }
+
+  // The defaults the map took for what neither the report nor a device entry gives, named in the
+  // window's language. The fixture has no device entry, no patient size or weight and no table
+  // angles. The table top: the 4 cm pad and half of the trunk's 20 cm thickness scaled by
+  // sqrt((73 / 70) / (176 / 174)), 4 + 10.15385 = 14.1538 cm.
+  void theSkinMapNamesItsDefaultsInTheWindowsLanguage() {
+    Files files;
+    const std::filesystem::path report = WriteTwoSpotProcedure(files.dir);
+    struct Row {
+      ui::Language language;
+      QString prefix;
+      QStringList defaults;
+    };
+    const Row rows[] = {
+        {ui::Language::Japanese,
+         QStringLiteral("既定値: "),
+         {QStringLiteral("患者 176 cm、73 kg（記載のない値は ICRP Publication 89 の成人）"),
+          QStringLiteral("寝台天板は第 1 アイソセンタの 14.1538 cm 下（患者の中心をアイソセンタに置く）"),
+          QStringLiteral("第 1 アイソセンタは頭頂から身長の 0.28 下"), QStringLiteral("患者の正中線は第 1 アイソセンタを通る"),
+          QStringLiteral("寝台天板 1 mm Al、マット 0.5 mm Al（仮定: 1 mm Al は 100 kV で寝台面に一部の規制が許す上限、"
+                         "マットの値は推定。インターベンション用の寝台とマットの公表された測定は見つからなかった。"
+                         "装置ごとに table_al_mm と pad_al_mm を設定してください）"),
+          QStringLiteral("寝台の軸 +長手方向 +横方向 -高さ（DICOM の定義）"),
+          QStringLiteral("記載のない寝台の頭尾傾斜、水平回転、クレードル傾斜は 0 とした")}},
+        {ui::Language::English,
+         QStringLiteral("Default: "),
+         {QStringLiteral("patient 176 cm, 73 kg (the adult of ICRP Publication 89, where not given)"),
+          QStringLiteral("table top 14.1538 cm below the first isocentre (the patient's middle at the isocentre)"),
+          QStringLiteral("the first isocentre at 0.28 of the patient's height below the top of the head"),
+          QStringLiteral("the patient's midline through the first isocentre"),
+          QStringLiteral("table top 1 mm Al and pad 0.5 mm Al (assumed: 1 mm Al is the most some regulations allow a table "
+                         "surface at 100 kV, the pad's is a guess; no published measurement of interventional tables or "
+                         "pads was found; set table_al_mm and pad_al_mm per device)"),
+          QStringLiteral("table axes +longitudinal +lateral -height (DICOM's definitions)"),
+          QStringLiteral("table head tilt, horizontal rotation and cradle tilt not given taken as 0")}},
+    };
+    for (const Row& row : rows) {
+      ui::Translations translations;
+      QVERIFY(translations.install(row.language));
+      MainWindow main;
+      QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
+      ui::DoseReportWindow& w = Window(main);
+      w.findChild<QTabBar*>("Tabs")->setCurrentIndex(1);
+      QVERIFY(uitest::ShowActive(w));
+      const QString tip = w.findChild<QLabel*>("SkinPeak")->toolTip();
+      QStringList shown;
+      for (const QString& line : tip.split(QLatin1Char('\n'))) {
+        if (line.startsWith(row.prefix)) shown << line.mid(row.prefix.size());
+      }
+      QCOMPARE(shown, row.defaults);
+    }
+    ui::Translations().install(ui::Language::Japanese);
+  }
 };
 
 QTEST_MAIN(DoseReportWindowTest)

@@ -1046,6 +1046,50 @@ Box to correct: </translation>
       <translation>Default: %1</translation>
     </message>
     <message>
+      <source>患者 %1 cm、%2 kg（記載のない値は ICRP Publication 89 の成人）</source>
+      <translation>patient %1 cm, %2 kg (the adult of ICRP Publication 89, where not given)</translation>
+    </message>
+    <message>
+      <source>寝台天板は第 1 アイソセンタの %1 cm 下（患者の中心をアイソセンタに置く）</source>
+      <translation>table top %1 cm below the first isocentre (the patient&apos;s middle at the isocentre)</translation>
+    </message>
+    <message>
+      <source>第 1 アイソセンタは頭頂から身長の %1 下</source>
+      <translation>the first isocentre at %1 of the patient&apos;s height below the top of the head</translation>
+    </message>
+    <message>
+      <source>患者の正中線は第 1 アイソセンタを通る</source>
+      <translation>the patient&apos;s midline through the first isocentre</translation>
+    </message>
+    <message>
+      <source>寝台天板 %1 mm Al、マット %2 mm Al（仮定: 1 mm Al は 100 kV で寝台面に一部の規制が許す上限、マットの値は推定。インターベンション用の寝台とマットの公表された測定は見つからなかった。装置ごとに table_al_mm と pad_al_mm を設定してください）</source>
+      <translation>table top %1 mm Al and pad %2 mm Al (assumed: 1 mm Al is the most some regulations allow a table surface at 100 kV, the pad&apos;s is a guess; no published measurement of interventional tables or pads was found; set table_al_mm and pad_al_mm per device)</translation>
+    </message>
+    <message>
+      <source>横方向</source>
+      <translation>lateral</translation>
+    </message>
+    <message>
+      <source>長手方向</source>
+      <translation>longitudinal</translation>
+    </message>
+    <message>
+      <source>高さ</source>
+      <translation>height</translation>
+    </message>
+    <message>
+      <source>寝台の軸 %1（DICOM の定義）</source>
+      <translation>table axes %1 (DICOM&apos;s definitions)</translation>
+    </message>
+    <message>
+      <source>記載のない寝台位置は動かないものとした</source>
+      <translation>table positions not given taken as unmoved</translation>
+    </message>
+    <message>
+      <source>記載のない寝台の頭尾傾斜、水平回転、クレードル傾斜は 0 とした</source>
+      <translation>table head tilt, horizontal rotation and cradle tilt not given taken as 0</translation>
+    </message>
+    <message>
       <source>皮膚線量マップを PNG で保存</source>
       <translation>Save the skin dose map as PNG</translation>
     </message>
