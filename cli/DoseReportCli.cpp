@@ -274,8 +274,8 @@ int RunDoseReportCli(const DoseReportOptions& options, const BeamCalculator& cal
     // The skin-dose map weighs each event by its calculation: kept for it.
     CalculationRequest request;
     request.calculation = !options.skinMapPrefix.empty();
-    ReportResult result = ComputeReport(std::move(*read.report), settings, calculator, request);
-    if (skinTables.tables) ModelTableTransmission(result, settings, options.skinMap, *skinTables.tables, skinTables.air);
+    ReportResult result = ComputeReportThroughTable(std::move(*read.report), settings, calculator, request,
+                                                    options.skinMap, skinTables.tables, skinTables.air);
     if (keepGoing && !keepGoing()) return stopped();
     err << kProgram << ": " << Shown(file) << ": " << SummaryText(SummariseReport(result.events));
     if (result.notComputed() > 0) {

@@ -727,8 +727,8 @@ py::tuple ReadDoseReports(const Tables& tables, const std::vector<std::string>& 
       if (read.ok() && !read.stopped) {
         rdsr::CalculationRequest request;
         request.calculation = skinMap;  // the map weighs each event by its calculation
-        result = rdsr::ComputeReport(std::move(*read.report), settings, calculator, request);
-        rdsr::ModelTableTransmission(*result, settings, options.skinMap, session.tables, session.Air());
+        result = rdsr::ComputeReportThroughTable(std::move(*read.report), settings, calculator, request,
+                                                 options.skinMap, &session.tables, session.Air());
         if (keepGoing()) {
           if (skinMap) map = rdsr::SkinMapOfReport(*result, settings, options.skinMap, session.tables, session.Air());
         }

@@ -226,4 +226,13 @@ void ModelTableTransmission(ReportResult& report, const DoseReportSettings& repo
   if (changed) report.totals = SumEvents(report.report, report.events);
 }
 
+ReportResult ComputeReportThroughTable(DoseReport report, const DoseReportSettings& reportSettings,
+                                       const BeamCalculator& calculator, const CalculationRequest& request,
+                                       const ReportSkinSettings& settings, const DataTables* tables,
+                                       const AirCoefficients* air) {
+  ReportResult result = ComputeReport(std::move(report), reportSettings, calculator, request);
+  if (tables) ModelTableTransmission(result, reportSettings, settings, *tables, air);
+  return result;
+}
+
 }  // namespace dbsf::rdsr

@@ -102,4 +102,11 @@ ReportSkinMap SkinMapOfReport(const ReportResult& report, const DoseReportSettin
 void ModelTableTransmission(ReportResult& report, const DoseReportSettings& reportSettings,
                             const ReportSkinSettings& settings, const DataTables& tables, const AirCoefficients* air);
 
+// The report computed as every front end shows it: ComputeReport, then the table's transmission
+// modelled (ModelTableTransmission) where the data tables are at hand (`tables` not null).
+ReportResult ComputeReportThroughTable(DoseReport report, const DoseReportSettings& reportSettings,
+                                       const BeamCalculator& calculator, const CalculationRequest& request,
+                                       const ReportSkinSettings& settings, const DataTables* tables,
+                                       const AirCoefficients* air);
+
 }  // namespace dbsf::rdsr

@@ -10,9 +10,8 @@ namespace dbsf::ui {
 rdsr::ReportResult ComputeOpenReport(const rdsr::DoseReport& report, const rdsr::DoseReportSettings& settings,
                                      const DataTables& tables, const AirCoefficients* air,
                                      const PointSourceTables* pointSource) {
-  rdsr::ReportResult result = rdsr::ComputeReport(report, settings, rdsr::CalculatorOver(tables, air, pointSource));
-  rdsr::ModelTableTransmission(result, settings, rdsr::ReportSkinSettings{}, tables, air);
-  return result;
+  return rdsr::ComputeReportThroughTable(report, settings, rdsr::CalculatorOver(tables, air, pointSource), {},
+                                         rdsr::ReportSkinSettings{}, &tables, air);
 }
 
 DoseReportReading::DoseReportReading(QStringList paths, std::optional<rdsr::DoseReportSettings> settings,
