@@ -185,6 +185,16 @@ std::filesystem::path WriteTwoSpotProcedure(const std::filesystem::path& dir) {
   return path;
 }
 
+// The two-spot procedure's PA beams cross the table: the window's rows take the map's table
+// transmission as the command line's do (the same bytes), below 1 for the two placed events.
+void RowsTakeTheMapsTableTransmission(const ui::DoseReportWindow& w, const std::filesystem::path& report) {
+  const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
+  QVERIFY(w.csv().toStdString() == rows.out);
+  const auto csvRows = CsvRows(rows.out);
+  QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
+  QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
+}
+
 // A procedure of `events` events, whose reading takes long enough (a second or more) to be
 // cancelled while it runs.
 std::filesystem::path WriteLargeProcedure(const std::filesystem::path& dir, int events) {
@@ -984,13 +994,8 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
-    // Its PA beams cross the table: the window's rows take the map's table transmission as the
-    // command line's do (the same bytes), below 1 for the two placed events.
-    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
-    QVERIFY(w.csv().toStdString() == rows.out);
-    const auto csvRows = CsvRows(rows.out);
-    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
-    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
+    RowsTakeTheMapsTableTransmission(w, report);
+    if (QTest::currentTestFailed()) return;
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(1), QStringLiteral("皮膚線量マップ"));
@@ -1284,13 +1289,8 @@ class DoseReportWindowTest : public QObject {
     MainWindow main;
     QVERIFY(main.form1.actions().openDoseReport(QString::fromStdString(report.string())));
     ui::DoseReportWindow& w = Window(main);
-    // Its PA beams cross the table: the window's rows take the map's table transmission as the
-    // command line's do (the same bytes), below 1 for the two placed events.
-    const uitest::CliRun rows = uitest::RunCli({"--rdsr", report.string()});
-    QVERIFY(w.csv().toStdString() == rows.out);
-    const auto csvRows = CsvRows(rows.out);
-    QVERIFY(std::stod(csvRows.at(0).at("table_transmission")) < 1);
-    QVERIFY(csvRows.at(0).at("flags").find("table_transmission_modelled") != std::string::npos);
+    RowsTakeTheMapsTableTransmission(w, report);
+    if (QTest::currentTestFailed()) return;
     QTabBar* tabs = w.findChild<QTabBar*>("Tabs");
     QCOMPARE(tabs->tabText(1), QStringLiteral("Skin dose map"));
     tabs->setCurrentIndex(1);
