@@ -7,6 +7,10 @@ namespace dbsf {
 Status LoadSession(const std::string& dataDirectory, const std::string& programPath, BsfMethod method,
                    Session& session) {
   session.dataDirectory = FindDataDirectory(dataDirectory, programPath);
+  // The point-source file, the largest, is read on other cores while the other tables are, where
+  // there are cores for it. Its checks against the parallel table wait for that table, and its
+  // failure is reported only after theirs, as when the files are read one after the other.
+  PointSourceReading pointSource(session.dataDirectory);
   if (Status s = LoadDataTables(session.dataDirectory, session.tables); !s.ok()) {
     return Status{"data file problem: " + s.message};
   }
@@ -28,7 +32,7 @@ Status LoadSession(const std::string& dataDirectory, const std::string& programP
                     "kV, 2.5 + 1.0 mm Al); they must be mu_en/rho of air in cm2/g"};
     }
   }
-  if (Status s = LoadPointSourceTables(session.dataDirectory, session.pointSource, &session.tables); !s.ok()) {
+  if (Status s = FinishPointSourceFolder(pointSource.Take(), &session.tables, session.pointSource); !s.ok()) {
     return Status{"data file problem: " + s.message};
   }
   session.bsfMethod = method;
