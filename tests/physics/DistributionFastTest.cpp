@@ -175,7 +175,10 @@ TEST(DistributionProgressHook, ThatReturnsFalseStopsTheComputationAtOnce) {
   DistributionInputs in = InputsFor(t, 75, 1, 5, 75);
   for (const bool rectangle : {false, true}) {
     in.HalfHeight_cm = rectangle ? std::optional(3.0) : std::nullopt;
-    for (const auto compute : {&ComputeBsfDistributionLiteral, &ComputeBsfDistributionFast}) {
+    using Compute = bool (*)(const DistributionInputs&, const DataTables&, RelBsfMapArray&, const DistributionProgress&);
+    const Compute fast = [](const DistributionInputs& i, const DataTables& d, RelBsfMapArray& m,
+                            const DistributionProgress& p) { return ComputeBsfDistributionFast(i, d, m, p); };
+    for (const Compute compute : {Compute{&ComputeBsfDistributionLiteral}, fast}) {
       auto map = std::make_unique<RelBsfMapArray>();
       long last = 0;
       const bool done = compute(in, t, *map, [&](long n, long) {
