@@ -75,7 +75,10 @@ void ThreadCrew::RunChunks() {
 void ThreadCrew::ForEach(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return;
   {
-    std::lock_guard lock(m_mutex);  // no helper is inside a loop: the last ForEach waited for that
+    // A helper that woke for the last loop only after it had ended may still be looking for work
+    // in it; the loop's fields change once it has left.
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [&] { return m_inLoop == 0; });
     m_body = &body;
     m_count = count;
     // Chunks small enough that the threads end together; one index each for the few large pieces
