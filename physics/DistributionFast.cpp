@@ -52,7 +52,8 @@ struct Side {
   double fAtTenths = 0;    // F prefix at ring tenths
   double gAtTenths = 0;    // G prefix at ring tenths
   std::ptrdiff_t fBase = 0;  // F prefix of ring r at m_prefix[fBase + r], r from tenths on
-  std::ptrdiff_t gBase = 0;  // G prefix of ring r at m_prefix[gBase + r], r from tenths on
+  std::ptrdiff_t gBase = 0;  // G prefix of ring r at m_prefix[gBase + r], r from tenths to gLast
+  int gLast = 0;             // the last ring whose G prefix is read (below)
 };
 
 class FastDistribution {
@@ -164,7 +165,10 @@ class FastDistribution {
       while (r > 1 && RingReaches(r - 1, s)) --r;
       while (r <= cap && !RingReaches(r, s)) ++r;
       side.first = r;
-      total += 2 * static_cast<std::size_t>(cap - side.tenths + 1);
+      // G is read only where s is the longer side a, at Nd = Int(sqrt(a^2 + b^2) x 10) with b <= a,
+      // which is at most the value for b = a (each step of the formula is monotone in b).
+      side.gLast = std::min(static_cast<int>(std::sqrt(s * s + s * s) * 10), cap);
+      total += static_cast<std::size_t>(cap - side.tenths + 1) + static_cast<std::size_t>(side.gLast - side.tenths + 1);
     }
     // Cleared here, on one thread: fresh pages touched by several threads at once wait for each
     // other in the kernel, which costs more than the clearing.
@@ -173,17 +177,17 @@ class FastDistribution {
     std::ptrdiff_t offset = 0;
     for (Side& side : m_sides) {
       const int lo = side.tenths;  // every prefix read of this side is at a ring >= tenths
-      const int length = cap - lo + 1;
+      const int lengthF = cap - lo + 1;
       side.fBase = offset - lo;
-      side.gBase = offset + length - lo;
-      offset += 2 * length;
+      side.gBase = offset + lengthF - lo;
+      offset += lengthF + (side.gLast - lo + 1);
       side.fullRings = m_prefixW[side.tenths];
     }
     RunIndexLoop(loop, m_sides.size(), [&](std::size_t u) { FillSide(m_sides[u]); });
   }
 
-  // The prefix sums of one side, cells tenths .. cap (those before the first ring that reaches
-  // beyond s stay 0), each a running sum in ring order.
+  // The prefix sums of one side, F at rings tenths .. cap and G at tenths .. gLast (those before the
+  // first ring that reaches beyond s stay 0), each a running sum in ring order.
   void FillSide(Side& side) {
     const double s = side.s;
     const int lo = side.tenths;
@@ -199,7 +203,7 @@ class FastDistribution {
       }
       if (r >= lo) {
         F[r] = sumF;
-        G[r] = sumG;
+        if (r <= side.gLast) G[r] = sumG;
       }
     }
     side.fAtTenths = F[lo];
