@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 
+#include <malloc.h>
+
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
 #include "CliOutput.h"
@@ -258,6 +260,13 @@ MapCrew MapCrewOf(unsigned helpers) {
 
 int RunSingle(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   if (!CheckOutputs(options, programPath, err)) return kExitUsage;
+  if (!options.mapFile.empty()) {
+    // Large blocks from the heap, and kept there when freed: the map's arrays, side tables and text
+    // then take the memory the data files were read through, instead of fresh pages from the system
+    // (a page touched for the first time costs about 2 us; 130 fewer of them in a 40 cm map).
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
 
