@@ -332,7 +332,7 @@ SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoef
 }
 
 Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, RelBsfMapArray& map,
-                                const DistributionProgress& progress, MapMethod method) {
+                                const DistributionProgress& progress, MapMethod method, const IndexLoop& loop) {
   const Field& field = c.beam.field;
   if (field.IsCircle()) {
     return Refuse(Refusal::NoDistribution, std::nullopt,
@@ -355,7 +355,7 @@ Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, R
                   "the tube voltage now in its box leaves no bin of the last calculation's spectrum");
   }
   auto computed = std::make_unique<RelBsfMapArray>();
-  if (!ComputeBsfDistributionBy(method, inputs, t, *computed, progress)) {
+  if (!ComputeBsfDistributionBy(method, inputs, t, *computed, progress, loop)) {
     return Refuse(Refusal::Cancelled, std::nullopt, "the distribution was stopped");
   }
   for (const auto& row : *computed) {

@@ -102,9 +102,11 @@ SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables
 // The BSF distribution of the calculated beam's field: the octant path for a square, the whole
 // quadrant x in [0, W/2], y in [0, H/2] for a rectangle; circles are refused. Refusal::Cancelled
 // when the progress hook stopped it (the map is then unchanged). `method`: the design's map (the
-// windows' and the default) or the exact corner-rectangle sum (physics/ExactDistribution.h).
+// windows' and the default) or the exact corner-rectangle sum (physics/ExactDistribution.h). `loop`:
+// how the design's map spreads its work without a progress hook (the same numbers for any loop).
 Outcome ComputeBeamDistribution(const BeamCalculation& calculation, const DataTables& tables, RelBsfMapArray& map,
-                                const DistributionProgress& progress = {}, MapMethod method = kDefaultMapMethod);
+                                const DistributionProgress& progress = {}, MapMethod method = kDefaultMapMethod,
+                                const IndexLoop& loop = {});
 
 // Everything a front end reports for one beam.
 struct BeamReport {

@@ -1,8 +1,15 @@
 #include "ResultCsv.h"
 
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "NumberText.h"
 
@@ -18,25 +25,85 @@ std::string CsvCell(std::string_view text) {
   return out + "\"";
 }
 
-void MapCsvPieces(const RelBsfMapArray& map, const std::function<bool(std::string_view)>& put) {
-  // Lines gathered in one buffer and handed on when it is nearly full: about 11 pieces for a map of
-  // 700 KB, which is never held whole.
-  constexpr std::size_t kCell = 25;  // the longest shortest double, "-2.2250738585072014e-308", and a separator
-  constexpr std::size_t kLine = kMapSize * kCell;
-  constexpr std::size_t kBuffer = 64 * 1024 + kLine;
-  const auto owned = std::make_unique_for_overwrite<char[]>(kBuffer);
-  char* const buffer = owned.get();
+namespace {
+
+// Rows of the map formatted as one piece: 26 pieces of at most 40 KB for the 201 lines.
+constexpr int kPieceRows = 8;
+constexpr int kPieces = (kMapSize + kPieceRows - 1) / kPieceRows;
+constexpr std::size_t kCell = 25;  // the longest shortest double, "-2.2250738585072014e-308", and a separator
+constexpr std::size_t kPieceBytes = kPieceRows * kMapSize * kCell;
+
+// Lines first .. first + kPieceRows - 1 (those of the map) as text at `buffer` (kPieceBytes); returns
+// the length. A cell whose bits equal the previous cell's (the zeros outside the field, say) takes
+// that cell's text instead of forming it again: the same bytes, as the shortest form is a function
+// of the bits.
+std::size_t FormatPiece(const RelBsfMapArray& map, int first, char* const buffer) {
   char* p = buffer;
-  for (int i = 0; i < kMapSize; ++i) {
+  for (int i = first; i < first + kPieceRows && i < kMapSize; ++i) {
+    const char* previous = nullptr;
+    std::size_t previousSize = 0;
     for (int j = 0; j < kMapSize; ++j) {
-      p = AppendFullPrecision(p, buffer + kBuffer, map[i][j]);
+      const double v = map[i][j];
+      char* const cell = p;
+      if (previous && std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(map[i][j - 1])) {
+        std::memcpy(p, previous, previousSize);
+        p += previousSize;
+      } else {
+        p = AppendFullPrecision(p, buffer + kPieceBytes, v);
+      }
+      previous = cell;
+      previousSize = static_cast<std::size_t>(p - cell);
       *p++ = j + 1 < kMapSize ? ',' : '\n';
     }
-    if (static_cast<std::size_t>(p - buffer) >= 64 * 1024 || i + 1 == kMapSize) {
-      if (!put(std::string_view(buffer, static_cast<std::size_t>(p - buffer)))) return;
-      p = buffer;
-    }
   }
+  return static_cast<std::size_t>(p - buffer);
+}
+
+}  // namespace
+
+void MapCsvPieces(const RelBsfMapArray& map, const std::function<bool(std::string_view)>& put, const IndexLoop& loop) {
+  // Each piece is formatted by one piece of the loop into a free slot and handed on as soon as every
+  // piece before it has been: whichever thread finds the next piece ready writes it and those ready
+  // after it, while the others go on formatting. A written piece's slot is the next one taken, so
+  // only as many slots are ever touched as pieces were waiting at once (one on a single thread):
+  // fresh memory costs more here than the formatting. After the first refused piece no piece is
+  // handed on and none is formatted any more.
+  const auto slots = std::make_unique_for_overwrite<char[]>(kPieces * kPieceBytes);
+  struct Ready {
+    int slot = -1;  // -1: not formatted yet
+    std::size_t size = 0;
+  };
+  std::mutex mutex;
+  std::array<Ready, kPieces> ready;
+  std::vector<int> freeSlots;  // the slot taken next at the back
+  freeSlots.reserve(kPieces);
+  for (int slot = kPieces - 1; slot >= 0; --slot) freeSlots.push_back(slot);
+  int next = 0;          // the first piece not yet handed on
+  bool writing = false;  // a thread is handing pieces on
+  std::atomic<bool> refused{false};
+  RunIndexLoop(loop, kPieces, [&](std::size_t k) {
+    if (refused.load()) return;
+    std::unique_lock lock(mutex);
+    const int slot = freeSlots.back();
+    freeSlots.pop_back();
+    lock.unlock();
+    char* const text = slots.get() + static_cast<std::size_t>(slot) * kPieceBytes;
+    const std::size_t size = FormatPiece(map, static_cast<int>(k) * kPieceRows, text);
+    lock.lock();
+    ready[k] = {slot, size};
+    if (writing) return;  // the thread handing pieces on takes this one when its turn comes
+    writing = true;
+    while (next < kPieces && ready[next].slot >= 0 && !refused.load()) {
+      const Ready out = ready[next];
+      lock.unlock();
+      const bool taken = put(std::string_view(slots.get() + static_cast<std::size_t>(out.slot) * kPieceBytes, out.size));
+      lock.lock();
+      if (!taken) refused.store(true);
+      freeSlots.push_back(out.slot);
+      ++next;
+    }
+    writing = false;
+  });
 }
 
 std::string MapCsvText(const RelBsfMapArray& map) {

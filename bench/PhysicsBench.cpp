@@ -74,9 +74,13 @@ void DistributionArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK_CAPTURE(Distribution, Literal, &ComputeBsfDistributionLiteral, false)->Apply(DistributionArgs);
-BENCHMARK_CAPTURE(Distribution, Fast, &ComputeBsfDistributionFast, false)->Apply(DistributionArgs);
+// The fast one on the calling thread alone.
+bool FastInOrder(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& map, const DistributionProgress& p) {
+  return ComputeBsfDistributionFast(in, t, map, p);
+}
+BENCHMARK_CAPTURE(Distribution, Fast, &FastInOrder, false)->Apply(DistributionArgs);
 // The same with a hook that only counts: the cost of calling it once per point.
-BENCHMARK_CAPTURE(Distribution, FastWithProgressHook, &ComputeBsfDistributionFast, true)->Apply(DistributionArgs);
+BENCHMARK_CAPTURE(Distribution, FastWithProgressHook, &FastInOrder, true)->Apply(DistributionArgs);
 
 // The 40 x 30 cm rectangle: the whole quadrant (201 x 151 points), against the 40 cm square's
 // octant above. range(0): kV.

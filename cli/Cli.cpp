@@ -8,8 +8,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
+
+#include <malloc.h>
 
 #include "AirCoefficients.h"
 #include "BeamCalculation.h"
@@ -19,6 +23,7 @@
 #include "OutputFile.h"
 #include "OutputTargets.h"
 #include "ProgramInfo.h"
+#include "ThreadCrew.h"
 #include "WorkPool.h"
 #ifdef DBSF_HAVE_RDSR
 #include "DoseReportCli.h"
@@ -231,10 +236,50 @@ void PrintJson(std::ostream& out, const ResultSource& source) {
 
 namespace {
 
+// Beyond this many threads a map gains nothing more: its work (the sides, the rows and the text,
+// about 3 ms on one core) is then shorter than what the extra threads cost to start and to wake.
+constexpr unsigned kMapThreadsUseful = 8;
+
+// The crew of a map's helpers, one per count asked for, kept for the whole process: its threads
+// end with the process instead of being joined after each map (a join waits for the thread to hand
+// its stack back, about half a millisecond for seven here, as long as the map's text takes on eight
+// threads). Held under its lock while a map uses it, since a crew serves one loop at a time.
+struct MapCrew {
+  std::unique_lock<std::mutex> lock;
+  ThreadCrew* crew = nullptr;
+};
+MapCrew MapCrewOf(unsigned helpers) {
+  static auto* const mutex = new std::mutex;
+  static auto* const crews = new std::map<unsigned, ThreadCrew*>;
+  MapCrew out{std::unique_lock(*mutex), nullptr};
+  ThreadCrew*& crew = (*crews)[helpers];
+  if (!crew) crew = new ThreadCrew(helpers);
+  out.crew = crew;
+  return out;
+}
+
 int RunSingle(const CliOptions& options, const std::string& programPath, std::ostream& out, std::ostream& err) {
   if (!CheckOutputs(options, programPath, err)) return kExitUsage;
+  if (!options.mapFile.empty()) {
+    // Large blocks from the heap, and kept there when freed: the map's arrays, side tables and text
+    // then take the memory the data files were read through, instead of fresh pages from the system
+    // (a page touched for the first time costs about 2 us; 130 fewer of them in a 40 cm map).
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
   Session session;
   if (int status = LoadSession(options, programPath, session, err); status != kExitDone) return status;
+
+  // The map's sides, rows and text on several threads, all cores up to kMapThreadsUseful unless
+  // --threads says otherwise. The crew is started after the data are read (its thread starts would
+  // hold up the reading's page faults), and its helpers start while the beam is computed.
+  MapCrew crew;
+  IndexLoop loop;
+  if (const unsigned threads = UsefulThreads(options.threads.value_or(std::min(AllCores(), kMapThreadsUseful)));
+      !options.mapFile.empty() && threads > 1) {
+    crew = MapCrewOf(threads - 1);
+    loop = [&crew](std::size_t count, const std::function<void(std::size_t)>& body) { crew.crew->ForEach(count, body); };
+  }
 
   const BeamResolution resolved = ResolveBeam(options.inputs);  // readable: the parser checked it
   const CaseResult result = RunCase(session, resolved.beam);
@@ -250,17 +295,18 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
   std::optional<MapMethod> mapDone;
   if (!options.mapFile.empty()) {
-    auto map = std::make_unique<RelBsfMapArray>();
-    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, options.mapMethod);
+    // Not cleared: on success every cell is replaced, and on failure the map is not used.
+    const auto map = std::make_unique_for_overwrite<RelBsfMapArray>();
+    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, options.mapMethod, loop);
     if (!outcome.ok()) {
       err << kProgram << ": input refused: " << RefusalText(outcome, session) << "\n";
       return kExitRefused;
     }
     mapDone = options.mapMethod;
-    // The plain map's 700 KB go to the file in pieces as they are formatted, never held whole.
+    // The plain map's 700 KB go to the file in pieces as they are formatted on the crew's threads.
     if (!options.mapAnnotated) {
       const Status s = WriteOutputFileInPieces(
-          options.mapFile, [&](const std::function<bool(std::string_view)>& put) { MapCsvPieces(*map, put); });
+          options.mapFile, [&](const std::function<bool(std::string_view)>& put) { MapCsvPieces(*map, put, loop); });
       if (!s.ok()) {
         err << kProgram << ": " << s.message << "\n";
         return kExitCannotWrite;

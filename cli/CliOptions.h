@@ -39,7 +39,7 @@ struct CliOptions {
   DoseMedium medium = kDefaultDoseMedium;   // --medium: the medium of the skin dose
   MapMethod mapMethod = kDefaultMapMethod;  // --map-method: the distribution --map writes
   bool mapAnnotated = false;                // --map-format annotated: the map with its beam and mm coordinates
-  std::optional<unsigned> threads;          // --threads: rows of a batch computed at once; none: all cores
+  std::optional<unsigned> threads;          // --threads: a batch's rows at once, or a map's threads; none: all cores
   BeamTexts inputs;  // the settings as typed
 };
 

@@ -126,8 +126,8 @@ bool ComputeBsfDistributionLiteral(const DistributionInputs& in, const DataTable
 }
 
 bool ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
-                            const DistributionProgress& progress) {
-  return ComputeBsfDistributionFast(inputs, tables, RelBsfMap, progress);
+                            const DistributionProgress& progress, const IndexLoop& loop) {
+  return ComputeBsfDistributionFast(inputs, tables, RelBsfMap, progress, loop);
 }
 
 }  // namespace dbsf

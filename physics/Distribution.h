@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -55,6 +56,19 @@ class DistributionProgress {
   std::function<bool(long, long)> m_hook;
 };
 
+// How a computation hands out work that splits into independent pieces: loop(count, body) runs
+// body(i) once for every i in [0, count), on any threads and in any order, and returns when all have
+// run. Empty: in order on the calling thread. Each piece computes its values by the same operations
+// wherever it runs, so no result depends on the loop.
+using IndexLoop = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+inline void RunIndexLoop(const IndexLoop& loop, std::size_t count, const std::function<void(std::size_t)>& body) {
+  if (loop) {
+    loop(count, body);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+  }
+}
+
 // Number of map points (N + 1)(N + 2) / 2 with N = Int(10 x halfSide).
 long DistributionPointCount(double halfSide_cm);
 // Number of map points of the inputs' field: the octant's count for a square, (Nx + 1)(Ny + 1) for a
@@ -87,9 +101,11 @@ bool ComputeBsfDistributionLiteral(const DistributionInputs& inputs, const DataT
 
 // The fast distribution: the literal version's per-ring decisions and numbers (to rounding, about
 // 1e-15 relative), with the energies collapsed into one weight per ring and the ring shares formed
-// once per distinct side length. Calls progress exactly as the literal version does.
+// once per distinct side length. Calls progress exactly as the literal version does. Without a
+// progress hook the sides and the map's rows are computed through `loop`, each value by the
+// operations of the one-thread order; with a hook everything runs in order on the calling thread.
 bool ComputeBsfDistributionFast(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
-                                const DistributionProgress& progress = {});
+                                const DistributionProgress& progress = {}, const IndexLoop& loop = {});
 
 // Which distribution a map shows: the design's (the fast version of the literal algorithm, sides
 // clamped to 1 cm) or the exact corner-rectangle sum (ExactDistribution.h).
@@ -101,6 +117,6 @@ std::optional<MapMethod> MapMethodByName(std::string_view name);
 // The distribution the program uses (the fast one): the same numbers as the literal version.
 // Each of the three returns false when the progress hook stopped it.
 bool ComputeBsfDistribution(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
-                            const DistributionProgress& progress = {});
+                            const DistributionProgress& progress = {}, const IndexLoop& loop = {});
 
 }  // namespace dbsf

@@ -26,6 +26,11 @@
 // literal comparison finds the same one. The progress hook is called as the literal version calls
 // it, once per point before its work; an empty hook is not tested per point. The results agree with the literal version to rounding (about
 // 1e-15 relative on the synthetic and the shipped tables).
+//
+// Without a hook the sides' prefix sums (one side each) and the map's rows (one row each) are
+// handed to the caller's IndexLoop. Every value is still formed by the same operations in the same
+// order as on one thread, only at another time or on another core, so the map is the same bits for
+// any loop.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -47,17 +52,18 @@ struct Side {
   double fAtTenths = 0;    // F prefix at ring tenths
   double gAtTenths = 0;    // G prefix at ring tenths
   std::ptrdiff_t fBase = 0;  // F prefix of ring r at m_prefix[fBase + r], r from tenths on
-  std::ptrdiff_t gBase = 0;  // G prefix of ring r at m_prefix[gBase + r], r from tenths on
+  std::ptrdiff_t gBase = 0;  // G prefix of ring r at m_prefix[gBase + r], r from tenths to gLast
+  int gLast = 0;             // the last ring whose G prefix is read (below)
 };
 
 class FastDistribution {
  public:
-  FastDistribution(const DistributionInputs& in, const DataTables& t)
+  FastDistribution(const DistributionInputs& in, const DataTables& t, const IndexLoop& loop)
       : m_hx(in.HalfSide_cm), m_hy(IsSquareDistribution(in) ? in.HalfSide_cm : *in.HalfHeight_cm) {
     m_rowsX = std::min(IntPart(10 * m_hx), kMapSize - 1);
     m_rowsY = std::min(IntPart(10 * m_hy), kMapSize - 1);
     CollapseEnergy(in, t);
-    BuildSides();
+    BuildSides(loop);
   }
 
   int RowsX() const { return m_rowsX; }
@@ -109,7 +115,7 @@ class FastDistribution {
     for (int r = 1; r <= kRingCount; ++r) m_prefixW[r] = m_prefixW[r - 1] + m_W[r];
   }
 
-  void BuildSides() {
+  void BuildSides(const IndexLoop& loop) {
     // Every side a rectangle of this map can have, clamped as the literal version clamps it.
     std::vector<double> values;
     values.reserve(2 * (m_rowsX + 1) + 2 * (m_rowsY + 1));
@@ -143,8 +149,8 @@ class FastDistribution {
     const int cap = std::clamp(maxNd, 0, kRingCount);
 
     // W / (pi / 2), so that each ring's shares cost one arctangent and no division.
-    RingArray Wq{};
-    for (int r = 1; r <= cap; ++r) Wq[r] = m_W[r] / kHalfPi;
+    for (int r = 1; r <= cap; ++r) m_Wq[r] = m_W[r] / kHalfPi;
+    m_cap = cap;
 
     m_sides.resize(values.size());
     std::size_t total = 0;
@@ -159,36 +165,49 @@ class FastDistribution {
       while (r > 1 && RingReaches(r - 1, s)) --r;
       while (r <= cap && !RingReaches(r, s)) ++r;
       side.first = r;
-      total += 2 * static_cast<std::size_t>(cap - side.tenths + 1);
+      // G is read only where s is the longer side a, at Nd = Int(sqrt(a^2 + b^2) x 10) with b <= a,
+      // which is at most the value for b = a (each step of the formula is monotone in b).
+      side.gLast = std::min(static_cast<int>(std::sqrt(s * s + s * s) * 10), cap);
+      total += static_cast<std::size_t>(cap - side.tenths + 1) + static_cast<std::size_t>(side.gLast - side.tenths + 1);
     }
+    // Cleared here, on one thread: fresh pages touched by several threads at once wait for each
+    // other in the kernel, which costs more than the clearing.
     m_prefix.assign(total, 0.0);
 
     std::ptrdiff_t offset = 0;
     for (Side& side : m_sides) {
-      const double s = side.s;
       const int lo = side.tenths;  // every prefix read of this side is at a ring >= tenths
-      const int length = cap - lo + 1;
+      const int lengthF = cap - lo + 1;
       side.fBase = offset - lo;
-      side.gBase = offset + length - lo;
-      offset += 2 * length;
+      side.gBase = offset + lengthF - lo;
+      offset += lengthF + (side.gLast - lo + 1);
       side.fullRings = m_prefixW[side.tenths];
-      double* F = m_prefix.data() + side.fBase;
-      double* G = m_prefix.data() + side.gBase;
-      double sumF = 0, sumG = 0;
-      for (int r = side.first; r <= cap; ++r) {
-        if (RingReaches(r, s)) {  // holds from first on; tested as the literal version does
-          const double t = RingArcBeyond(r, s);
-          sumF += (kHalfPi - t) * Wq[r];
-          sumG += t * Wq[r];
-        }
-        if (r >= lo) {
-          F[r] = sumF;
-          G[r] = sumG;
-        }
-      }
-      side.fAtTenths = F[lo];
-      side.gAtTenths = G[lo];
     }
+    RunIndexLoop(loop, m_sides.size(), [&](std::size_t u) { FillSide(m_sides[u]); });
+  }
+
+  // The prefix sums of one side, F at rings tenths .. cap and G at tenths .. gLast (those before the
+  // first ring that reaches beyond s stay 0), each a running sum in ring order.
+  void FillSide(Side& side) {
+    const double s = side.s;
+    const int lo = side.tenths;
+    const int cap = m_cap;
+    double* F = m_prefix.data() + side.fBase;
+    double* G = m_prefix.data() + side.gBase;
+    double sumF = 0, sumG = 0;
+    for (int r = side.first; r <= cap; ++r) {
+      if (RingReaches(r, s)) {  // holds from first on; tested as the literal version does
+        const double t = RingArcBeyond(r, s);
+        sumF += (kHalfPi - t) * m_Wq[r];
+        sumG += t * m_Wq[r];
+      }
+      if (r >= lo) {
+        F[r] = sumF;
+        if (r <= side.gLast) G[r] = sumG;
+      }
+    }
+    side.fAtTenths = F[lo];
+    side.gAtTenths = G[lo];
   }
 
   // Dose-weighted BSF of the rectangle with the longer side A and the shorter side B.
@@ -214,6 +233,8 @@ class FastDistribution {
   double m_C0 = 0;
   RingArray m_W{};
   RingArray m_prefixW{};
+  RingArray m_Wq{};  // W / (pi / 2) up to m_cap, 0 above
+  int m_cap = 0;     // the last ring any rectangle of this map reaches
   std::vector<int> m_plusX, m_minusX, m_plusY, m_minusY;
   std::vector<Side> m_sides;
   std::vector<double> m_prefix;
@@ -222,7 +243,7 @@ class FastDistribution {
 }  // namespace
 
 bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,
-                                const DistributionProgress& progress) {
+                                const DistributionProgress& progress, const IndexLoop& loop) {
   const bool square = IsSquareDistribution(in);
   const double hx = in.HalfSide_cm;
   const double hy = square ? hx : *in.HalfHeight_cm;
@@ -230,27 +251,39 @@ bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& 
     // Outside what any field gives: the literal version handles it as it does.
     return ComputeBsfDistributionLiteral(in, t, RelBsfMap, progress);
   }
-  for (auto& row : RelBsfMap) row.fill(0);
-  const long T = DistributionPointCount(in);
-  const FastDistribution fast(in, t);
-  const int rowsX = fast.RowsX();
-  const int rowsY = fast.RowsY();
-
-  long n = 0;
-  for (int i = 0; i <= rowsX; ++i) {
-    const int last = square ? i : rowsY;
-    if (progress) {
+  if (progress) {
+    // The designed window's path: one point after the other, the hook before each.
+    for (auto& row : RelBsfMap) row.fill(0);
+    const long T = DistributionPointCount(in);
+    const FastDistribution fast(in, t, {});
+    long n = 0;
+    for (int i = 0; i <= fast.RowsX(); ++i) {
+      const int last = square ? i : fast.RowsY();
       for (int j = 0; j <= last; ++j) {
         n = n + 1;
         if (!progress(n, T)) return false;
         RelBsfMap[i][j] = square ? fast.Point(i, j) : fast.RectanglePoint(i, j);
       }
-    } else if (square) {
-      for (int j = 0; j <= last; ++j) RelBsfMap[i][j] = fast.Point(i, j);
-    } else {
-      for (int j = 0; j <= last; ++j) RelBsfMap[i][j] = fast.RectanglePoint(i, j);
     }
+    NormaliseAndMirror(RelBsfMap, fast.RowsX(), fast.RowsY(), square);
+    return true;
   }
+  const FastDistribution fast(in, t, loop);
+  const int rowsX = fast.RowsX();
+  const int rowsY = fast.RowsY();
+  // Every row of the map, cleared and (within the field) computed by one piece of the loop.
+  RunIndexLoop(loop, kMapSize, [&](std::size_t row) {
+    const int i = static_cast<int>(row);
+    auto& line = RelBsfMap[row];
+    line.fill(0);
+    if (i > rowsX) return;
+    const int last = square ? i : rowsY;
+    if (square) {
+      for (int j = 0; j <= last; ++j) line[j] = fast.Point(i, j);
+    } else {
+      for (int j = 0; j <= last; ++j) line[j] = fast.RectanglePoint(i, j);
+    }
+  });
   NormaliseAndMirror(RelBsfMap, rowsX, rowsY, square);
   return true;
 }

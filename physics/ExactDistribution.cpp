@@ -95,9 +95,9 @@ bool ComputeBsfDistributionExact(const DistributionInputs& in, const DataTables&
 }
 
 bool ComputeBsfDistributionBy(MapMethod method, const DistributionInputs& inputs, const DataTables& tables,
-                              RelBsfMapArray& RelBsfMap, const DistributionProgress& progress) {
+                              RelBsfMapArray& RelBsfMap, const DistributionProgress& progress, const IndexLoop& loop) {
   if (method == MapMethod::Exact) return ComputeBsfDistributionExact(inputs, tables, RelBsfMap, progress);
-  return ComputeBsfDistribution(inputs, tables, RelBsfMap, progress);
+  return ComputeBsfDistribution(inputs, tables, RelBsfMap, progress, loop);
 }
 
 }  // namespace dbsf

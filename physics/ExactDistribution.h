@@ -51,8 +51,9 @@ class ExactFieldBsf {
 bool ComputeBsfDistributionExact(const DistributionInputs& inputs, const DataTables& tables, RelBsfMapArray& RelBsfMap,
                                  const DistributionProgress& progress = {});
 
-// The design's (ComputeBsfDistribution) or the exact one.
+// The design's (ComputeBsfDistribution, through `loop`) or the exact one (in order).
 bool ComputeBsfDistributionBy(MapMethod method, const DistributionInputs& inputs, const DataTables& tables,
-                              RelBsfMapArray& RelBsfMap, const DistributionProgress& progress = {});
+                              RelBsfMapArray& RelBsfMap, const DistributionProgress& progress = {},
+                              const IndexLoop& loop = {});
 
 }  // namespace dbsf

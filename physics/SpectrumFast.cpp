@@ -49,6 +49,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/platform/x86.h>
+
 #include "Physics.h"
 #include "SpectrumLaws.h"
 #include "SpectrumShare.h"
@@ -112,9 +114,9 @@ struct FactorTable {
 FactorTable gFactors;
 
 // The cells of every group for lane 0's m = from .. to. Each lane is the same few IEEE operations
-// in the same order whatever the instruction set, so the clone for AVX2 gives the very bits of the
-// default one; no contraction into fused multiply-adds happens in ISO C++ mode.
-__attribute__((target_clones("avx2", "default"))) void FillFactors(int from, int to) {
+// in the same order whatever the instruction set, so the AVX2 build of it gives the very bits of the
+// baseline one; no contraction into fused multiply-adds happens in ISO C++ mode.
+[[gnu::always_inline]] inline void FillFactorsBody(int from, int to) {
   for (int g = 0; g < kGroupCount && GroupFirstBin(g) <= to; ++g) {
     const int i0 = GroupFirstBin(g);
     double* cell = gFactors.cell + GroupStart(g) * kLanes;
@@ -130,6 +132,24 @@ __attribute__((target_clones("avx2", "default"))) void FillFactors(int from, int
         std::memcpy(cell + k * kLanes + half, &factor, sizeof factor);
       }
     }
+  }
+}
+
+// FillFactors and PhaseSums (below) are each built twice, for AVX2 and for the baseline, and chosen by what glibc found the
+// processor to have when the process started: asking glibc reads its own table, where asking the
+// processor again (what compiler-made clones do at start-up) costs tens of microseconds in a
+// virtual machine, a share of every short run.
+bool ProcessorHasAvx2() {
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+  return has;
+}
+__attribute__((target("avx2"))) void FillFactorsAvx2(int from, int to) { FillFactorsBody(from, to); }
+void FillFactorsBaseline(int from, int to) { FillFactorsBody(from, to); }
+void FillFactors(int from, int to) {
+  if (ProcessorHasAvx2()) {
+    FillFactorsAvx2(from, to);
+  } else {
+    FillFactorsBaseline(from, to);
   }
 }
 
@@ -156,9 +176,9 @@ const double* FactorsUpTo(int mMax) {
 // One phase's sums of every bin up to binTop, PhaseSpectrum[i] for i = 2 .. binTop: the rows of a
 // group side by side where every row of it goes by the recurrence from its first term, row by row
 // otherwise. minusD[m] = -d(0.5 m) for m = 2 .. mTop.
-__attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* factors, const double* minusD,
-                                                                 int mTop, int binTop, double V, double gPerMu,
-                                                                 const DataTables& t, BinArray& PhaseSpectrum) {
+[[gnu::always_inline]] inline void PhaseSumsBody(const double* factors, const double* minusD, int mTop, int binTop,
+                                                 double V, double gPerMu, const DataTables& t,
+                                                 BinArray& PhaseSpectrum) {
   for (int group = 0; group < kGroupCount && GroupFirstBin(group) <= binTop; ++group) {
     const int i0 = GroupFirstBin(group);
     const int rows = std::min(kLanes, binTop - i0 + 1);
@@ -264,6 +284,24 @@ __attribute__((target_clones("avx2", "default"))) void PhaseSums(const double* f
     std::memcpy(sum, &sumLo, sizeof sumLo);
     std::memcpy(sum + 4, &sumHi, sizeof sumHi);
     for (int j = 0; j < rows; ++j) PhaseSpectrum[i0 + j] = sum[j];
+  }
+}
+
+__attribute__((target("avx2"))) void PhaseSumsAvx2(const double* factors, const double* minusD, int mTop, int binTop,
+                                                   double V, double gPerMu, const DataTables& t,
+                                                   BinArray& PhaseSpectrum) {
+  PhaseSumsBody(factors, minusD, mTop, binTop, V, gPerMu, t, PhaseSpectrum);
+}
+void PhaseSumsBaseline(const double* factors, const double* minusD, int mTop, int binTop, double V, double gPerMu,
+                       const DataTables& t, BinArray& PhaseSpectrum) {
+  PhaseSumsBody(factors, minusD, mTop, binTop, V, gPerMu, t, PhaseSpectrum);
+}
+void PhaseSums(const double* factors, const double* minusD, int mTop, int binTop, double V, double gPerMu,
+               const DataTables& t, BinArray& PhaseSpectrum) {
+  if (ProcessorHasAvx2()) {
+    PhaseSumsAvx2(factors, minusD, mTop, binTop, V, gPerMu, t, PhaseSpectrum);
+  } else {
+    PhaseSumsBaseline(factors, minusD, mTop, binTop, V, gPerMu, t, PhaseSpectrum);
   }
 }
 

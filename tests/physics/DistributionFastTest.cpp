@@ -2,8 +2,10 @@
 // map value within 1e-12 relative, the zeros outside the field exactly, the progress calls alike.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +15,7 @@
 
 #include "Physics.h"
 #include "SyntheticTables.h"
+#include "ThreadCrew.h"
 
 namespace dbsf {
 namespace {
@@ -140,6 +143,61 @@ TEST_P(DistributionFast, EveryMapValueMatchesTheLiteralVersion) {
 INSTANTIATE_TEST_SUITE_P(Cases, DistributionFast, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// The loop the sides and rows are handed to: a map bit for bit the one-thread map (which the cases
+// above tie to the literal version), whatever order the pieces run in and however many threads run
+// them: 2, 3 and 8 threads of a crew, and one thread taking the pieces in a scrambled order (a piece
+// that read another's results, or scratch left by the piece before it, would differ there). Square
+// and rectangular fields, and fields whose rows and columns beyond the field stay 0.
+TEST(DistributionFastLoops, GiveTheOneThreadMapBitForBit) {
+  struct Field {
+    const char* name;
+    double calcKv;
+    std::int16_t waveform;
+    double halfSide_cm;
+    std::optional<double> halfHeight_cm;
+  };
+  const Field fields[] = {
+      {"Square40", 77.7, 3, 20, std::nullopt},
+      {"Square10RowsOutside", 72.3, 2, 5, std::nullopt},
+      {"Rect40x10", 41.6, 2, 20, 5.0},
+      {"Rect12p4x17RowsOutside", 75, 1, 6.2, 8.5},
+  };
+  // Pieces in the order 0, n-1, 1, n-2, ...: neither increasing nor decreasing.
+  const IndexLoop scrambled = [](std::size_t count, const std::function<void(std::size_t)>& body) {
+    for (std::size_t k = 0; k < count; ++k) body(k % 2 == 0 ? k / 2 : count - 1 - k / 2);
+  };
+  ThreadCrew two(1), three(2), eight(7);
+  const auto on = [](ThreadCrew& crew) {
+    return IndexLoop([&crew](std::size_t count, const std::function<void(std::size_t)>& body) { crew.ForEach(count, body); });
+  };
+  const std::pair<const char*, IndexLoop> loops[] = {
+      {"scrambled", scrambled}, {"2 threads", on(two)}, {"3 threads", on(three)}, {"8 threads", on(eight)}};
+  const DataTables& t = TablesFor(Table::Rough);
+  for (const Field& f : fields) {
+    DistributionInputs in = InputsFor(t, f.calcKv, f.waveform, f.halfSide_cm, f.calcKv);
+    in.HalfHeight_cm = f.halfHeight_cm;
+    auto alone = std::make_unique<RelBsfMapArray>();
+    ASSERT_TRUE(ComputeBsfDistributionFast(in, t, *alone));
+    for (const auto& [loopName, loop] : loops) {
+      SCOPED_TRACE(std::string(f.name) + ", " + loopName);
+      auto map = std::make_unique<RelBsfMapArray>();
+      for (auto& row : *map) row.fill(-1);  // stale values must all be overwritten
+      ASSERT_TRUE(ComputeBsfDistributionFast(in, t, *map, {}, loop));
+      int differences = 0;
+      for (int i = 0; i < kMapSize; ++i) {
+        for (int j = 0; j < kMapSize; ++j) {
+          if (std::bit_cast<std::uint64_t>((*map)[i][j]) != std::bit_cast<std::uint64_t>((*alone)[i][j]) &&
+              ++differences <= 3) {
+            ADD_FAILURE() << "RelBsfMap(" << i << ", " << j << "): " << (*map)[i][j] << ", on one thread "
+                          << (*alone)[i][j];
+          }
+        }
+      }
+      EXPECT_EQ(differences, 0);
+    }
+  }
+}
+
 // Progress: once per point before its work, n = 1..T with T = 51 x 52 / 2 = 1326 for the 10 cm
 // field; at each call the points before it are written and the current one is not.
 TEST(DistributionFastProgress, IsCalledOncePerPointBeforeThePointsWork) {
@@ -175,7 +233,10 @@ TEST(DistributionProgressHook, ThatReturnsFalseStopsTheComputationAtOnce) {
   DistributionInputs in = InputsFor(t, 75, 1, 5, 75);
   for (const bool rectangle : {false, true}) {
     in.HalfHeight_cm = rectangle ? std::optional(3.0) : std::nullopt;
-    for (const auto compute : {&ComputeBsfDistributionLiteral, &ComputeBsfDistributionFast}) {
+    using Compute = bool (*)(const DistributionInputs&, const DataTables&, RelBsfMapArray&, const DistributionProgress&);
+    const Compute fast = [](const DistributionInputs& i, const DataTables& d, RelBsfMapArray& m,
+                            const DistributionProgress& p) { return ComputeBsfDistributionFast(i, d, m, p); };
+    for (const Compute compute : {Compute{&ComputeBsfDistributionLiteral}, fast}) {
       auto map = std::make_unique<RelBsfMapArray>();
       long last = 0;
       const bool done = compute(in, t, *map, [&](long n, long) {
