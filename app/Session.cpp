@@ -1,16 +1,20 @@
 #include "Session.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace dbsf {
 
-Status LoadSession(const std::string& dataDirectory, const std::string& programPath, BsfMethod method,
-                   Session& session) {
-  session.dataDirectory = FindDataDirectory(dataDirectory, programPath);
-  // The point-source file, the largest, is read on other cores while the other tables are, where
-  // there are cores for it. Its checks against the parallel table wait for that table, and its
-  // failure is reported only after theirs, as when the files are read one after the other.
-  PointSourceReading pointSource(session.dataDirectory);
+namespace {
+
+// The folder's files but the point-source table, in the order their problems are reported: the
+// parallel-beam table and the coefficients, the air file, and the air file's probe of the window's
+// default beam.
+Status LoadTablesAndAir(Session& session) {
   if (Status s = LoadDataTables(session.dataDirectory, session.tables); !s.ok()) {
     return Status{"data file problem: " + s.message};
   }
@@ -32,7 +36,79 @@ Status LoadSession(const std::string& dataDirectory, const std::string& programP
                     "kV, 2.5 + 1.0 mm Al); they must be mu_en/rho of air in cm2/g"};
     }
   }
-  if (Status s = FinishPointSourceFolder(pointSource.Take(), &session.tables, session.pointSource); !s.ok()) {
+  return {};
+}
+
+// `work` on a thread of its own beside the caller's, where this process may run on more than one
+// core; otherwise, or where the system gives no thread, on the caller's thread at Wait().
+//
+// The thread is started on another core than the caller's: a scheduler may queue a new thread on
+// its creator's core until the creator blocks (some virtual machines' schedulers pack threads so),
+// and this work is over in a millisecond. Once running, it may run on any core the process may.
+class Beside {
+ public:
+  explicit Beside(std::function<void()> work) : m_work(std::move(work)) {
+    cpu_set_t& allowed = m_allowed;
+    CPU_ZERO(&allowed);
+    const int here = sched_getcpu();
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 || here < 0) return;
+    cpu_set_t elsewhere = allowed;
+    CPU_CLR(here, &elsewhere);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    if (CPU_COUNT(&elsewhere) > 0) pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
+    m_started = pthread_create(&m_thread, &attributes, &Beside::Run, this) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  ~Beside() { Wait(); }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+
+  bool Running() const { return m_started; }
+
+  void Wait() {
+    if (m_started) {
+      pthread_join(m_thread, nullptr);
+      m_started = false;
+    } else if (m_work) {
+      m_work();
+    }
+    m_work = nullptr;
+  }
+
+ private:
+  static void* Run(void* self) {
+    auto& beside = *static_cast<Beside*>(self);
+    sched_setaffinity(0, sizeof beside.m_allowed, &beside.m_allowed);
+    beside.m_work();
+    return nullptr;
+  }
+
+  std::function<void()> m_work;
+  cpu_set_t m_allowed;
+  pthread_t m_thread{};
+  bool m_started = false;
+};
+
+}  // namespace
+
+Status LoadSession(const std::string& dataDirectory, const std::string& programPath, BsfMethod method,
+                   Session& session) {
+  session.dataDirectory = FindDataDirectory(dataDirectory, programPath);
+  // The point-source file, by far the largest, is read on this thread while the other files are
+  // read beside it. Its checks against the parallel table wait for that table, and its problems are
+  // reported only when the other files have none, as when the files are read one after the other.
+  // On one core the files are read one after the other as they always were, the point-source file
+  // not at all when another is broken.
+  Status tablesAndAir;
+  Beside others([&] { tablesAndAir = LoadTablesAndAir(session); });
+  const bool beside = others.Running();
+  PointSourceRead pointSource;
+  if (beside) pointSource = ReadPointSourceFolder(session.dataDirectory);
+  others.Wait();
+  if (!tablesAndAir.ok()) return tablesAndAir;
+  if (!beside) pointSource = ReadPointSourceFolder(session.dataDirectory);
+  if (Status s = FinishPointSourceFolder(std::move(pointSource), &session.tables, session.pointSource); !s.ok()) {
     return Status{"data file problem: " + s.message};
   }
   session.bsfMethod = method;

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ namespace dbsf {
 
 inline constexpr const char* kPointSourceFileName = "dBSF-SkinDose-PointSource.dat";
 inline constexpr int kMaxPointSourceDistances = 16;
-
-// The threads a data file is read on at most: one per core this process may run on, up to
-// kMaxDataReadingThreads (pieces of a 1 MB file; more cost more to start than they save).
-inline constexpr unsigned kMaxDataReadingThreads = 4;
-unsigned DataReadingThreads();
 
 struct PointSourceTables {
   std::vector<double> Fsd_cm;        // increasing
@@ -53,11 +47,11 @@ Status LoadPointSourceTables(const std::string& directory, std::optional<PointSo
                              const DataTables* parallel = nullptr);
 
 // LoadPointSourceTables in two steps, so that the file can be read while the parallel table is:
-// PointSourceReading reads the file and makes every check that needs no other distance's block;
-// FinishPointSourceFolder makes the checks across the distances and against `parallel`, and gives
-// LoadPointSourceTables's result. A failure of the first step is reported by the second, so a
-// caller that reads other files meanwhile reports their failures first, as when the files are read
-// one after the other.
+// ReadPointSourceFolder reads the file and makes every check that needs no other distance's block
+// nor the parallel table; FinishPointSourceFolder makes the checks across the distances and against
+// `parallel`, and gives LoadPointSourceTables's result. The first step's failure is given by the
+// second, so a caller that reads other files meanwhile can report their failures first, as when
+// the files are read one after the other.
 struct PointSourceValues {
   PointSourceTables tables;
   std::vector<GridArray> ringSums;  // per distance: 1 + the sum over the rings at each grid energy
@@ -68,48 +62,8 @@ struct PointSourceRead {
   Status status;         // the failure of the first step
   PointSourceValues values;
 };
-
-namespace detail {
-struct PointSourcePieces;
-}
-
-// The first step: begun at construction, on other threads where there are cores for it, and
-// finished by Take() on the caller's thread. The file is read in pieces on up to `threads` threads
-// where it is large enough (1: in order, a chunk at a time, on the caller's thread). The result is
-// the same either way, bit for bit and message for message: the pieces take only a file whose every
-// value is read and passes; anything else is read again in order, which gives the message.
-class PointSourceReading {
- public:
-  explicit PointSourceReading(const std::string& directory, unsigned threads = DataReadingThreads());
-  ~PointSourceReading();
-  PointSourceReading(const PointSourceReading&) = delete;
-  PointSourceReading& operator=(const PointSourceReading&) = delete;
-
-  PointSourceRead Take();  // once
-
- private:
-  friend Status ReadPointSourceFile(const std::string&, PointSourceTables&, const DataTables*);
-  PointSourceReading(const std::string& path, bool checkPresence, unsigned threads);
-
-  PointSourceRead m_read;
-  std::shared_ptr<detail::PointSourcePieces> m_pieces;  // null: read in order on Take()
-};
-
+PointSourceRead ReadPointSourceFolder(const std::string& directory);
 Status FinishPointSourceFolder(PointSourceRead&& read, const DataTables* parallel,
                                std::optional<PointSourceTables>& tables);
-
-namespace detail {
-
-// The first step on the file at `path`, for tests: with `cuts` null, in order; otherwise in pieces,
-// one thread each, piece i holding the tokens that begin after offset cuts[i - 1] up to and
-// including offset cuts[i] (the first from the file's start, the last to its end), and in order
-// where the pieces decline the file. `inPieces`, when given, tells which gave the result.
-Status ReadPointSourceValuesAt(const std::string& path, const std::vector<std::size_t>* cuts, PointSourceValues& read,
-                               bool* inPieces = nullptr);
-// The second step on values read from `path`.
-Status FinishPointSourceTables(const std::string& path, PointSourceValues&& read, const DataTables* parallel,
-                               PointSourceTables& tables);
-
-}  // namespace detail
 
 }  // namespace dbsf

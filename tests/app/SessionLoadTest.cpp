@@ -1,7 +1,7 @@
-// LoadSession reads the point-source table on other cores while it reads the other files; what it
+// LoadSession reads the point-source table while the other files are read beside it; what it
 // reports is what reading them one after the other reports: the first broken file in the order
 // parallel-beam table, coefficients, air, point-source table, with that file's own message, and
-// for good files the tables the point-source reader in order gives, bit for bit.
+// for good files the tables each file's reader gives alone, bit for bit.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,17 +82,20 @@ TEST_F(SessionLoad, TheFirstBrokenFileInTheOrderOfReadingIsReportedWithItsOwnMes
                                "\": ring 1, value 2 of 32: \"n/a\" is not a finite number");
 }
 
-TEST_F(SessionLoad, GoodFilesGiveThePointSourceTablesOfTheReaderInOrder) {
+TEST_F(SessionLoad, GoodFilesGiveTheTablesEachReaderGivesAlone) {
   Session session;
   ASSERT_EQ(Load(session), "");
   ASSERT_TRUE(session.pointSource.has_value());
-  PointSourceValues inOrder;
-  ASSERT_TRUE(detail::ReadPointSourceValuesAt((m_dir / kPointSourceFileName).string(), nullptr, inOrder).ok());
-  ASSERT_EQ(session.pointSource->Fsd_cm, inOrder.tables.Fsd_cm);
-  ASSERT_EQ(session.pointSource->DiffBsfAt.size(), inOrder.tables.DiffBsfAt.size());
-  EXPECT_EQ(std::memcmp(session.pointSource->DiffBsfAt.data(), inOrder.tables.DiffBsfAt.data(),
-                        inOrder.tables.DiffBsfAt.size() * sizeof(RingTable)),
+  PointSourceTables alone;
+  ASSERT_TRUE(ReadPointSourceFile((m_dir / kPointSourceFileName).string(), alone).ok());
+  ASSERT_EQ(session.pointSource->Fsd_cm, alone.Fsd_cm);
+  ASSERT_EQ(session.pointSource->DiffBsfAt.size(), alone.DiffBsfAt.size());
+  EXPECT_EQ(std::memcmp(session.pointSource->DiffBsfAt.data(), alone.DiffBsfAt.data(),
+                        alone.DiffBsfAt.size() * sizeof(RingTable)),
             0);
+  DataTables parallel;
+  ASSERT_TRUE(LoadDataTables(m_dir.string(), parallel).ok());
+  EXPECT_EQ(std::memcmp(&session.tables, &parallel, sizeof parallel), 0);
   // Without the file there is no point-source table, and no problem.
   fs::remove(m_dir / kPointSourceFileName);
   EXPECT_EQ(Load(session), "");

@@ -3,8 +3,6 @@
 // with file, place and cause when broken.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,15 +56,9 @@ class PointSourceFile : public ::testing::Test {
   std::string Path() const { return (fs::path(m_dir) / kPointSourceFileName).string(); }
   void Write(const std::vector<std::string>& tokens, const std::string& separator = " ", int perLine = 32,
              const std::string& header = "divergent-beam dBSF") {
-    std::ofstream(Path(), std::ios::binary) << Text(tokens, separator, perLine, header);
-  }
-  // The file's text: the header line, then the tokens, `perLine` to a line.
-  static std::string Text(const std::vector<std::string>& tokens, const std::string& separator = " ",
-                          int perLine = 32, const std::string& header = "divergent-beam dBSF",
-                          const std::string& lineEnd = "\n") {
-    std::string text = header + lineEnd;
-    for (std::size_t n = 0; n < tokens.size(); ++n) text += tokens[n] + ((n + 1) % perLine == 0 ? lineEnd : separator);
-    return text;
+    std::ofstream out(Path(), std::ios::binary);
+    out << header << "\n";
+    for (std::size_t n = 0; n < tokens.size(); ++n) out << tokens[n] << ((n + 1) % perLine == 0 ? "\n" : separator);
   }
   std::string m_dir;
 };
@@ -197,211 +189,43 @@ TEST_F(PointSourceFile, SumsAboveTheParallelTablesAreRefused) {
   EXPECT_FALSE(tables.has_value());
 }
 
+// The reading in two steps (the first while the parallel table is read): the checks across the
+// distances and against the parallel table wait for the second, which gives their message; a file
+// absent or broken in the first step is given by the second as LoadPointSourceTables gives it.
+TEST_F(PointSourceFile, TheChecksAcrossDistancesAreTheSecondStepsAndEveryFailureComesFromIt) {
+  std::vector<std::string> tokens = GoodTokens({50, 100});
+  std::swap_ranges(tokens.begin() + static_cast<std::ptrdiff_t>(At(2, 0, 1, 1)),
+                   tokens.begin() + static_cast<std::ptrdiff_t>(At(2, 1, 1, 1)),
+                   tokens.begin() + static_cast<std::ptrdiff_t>(At(2, 1, 1, 1)));
+  Write(tokens);
+  PointSourceRead read = ReadPointSourceFolder(m_dir);
+  EXPECT_TRUE(read.present);
+  EXPECT_TRUE(read.status.ok()) << read.status.message;
+  std::optional<PointSourceTables> tables;
+  Status status = FinishPointSourceFolder(std::move(read), nullptr, tables);
+  // Block 1 now holds D(0, r, k): at 30 keV 1 + 1.07 x 0.077629 = 1.0831 (the sum in the refusal
+  // table above), below block 0's 1 + 2 x 1.07 x 0.077629 = 1.1661.
+  EXPECT_NE(status.message.find("FSD 100 cm, rings 1 to 300, value 8 of 32 (30 keV): the ring sum 1.083"),
+            std::string::npos)
+      << status.message;
+  EXPECT_FALSE(tables.has_value());
 
-// ---- The reading in pieces, one thread each ----
+  tokens[At(2, 1, 5, 3)] = "n/a";
+  Write(tokens);
+  read = ReadPointSourceFolder(m_dir);
+  EXPECT_NE(read.status.message.find("FSD 100 cm, ring 5, value 3 of 32: \"n/a\" is not a finite number"),
+            std::string::npos)
+      << read.status.message;
+  const std::string message = read.status.message;
+  tables = PointSourceTables{};
+  EXPECT_EQ(FinishPointSourceFolder(std::move(read), nullptr, tables).message, message);
+  EXPECT_TRUE(tables.has_value()) << "left as it was";
 
-// Two readings are the same bit for bit: the distances, every table entry (the unused row and
-// column 0 too) and the ring sums.
-void ExpectSameBits(const PointSourceValues& got, const PointSourceValues& want) {
-  ASSERT_EQ(got.tables.Fsd_cm.size(), want.tables.Fsd_cm.size());
-  ASSERT_EQ(got.tables.DiffBsfAt.size(), want.tables.DiffBsfAt.size());
-  ASSERT_EQ(got.ringSums.size(), want.ringSums.size());
-  EXPECT_EQ(std::memcmp(got.tables.Fsd_cm.data(), want.tables.Fsd_cm.data(), want.tables.Fsd_cm.size() * sizeof(double)), 0);
-  EXPECT_EQ(std::memcmp(got.tables.DiffBsfAt.data(), want.tables.DiffBsfAt.data(),
-                        want.tables.DiffBsfAt.size() * sizeof(RingTable)),
-            0);
-  EXPECT_EQ(std::memcmp(got.ringSums.data(), want.ringSums.data(), want.ringSums.size() * sizeof(GridArray)), 0);
-}
-
-// Cuts that make `pieces` pieces of about equal size.
-std::vector<std::size_t> EvenCuts(std::size_t size, int pieces) {
-  std::vector<std::size_t> cuts;
-  for (int i = 1; i < pieces; ++i) cuts.push_back(size * i / pieces);
-  return cuts;
-}
-
-// The file read in order, then in pieces at `cuts`: the same status and values, bit for bit.
-// Returns whether the pieces gave the result (else the reader in order read it again).
-bool ExpectPiecesAsInOrder(const std::string& path, const std::vector<std::size_t>& cuts, Status& status,
-                           PointSourceValues& values) {
-  PointSourceValues inOrder;
-  status = detail::ReadPointSourceValuesAt(path, nullptr, inOrder);
-  bool inPieces = false;
-  const Status piecewise = detail::ReadPointSourceValuesAt(path, &cuts, values, &inPieces);
-  EXPECT_EQ(piecewise.message, status.message);
-  if (status.ok()) ExpectSameBits(values, inOrder);
-  return inPieces;
-}
-
-TEST_F(PointSourceFile, PiecesReadEveryLayoutToTheValuesOfTheReaderInOrderBitForBit) {
-  const std::vector<double> fsd = {40, 50, 70, 100, 150};
-  std::vector<std::string> usual = GoodTokens(fsd);  // 17 digits: ParseDataToken's general path
-  for (std::size_t n = 1 + fsd.size(); n < usual.size(); ++n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.8e", std::strtod(usual[n].c_str(), nullptr));  // the one-pass form
-    usual[n] = text;
-  }
-  struct Layout {
-    const char* name;
-    std::vector<std::string> tokens;
-    std::string text;
-  };
-  const Layout layouts[] = {
-      {"blanks, 32 to a line", GoodTokens(fsd), Text(GoodTokens(fsd))},
-      {"one-pass numbers, CRLF", usual, Text(usual, " ", 32, "divergent-beam dBSF", "\r\n")},
-      {"commas and blanks, 7 to a line, CR", usual, Text(usual, ", ", 7, "dBSF", "\r")},
-      {"tabs, one long line", GoodTokens(fsd), Text(GoodTokens(fsd), "\t", 1000000)},
-      {"runs of every separator, blanks after the end", usual,
-       Text(usual, " \t,\v\f,,", 5, "a header, 1 2 3 of numbers too") + " \t\r\n, \n"},
-      {"an empty header line", usual, Text(usual, " ", 32, "")},
-  };
-  for (const Layout& layout : layouts) {
-    SCOPED_TRACE(layout.name);
-    std::ofstream(Path(), std::ios::binary) << layout.text;
-    for (const int pieces : {1, 2, 7}) {
-      SCOPED_TRACE(std::to_string(pieces) + " pieces");
-      Status status;
-      PointSourceValues values;
-      EXPECT_TRUE(ExpectPiecesAsInOrder(Path(), EvenCuts(layout.text.size(), pieces), status, values));
-      ASSERT_TRUE(status.ok()) << status.message;
-      // And the values are the doubles strtod reads from the tokens.
-      for (std::size_t m = 0; m < fsd.size(); ++m) {
-        for (int r = 1; r <= kRingCount; r += 37) {
-          for (int k = 1; k <= kGridCount; ++k) {
-            const std::string& token = layout.tokens[At(5, static_cast<int>(m), r, k + 1)];
-            ASSERT_EQ(values.tables.DiffBsfAt[m][k][r], std::strtod(token.c_str(), nullptr)) << token;
-          }
-        }
-      }
-    }
-  }
-}
-
-TEST_F(PointSourceFile, PiecesReadTheShippedTableToTheValuesOfTheReaderInOrderBitForBit) {
-  const std::string shipped = (fs::path(DBSF_SHARE_DIR) / kPointSourceFileName).string();
-  for (const int pieces : {1, 2, 3, 4, 7}) {
-    SCOPED_TRACE(std::to_string(pieces) + " pieces");
-    Status status;
-    PointSourceValues values;
-    EXPECT_TRUE(ExpectPiecesAsInOrder(shipped, EvenCuts(fs::file_size(shipped), pieces), status, values));
-    EXPECT_TRUE(status.ok()) << status.message;
-  }
-}
-
-// The offsets at which each token of `text` begins and ends, after its header line.
-std::vector<std::pair<std::size_t, std::size_t>> TokenSpans(const std::string& text) {
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  const auto separator = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ','; };
-  std::size_t p = text.find('\n') + 1;
-  while (p < text.size()) {
-    while (p < text.size() && separator(text[p])) ++p;
-    const std::size_t start = p;
-    while (p < text.size() && !separator(text[p])) ++p;
-    if (p > start) spans.emplace_back(start, p);
-  }
-  return spans;
-}
-
-TEST_F(PointSourceFile, ATokenIsReadWholeWhereverACutFallsInOrAroundIt) {
-  const std::vector<std::string> tokens = GoodTokens({60});
-  const std::string text = Text(tokens, " \t");
-  std::ofstream(Path(), std::ios::binary) << text;
-  const auto spans = TokenSpans(text);
-  ASSERT_EQ(spans.size(), tokens.size());
-  // A ring number, a value, the body's first token and the file's last; every cut from two bytes
-  // before each to one after it, alone, beside a cut just after it and twice.
-  for (const std::size_t n : {At(1, 0, 150, 1), At(1, 0, 150, 17), At(1, 0, 1, 1), tokens.size() - 1}) {
-    const auto [start, stop] = spans[n];
-    for (std::size_t cut = start - 2; cut <= std::min(stop + 1, text.size()); ++cut) {
-      for (const std::vector<std::size_t>& cuts :
-           {std::vector<std::size_t>{cut}, std::vector<std::size_t>{cut, cut + 1}, std::vector<std::size_t>{cut, cut}}) {
-        SCOPED_TRACE("token " + std::to_string(n) + ", cut at " + std::to_string(cut) + " of " +
-                     std::to_string(start) + " to " + std::to_string(stop) + ", " + std::to_string(cuts.size() + 1) +
-                     " pieces");
-        Status status;
-        PointSourceValues values;
-        EXPECT_TRUE(ExpectPiecesAsInOrder(Path(), cuts, status, values));
-        EXPECT_TRUE(status.ok()) << status.message;
-      }
-    }
-  }
-  // Cuts in the header line, before the distances (which the first piece must hold), at the very
-  // start and at the very end: the same values whichever reader gives them.
-  for (const std::vector<std::size_t>& cuts :
-       {std::vector<std::size_t>{5}, std::vector<std::size_t>{spans[1].first}, std::vector<std::size_t>{0},
-        std::vector<std::size_t>{text.size(), text.size() + 9}}) {
-    Status status;
-    PointSourceValues values;
-    ExpectPiecesAsInOrder(Path(), cuts, status, values);
-    EXPECT_TRUE(status.ok()) << status.message;
-  }
-}
-
-TEST_F(PointSourceFile, ABadTokenAtTheStartMiddleOrEndOfAPieceGivesTheMessageOfTheReaderInOrder) {
-  const std::vector<double> fsd = {50, 100};
-  const std::size_t n = At(2, 1, 5, 3);
-  struct Case {
-    const char* name;
-    std::string token;  // in the place of token n
-    const char* place;  // expected in the message (as the refusal table above has it)
-  };
-  const Case cases[] = {
-      {"a word", "n/a", "FSD 100 cm, ring 5, value 3 of 32: \"n/a\" is not a finite number"},
-      {"a negative value", "-1e-6", "FSD 100 cm, ring 5, value 3 of 32: the divergent-beam dBSF at 5 keV is -1e-06"},
-      {"a number and a unit", "1e-4cm", "FSD 100 cm, ring 5, value 3 of 32: \"1e-4cm\" is not a finite number"},
-      {"a token longer than any number", std::string(300, '1'),
-       "FSD 100 cm, ring 5, value 3 of 32: \"111111111111111111111111111111111111111"},
-      {"a misnumbered ring", "", "FSD 100 cm, ring 6, value 1 of 32: the ring number is 5, expected 6"},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> tokens = GoodTokens(fsd);
-    std::size_t bad = n;
-    if (c.token.empty()) {
-      bad = At(2, 1, 6, 1);
-      tokens[bad] = "5";
-    } else {
-      tokens[bad] = c.token;
-    }
-    const std::string text = Text(tokens);
-    std::ofstream(Path(), std::ios::binary) << text;
-    const auto [start, stop] = TokenSpans(text)[bad];
-    struct Where {
-      const char* name;
-      std::vector<std::size_t> cuts;
-    };
-    const Where wheres[] = {
-        {"at the start of a piece", {start - 1}},
-        {"in the middle of a piece", {start - 5000, stop + 5000}},
-        {"at the end of a piece", {start + 1}},
-        {"at the end of a piece, 7 pieces", {1000, 2000, start - 3000, start, start + 3000, stop + 3000}},
-    };
-    for (const Where& where : wheres) {
-      SCOPED_TRACE(std::string(c.name) + ", " + where.name);
-      Status status;
-      PointSourceValues values;
-      EXPECT_FALSE(ExpectPiecesAsInOrder(Path(), where.cuts, status, values));
-      ASSERT_FALSE(status.ok());
-      EXPECT_NE(status.message.find(c.place), std::string::npos) << status.message;
-    }
-  }
-}
-
-// A reading begun and never taken (another table failed) leaves its threads to end by themselves;
-// every thread count reads the same, and the ordinary reading makes the same checks.
-TEST_F(PointSourceFile, AReadingGivesTheSameForAnyThreadCountAndMayBeLeftUntaken) {
-  Write(GoodTokens({50, 100}));
-  { PointSourceReading untaken(m_dir, 4); }
-  PointSourceValues inOrder;
-  ASSERT_TRUE(detail::ReadPointSourceValuesAt(Path(), nullptr, inOrder).ok());
-  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    PointSourceRead read = PointSourceReading(m_dir, threads).Take();
-    EXPECT_TRUE(read.present);
-    ASSERT_TRUE(read.status.ok()) << read.status.message;
-    ExpectSameBits(read.values, inOrder);
-  }
-  PointSourceReading gone((fs::path(m_dir) / "elsewhere").string(), 4);
-  EXPECT_FALSE(gone.Take().present);
+  fs::remove(Path());
+  read = ReadPointSourceFolder(m_dir);
+  EXPECT_FALSE(read.present);
+  EXPECT_TRUE(FinishPointSourceFolder(std::move(read), nullptr, tables).ok());
+  EXPECT_FALSE(tables.has_value());
 }
 
 }  // namespace
