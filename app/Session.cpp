@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -48,11 +49,10 @@ Status LoadTablesAndAir(Session& session) {
 class Beside {
  public:
   explicit Beside(std::function<void()> work) : m_work(std::move(work)) {
-    cpu_set_t& allowed = m_allowed;
-    CPU_ZERO(&allowed);
+    CPU_ZERO(&m_allowed);
     const int here = sched_getcpu();
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 || here < 0) return;
-    cpu_set_t elsewhere = allowed;
+    if (sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0 || CPU_COUNT(&m_allowed) < 2 || here < 0) return;
+    cpu_set_t elsewhere = m_allowed;
     CPU_CLR(here, &elsewhere);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return;
@@ -60,12 +60,17 @@ class Beside {
     m_started = pthread_create(&m_thread, &attributes, &Beside::Run, this) == 0;
     pthread_attr_destroy(&attributes);
   }
-  ~Beside() { Wait(); }
+  ~Beside() {
+    // Only on the way out of an exception thrown before Wait(): the thread must not outlive what
+    // its work refers to, and a second exception cannot be thrown.
+    if (m_started) pthread_join(m_thread, nullptr);
+  }
   Beside(const Beside&) = delete;
   Beside& operator=(const Beside&) = delete;
 
   bool Running() const { return m_started; }
 
+  // Once the work is done; what it threw is thrown here, as if it had run here.
   void Wait() {
     if (m_started) {
       pthread_join(m_thread, nullptr);
@@ -74,17 +79,23 @@ class Beside {
       m_work();
     }
     m_work = nullptr;
+    if (std::exception_ptr thrown = std::exchange(m_thrown, nullptr)) std::rethrow_exception(thrown);
   }
 
  private:
   static void* Run(void* self) {
     auto& beside = *static_cast<Beside*>(self);
     sched_setaffinity(0, sizeof beside.m_allowed, &beside.m_allowed);
-    beside.m_work();
+    try {
+      beside.m_work();
+    } catch (...) {
+      beside.m_thrown = std::current_exception();
+    }
     return nullptr;
   }
 
   std::function<void()> m_work;
+  std::exception_ptr m_thrown;
   cpu_set_t m_allowed;
   pthread_t m_thread{};
   bool m_started = false;
