@@ -287,11 +287,11 @@ bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& 
     }
   });
   if (square) {
-    // NormaliseAndMirror's copy over the diagonal, by the row it writes: row v takes column v of the
-    // rows below it, which no piece writes.
-    RunIndexLoop(loop, kMapSize, [&](std::size_t v) {
-      for (std::size_t u = v + 1; u < kMapSize; ++u) RelBsfMap[v][u] = RelBsfMap[u][v];
-    });
+    // NormaliseAndMirror's copy over the diagonal (on one thread: waking the helpers once more costs
+    // as much as the copy).
+    for (std::size_t u = 0; u < kMapSize; ++u) {
+      for (std::size_t v = 0; v < u; ++v) RelBsfMap[v][u] = RelBsfMap[u][v];
+    }
   }
   return true;
 }
