@@ -331,7 +331,7 @@ SkinDose SkinDoseOf(const BeamCalculation& c, const DataTables& t, const AirCoef
   return dose;
 }
 
-Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, RelBsfMapArray& map,
+Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, std::unique_ptr<RelBsfMapArray>& map,
                                 const DistributionProgress& progress, MapMethod method, const IndexLoop& loop) {
   const Field& field = c.beam.field;
   if (field.IsCircle()) {
@@ -363,8 +363,16 @@ Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, R
       if (!std::isfinite(v)) return Refuse(Refusal::NonFiniteResult, std::nullopt, "the BSF distribution is not finite");
     }
   }
-  map = *computed;
+  map = std::move(computed);
   return {};
+}
+
+Outcome ComputeBeamDistribution(const BeamCalculation& c, const DataTables& t, RelBsfMapArray& map,
+                                const DistributionProgress& progress, MapMethod method, const IndexLoop& loop) {
+  std::unique_ptr<RelBsfMapArray> computed;
+  const Outcome outcome = ComputeBeamDistribution(c, t, computed, progress, method, loop);
+  if (outcome.ok()) map = *computed;
+  return outcome;
 }
 
 Outcome EvaluateBeam(const Beam& beam, const DataTables& t, const AirCoefficients* air, BeamReport& report,

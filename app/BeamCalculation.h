@@ -107,6 +107,11 @@ SkinDose SkinDoseOf(const BeamCalculation& calculation, const DataTables& tables
 Outcome ComputeBeamDistribution(const BeamCalculation& calculation, const DataTables& tables, RelBsfMapArray& map,
                                 const DistributionProgress& progress = {}, MapMethod method = kDefaultMapMethod,
                                 const IndexLoop& loop = {});
+// The same for a caller with no map to keep: on success `map` becomes the array computed, handed over
+// without a copy; on failure it is left as it was.
+Outcome ComputeBeamDistribution(const BeamCalculation& calculation, const DataTables& tables,
+                                std::unique_ptr<RelBsfMapArray>& map, const DistributionProgress& progress = {},
+                                MapMethod method = kDefaultMapMethod, const IndexLoop& loop = {});
 
 // Everything a front end reports for one beam.
 struct BeamReport {

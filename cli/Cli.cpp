@@ -295,9 +295,8 @@ int RunSingle(const CliOptions& options, const std::string& programPath, std::os
 
   std::optional<MapMethod> mapDone;
   if (!options.mapFile.empty()) {
-    // Not cleared: on success every cell is replaced, and on failure the map is not used.
-    const auto map = std::make_unique_for_overwrite<RelBsfMapArray>();
-    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, *map, {}, options.mapMethod, loop);
+    std::unique_ptr<RelBsfMapArray> map;  // the array the distribution was computed in, not a copy
+    const Outcome outcome = ComputeBeamDistribution(calculation, session.tables, map, {}, options.mapMethod, loop);
     if (!outcome.ok()) {
       err << kProgram << ": input refused: " << RefusalText(outcome, session) << "\n";
       return kExitRefused;
