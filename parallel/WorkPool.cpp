@@ -6,9 +6,22 @@
 #include <exception>
 #include <system_error>
 
+#include <sched.h>
+
 namespace dbsf {
 
-unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores the system has, or fewer where this process is held to some of them (taskset, the CPU
+// set of a container or of a batch system): more threads there would only take turns on the same
+// cores, each start and each switch a cost with nothing in return.
+unsigned AllCores() {
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    if (const int count = CPU_COUNT(&allowed); count > 0) cores = std::min(cores, static_cast<unsigned>(count));
+  }
+  return cores;
+}
 
 // The work is all computation, so threads beyond a few per core buy nothing and cost memory: each
 // reserves a stack (8 MiB of address space by default), and a few thousand of them exhaust a limit

@@ -26,7 +26,8 @@
 
 namespace dbsf {
 
-// The threads of "all cores": one per hardware thread the system reports, at least 1.
+// The threads of "all cores": one per hardware thread the system reports and this process may run
+// on (its CPU affinity), at least 1.
 unsigned AllCores();
 
 // No more than this many threads per core are started, whatever is asked: the results do not

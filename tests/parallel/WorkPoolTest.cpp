@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include "WorkPool.h"
 
 namespace dbsf {
@@ -95,6 +97,33 @@ TEST(WorkPool, StartsNoMoreThanFourThreadsPerCoreWhateverIsAsked) {
     seen.insert(std::this_thread::get_id());
   });
   EXPECT_LE(seen.size(), std::size_t{4} * cores);
+}
+
+// A process held to some cores (taskset, a container's CPU set) counts only those: on one core the
+// default of "all cores" is one thread, and no more than four are started whatever is asked.
+TEST(AllCores, CountsOnlyTheCoresThisProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  std::vector<int> mine;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) mine.push_back(cpu);
+  }
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(AllCores(), std::min<std::size_t>(mine.size(), std::max(1u, std::thread::hardware_concurrency())));
+  for (const std::size_t held : {std::size_t{1}, std::size_t{2}}) {
+    if (held > mine.size()) continue;
+    SCOPED_TRACE(std::to_string(held) + " cores");
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t k = 0; k < held; ++k) CPU_SET(mine[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const unsigned counted = AllCores();
+    const unsigned started = WorkPool(100000).Threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(counted, held);
+    EXPECT_GE(started, 1u);
+    EXPECT_LE(started, 4 * held);
+  }
 }
 
 TEST(OrderedResults, GivesResultsInInputOrderWhenLaterJobsFinishFirst) {
