@@ -88,16 +88,19 @@ double PointBsf(double hx, double hy, double x, double y, int top, const Distrib
 
 }  // namespace
 
+void MirrorOverDiagonal(RelBsfMapArray& map) {
+  for (int u = 0; u < kMapSize; ++u) {
+    for (int v = 0; v < u; ++v) map[v][u] = map[u][v];
+  }
+}
+
 void NormaliseAndMirror(RelBsfMapArray& map, int rowsX, int rowsY, bool mirror) {
   const double B0 = map[0][0];
   for (int i = 0; i <= rowsX; ++i) {
     const int last = mirror ? i : rowsY;
-    for (int j = 0; j <= last; ++j) map[i][j] = 100 * (map[i][j] / B0);
+    for (int j = 0; j <= last; ++j) map[i][j] = PercentOfCentre(map[i][j], B0);
   }
-  if (!mirror) return;
-  for (int u = 0; u < kMapSize; ++u) {
-    for (int v = 0; v <= u; ++v) map[v][u] = map[u][v];
-  }
+  if (mirror) MirrorOverDiagonal(map);
 }
 
 bool ComputeBsfDistributionLiteral(const DistributionInputs& in, const DataTables& t, RelBsfMapArray& RelBsfMap,

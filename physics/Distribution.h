@@ -93,6 +93,11 @@ GridArray GridDoseWeights(const BinArray& doseWeight, double tubeVoltage, const 
 // else j <= rowsY) divided by the centre value and times 100, then, for a square, the computed
 // triangle copied over the diagonal.
 void NormaliseAndMirror(RelBsfMapArray& map, int rowsX, int rowsY, bool mirror);
+// Its two steps, for a distribution that takes them row by row: a point's value as the map shows
+// it, the percent of the centre value B0; and a square's cells above the diagonal from their
+// mirror images below it.
+inline double PercentOfCentre(double value, double B0) { return 100 * (value / B0); }
+void MirrorOverDiagonal(RelBsfMapArray& map);
 
 // The literal distribution: the reference implementation, one arctangent per ring, rectangle and
 // grid energy. Writes the whole map.

@@ -272,7 +272,8 @@ bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& 
   const int rowsX = fast.RowsX();
   const int rowsY = fast.RowsY();
   // Every row of the map, cleared and (within the field) computed and normalised by one piece of
-  // the loop: NormaliseAndMirror's 100 (v / B0), with B0 the centre's value formed once more here.
+  // the loop, NormaliseAndMirror's steps taken row by row, with B0 the centre's value formed once
+  // more here.
   const double B0 = square ? fast.Point(0, 0) : fast.RectanglePoint(0, 0);
   RunIndexLoop(loop, kMapSize, [&](std::size_t row) {
     const int i = static_cast<int>(row);
@@ -281,18 +282,13 @@ bool ComputeBsfDistributionFast(const DistributionInputs& in, const DataTables& 
     if (i > rowsX) return;
     const int last = square ? i : rowsY;
     if (square) {
-      for (int j = 0; j <= last; ++j) line[j] = 100 * (fast.Point(i, j) / B0);
+      for (int j = 0; j <= last; ++j) line[j] = PercentOfCentre(fast.Point(i, j), B0);
     } else {
-      for (int j = 0; j <= last; ++j) line[j] = 100 * (fast.RectanglePoint(i, j) / B0);
+      for (int j = 0; j <= last; ++j) line[j] = PercentOfCentre(fast.RectanglePoint(i, j), B0);
     }
   });
-  if (square) {
-    // NormaliseAndMirror's copy over the diagonal (on one thread: waking the helpers once more costs
-    // as much as the copy).
-    for (std::size_t u = 0; u < kMapSize; ++u) {
-      for (std::size_t v = 0; v < u; ++v) RelBsfMap[v][u] = RelBsfMap[u][v];
-    }
-  }
+  // On one thread: waking the helpers once more costs as much as the copy.
+  if (square) MirrorOverDiagonal(RelBsfMap);
   return true;
 }
 
