@@ -105,7 +105,7 @@ Status ReadValuesInOrder(const std::string& path, PointSourceValues& read) {
 
 // The checks across distances, in the order the file's reader has always made them.
 Status CheckAcrossDistances(const std::string& path, const PointSourceValues& read, const DataTables* parallel) {
-  const auto fail = [&](const std::string& cause) { return Status{"\"" + path + "\": " + cause}; };
+  const auto fail = [&](const std::string& cause) { return detail::FileFailure(path, cause); };
   GridArray gridEnergy{};
   BuildGridEnergy(gridEnergy);
   const std::vector<double>& fsdList = read.tables.Fsd_cm;

@@ -29,6 +29,9 @@ inline constexpr std::size_t kMaxTokenLength = 256;
 
 inline bool IsSeparator(int c) { return c >= 0 && c < 256 && kSeparatorBytes[static_cast<unsigned>(c)]; }
 
+// A data file's failure as every reader words it: the file's name in quotes, then the cause.
+inline Status FileFailure(const std::string& path, const std::string& cause) { return {"\"" + path + "\": " + cause}; }
+
 // Sequential reader of one data file: an optional header line, then one stream of values.
 class ValueStream {
  public:
@@ -166,7 +169,7 @@ class ValueStream {
     return text;
   }
 
-  Status Fail(const std::string& cause) const { return {"\"" + m_path + "\": " + cause}; }
+  Status Fail(const std::string& cause) const { return FileFailure(m_path, cause); }
 
  private:
   // The general paths of the Read functions: any token, and the messages.
